@@ -1,0 +1,422 @@
+// The fake's Win32 services: window classes, windows, the message queue, message boxes, keyboard,
+// performance counter and error texts, each recorded and answered as FakePlatform.h describes.
+#include "platform/fake/FakeState.h"
+#include "platform/subset/SystemErrorText.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+using namespace vorask::fake;
+using namespace vorask::fake::detail;
+
+namespace {
+
+std::string FormatResource(LPCSTR name) {
+    if (name != nullptr && IS_INTRESOURCE(name)) {
+        return "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name));
+    }
+    return Format(name);
+}
+
+std::string FormatProcedure(WNDPROC procedure) {
+    return procedure ? Hex(reinterpret_cast<std::uintptr_t>(procedure)) : "null";
+}
+
+const ClassRecord* FindClass(std::string_view name, HINSTANCE instance) {
+    for (const ClassRecord& record : GetState().classes) {
+        if (record.name == name && record.instance == instance) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+// Sends a message to a window's procedure, as Windows does inside CreateWindowExA and DestroyWindow.
+LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    auto found = GetState().windows.find(window);
+    if (found == GetState().windows.end() || found->second.procedure == nullptr) {
+        return 0;
+    }
+    WNDPROC procedure = found->second.procedure; // the call may change the window table
+    return procedure(window, message, wParam, lParam);
+}
+
+// What DestroyWindow does once the call is recorded; also the default handling of WM_CLOSE.
+BOOL Destroy(HWND window) {
+    if (!GetState().windows.contains(window)) {
+        GetState().lastError = ERROR_INVALID_WINDOW_HANDLE;
+        return FALSE;
+    }
+    Send(window, WM_DESTROY);
+    Send(window, WM_NCDESTROY);
+    GetState().windows.erase(window);
+    return TRUE;
+}
+
+// Fails a Win32 call the way Windows does: the last error says why, the result says that it failed.
+template <typename Result>
+Result Fail(std::uint32_t code, Result result) {
+    GetState().lastError = code;
+    return result;
+}
+
+char CharacterOf(WPARAM virtualKey) {
+    if (virtualKey >= 'A' && virtualKey <= 'Z') {
+        return static_cast<char>(virtualKey - 'A' + 'a');
+    }
+    if ((virtualKey >= '0' && virtualKey <= '9') || virtualKey == VK_SPACE || virtualKey == VK_ESCAPE ||
+        virtualKey == VK_RETURN || virtualKey == VK_BACK || virtualKey == VK_TAB) {
+        return static_cast<char>(virtualKey);
+    }
+    return 0;
+}
+
+} // namespace
+
+HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR iconName) {
+    if (auto failure = Record("LoadIconA", {Format(instance), FormatResource(iconName)})) {
+        return Fail<HICON>(*failure, nullptr);
+    }
+    return NewHandle<HICON>("HICON");
+}
+
+HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
+    if (auto failure = Record("LoadCursorA", {Format(instance), FormatResource(cursorName)})) {
+        return Fail<HCURSOR>(*failure, nullptr);
+    }
+    return NewHandle<HCURSOR>("HCURSOR");
+}
+
+ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
+    if (windowClass == nullptr) {
+        Record("RegisterClassExA", {"null"});
+        return Fail<ATOM>(ERROR_INVALID_PARAMETER, 0);
+    }
+    const WNDCLASSEXA& c = *windowClass;
+    auto failure = Record("RegisterClassExA", {
+                                                  Member("cbSize", Format(c.cbSize)),
+                                                  Member("style", Hex(c.style)),
+                                                  Member("lpfnWndProc", FormatProcedure(c.lpfnWndProc)),
+                                                  Member("cbClsExtra", Format(c.cbClsExtra)),
+                                                  Member("cbWndExtra", Format(c.cbWndExtra)),
+                                                  Member("hInstance", Format(c.hInstance)),
+                                                  Member("hIcon", Format(c.hIcon)),
+                                                  Member("hCursor", Format(c.hCursor)),
+                                                  Member("hbrBackground", Format(c.hbrBackground)),
+                                                  Member("lpszMenuName", FormatResource(c.lpszMenuName)),
+                                                  Member("lpszClassName", Format(c.lpszClassName)),
+                                                  Member("hIconSm", Format(c.hIconSm)),
+                                              });
+    if (failure) {
+        return Fail<ATOM>(*failure, 0);
+    }
+    if (c.cbSize != sizeof(WNDCLASSEXA) || c.lpszClassName == nullptr || c.lpfnWndProc == nullptr) {
+        return Fail<ATOM>(ERROR_INVALID_PARAMETER, 0);
+    }
+    if (FindClass(c.lpszClassName, c.hInstance) != nullptr) {
+        return Fail<ATOM>(ERROR_CLASS_ALREADY_EXISTS, 0);
+    }
+    State& state = GetState();
+    state.classes.push_back({c.lpszClassName, c.hInstance, c.lpfnWndProc});
+    return static_cast<ATOM>(0xC000 + state.classes.size());
+}
+
+BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
+    if (auto failure = Record("UnregisterClassA", {Format(className), Format(instance)})) {
+        return Fail<BOOL>(*failure, FALSE);
+    }
+    State& state = GetState();
+    const ClassRecord* record = className ? FindClass(className, instance) : nullptr;
+    if (record == nullptr) {
+        return Fail<BOOL>(ERROR_CLASS_DOES_NOT_EXIST, FALSE);
+    }
+    for (const auto& [handle, window] : state.windows) {
+        if (window.className == record->name) {
+            return Fail<BOOL>(ERROR_CLASS_HAS_WINDOWS, FALSE);
+        }
+    }
+    state.classes.erase(state.classes.begin() + (record - state.classes.data()));
+    return TRUE;
+}
+
+HWND WINAPI CreateWindowExA(DWORD extendedStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                            int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                            LPVOID parameter) {
+    auto failure =
+        Record("CreateWindowExA", {Hex(extendedStyle), Format(className), Format(windowName), Hex(style),
+                                   Format(x), Format(y), Format(width), Format(height), Format(parent),
+                                   Format(menu), Format(instance), Format(parameter)});
+    if (failure) {
+        return Fail<HWND>(*failure, nullptr);
+    }
+    const ClassRecord* record = className ? FindClass(className, instance) : nullptr;
+    if (record == nullptr) {
+        return Fail<HWND>(ERROR_CANNOT_FIND_WND_CLASS, nullptr);
+    }
+    State& state = GetState();
+    WindowRecord window{record->name, record->procedure, state.defaultWindow, false};
+    if (x != CW_USEDEFAULT) {
+        window.rect.left = x;
+        window.rect.top = y;
+    }
+    if (width != CW_USEDEFAULT) {
+        window.rect.right = window.rect.left + width;
+        window.rect.bottom = window.rect.top + height;
+    }
+    HWND handle = NewHandle<HWND>("HWND");
+    state.windows.emplace(handle, window);
+    // A procedure that refuses creation gets its window destroyed, and the caller gets null.
+    if (Send(handle, WM_NCCREATE) == 0 || Send(handle, WM_CREATE) == -1) {
+        Destroy(handle);
+        return Fail<HWND>(ERROR_INVALID_FUNCTION, nullptr);
+    }
+    return handle;
+}
+
+BOOL WINAPI DestroyWindow(HWND window) {
+    if (auto failure = Record("DestroyWindow", {Format(window)})) {
+        return Fail<BOOL>(*failure, FALSE);
+    }
+    return Destroy(window);
+}
+
+BOOL WINAPI GetWindowRect(HWND window, LPRECT rectangle) {
+    if (auto failure = Record("GetWindowRect", {Format(window), Out(rectangle)})) {
+        return Fail<BOOL>(*failure, FALSE);
+    }
+    auto found = GetState().windows.find(window);
+    if (found == GetState().windows.end() || rectangle == nullptr) {
+        return Fail<BOOL>(
+            found == GetState().windows.end() ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER, FALSE);
+    }
+    *rectangle = found->second.rect;
+    return TRUE;
+}
+
+BOOL WINAPI GetClientRect(HWND window, LPRECT rectangle) {
+    if (auto failure = Record("GetClientRect", {Format(window), Out(rectangle)})) {
+        return Fail<BOOL>(*failure, FALSE);
+    }
+    const State& state = GetState();
+    auto found = state.windows.find(window);
+    if (found == state.windows.end() || rectangle == nullptr) {
+        return Fail<BOOL>(
+            found == state.windows.end() ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER, FALSE);
+    }
+    const RECT& outer = found->second.rect;
+    const LONG width = outer.right - outer.left - state.frameLeft - state.frameRight;
+    const LONG height = outer.bottom - outer.top - state.frameTop - state.frameBottom;
+    *rectangle = RECT{0, 0, width > 0 ? width : 0, height > 0 ? height : 0};
+    return TRUE;
+}
+
+BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
+    if (auto failure = Record("MoveWindow", {Format(window), Format(x), Format(y), Format(width),
+                                             Format(height), Format(repaint)})) {
+        return Fail<BOOL>(*failure, FALSE);
+    }
+    auto found = GetState().windows.find(window);
+    if (found == GetState().windows.end()) {
+        return Fail<BOOL>(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    }
+    found->second.rect = RECT{x, y, x + width, y + height};
+    return TRUE;
+}
+
+BOOL WINAPI ShowWindow(HWND window, int showCommand) {
+    if (auto failure = Record("ShowWindow", {Format(window), Format(showCommand)})) {
+        return Fail<BOOL>(*failure, FALSE);
+    }
+    auto found = GetState().windows.find(window);
+    if (found == GetState().windows.end()) {
+        return Fail<BOOL>(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    }
+    const BOOL wasVisible = found->second.visible ? TRUE : FALSE;
+    found->second.visible = showCommand != SW_HIDE;
+    return wasVisible;
+}
+
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Record("DefWindowProcA", {Format(window), Hex(message), Format(wParam), Format(lParam)});
+    switch (message) {
+    case WM_NCCREATE:
+        return TRUE;
+    case WM_CLOSE:
+        Destroy(window);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
+    if (auto failure = Record("PeekMessageA", {Out(message), Format(window), Format(filterMin),
+                                               Format(filterMax), Format(removeMessage)})) {
+        return Fail<BOOL>(*failure, FALSE);
+    }
+    State& state = GetState();
+    if (!state.queue.empty()) {
+        *message = state.queue.front();
+        if (removeMessage & PM_REMOVE) {
+            state.queue.pop_front();
+        }
+        return TRUE;
+    }
+    if (state.quitPending) {
+        *message = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(state.quitCode), 0, 0, POINT{0, 0}};
+        if (removeMessage & PM_REMOVE) {
+            state.quitPending = false;
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL WINAPI TranslateMessage(const MSG* message) {
+    Record("TranslateMessage", {Format(message->hwnd), Hex(message->message), Format(message->wParam)});
+    if (message->message != WM_KEYDOWN) {
+        return FALSE;
+    }
+    const char character = CharacterOf(message->wParam);
+    if (character == 0) {
+        return FALSE;
+    }
+    // The character message is the next one the queue gives out, ahead of anything queued before.
+    GetState().queue.push_front(MSG{message->hwnd, WM_CHAR, static_cast<WPARAM>(character), message->lParam,
+                                    message->time, message->pt});
+    return TRUE;
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG* message) {
+    Record("DispatchMessageA", {Format(message->hwnd), Hex(message->message), Format(message->wParam)});
+    if (message->hwnd == nullptr) {
+        return 0;
+    }
+    if (!GetState().windows.contains(message->hwnd)) {
+        return Fail<LRESULT>(ERROR_INVALID_WINDOW_HANDLE, 0);
+    }
+    return Send(message->hwnd, message->message, message->wParam, message->lParam);
+}
+
+void WINAPI PostQuitMessage(int exitCode) {
+    Record("PostQuitMessage", {Format(exitCode)});
+    GetState().quitPending = true;
+    GetState().quitCode = exitCode;
+}
+
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    if (auto failure = Record("MessageBoxA", {Format(owner), Format(text), Format(caption), Hex(type)})) {
+        return Fail<int>(*failure, 0);
+    }
+    State& state = GetState();
+    if (!state.messageBoxAnswers.empty()) {
+        const int answer = state.messageBoxAnswers.front();
+        state.messageBoxAnswers.pop_front();
+        return answer;
+    }
+    return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
+}
+
+SHORT WINAPI VkKeyScanA(CHAR character) {
+    Record("VkKeyScanA", {Quote(std::string_view(&character, 1))});
+    const unsigned char c = static_cast<unsigned char>(character);
+    if (std::isalpha(c)) {
+        return static_cast<SHORT>(std::toupper(c)); // the letter's key, no shift state (US layout)
+    }
+    if (std::isdigit(c) || c == ' ') {
+        return static_cast<SHORT>(c);
+    }
+    return -1;
+}
+
+SHORT WINAPI GetAsyncKeyState(int virtualKey) {
+    if (auto failure = Record("GetAsyncKeyState", {Format(virtualKey)})) {
+        return Fail<SHORT>(*failure, 0);
+    }
+    auto found = GetState().keyStates.find(virtualKey);
+    return found == GetState().keyStates.end() ? 0 : found->second;
+}
+
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    if (auto failure = Record("QueryPerformanceFrequency", {Out(frequency)})) {
+        return Fail<BOOL>(*failure, FALSE);
+    }
+    frequency->QuadPart = GetState().counterFrequency;
+    return TRUE;
+}
+
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
+    if (auto failure = Record("QueryPerformanceCounter", {Out(count)})) {
+        return Fail<BOOL>(*failure, FALSE);
+    }
+    State& state = GetState();
+    if (!state.counterReadings.empty()) {
+        state.lastCounterReading = state.counterReadings.front();
+        state.counterReadings.pop_front();
+    }
+    count->QuadPart = state.lastCounterReading;
+    return TRUE;
+}
+
+DWORD WINAPI GetLastError() {
+    Record("GetLastError", {});
+    return GetState().lastError;
+}
+
+void WINAPI SetLastError(DWORD errorCode) {
+    Record("SetLastError", {Format(errorCode)});
+    GetState().lastError = errorCode;
+}
+
+DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer,
+                            DWORD size, va_list* arguments) {
+    auto failure = Record("FormatMessageA", {Hex(flags), Format(source), Format(messageId),
+                                             Format(languageId), Out(buffer), Format(size), Out(arguments)});
+    if (failure) {
+        return Fail<DWORD>(*failure, 0);
+    }
+    State& state = GetState();
+    const char* text = nullptr;
+    if (auto scripted = state.errorTexts.find(messageId); scripted != state.errorTexts.end()) {
+        text = scripted->second.c_str();
+    } else {
+        text = SystemErrorText(messageId);
+    }
+    if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 || buffer == nullptr) {
+        return Fail<DWORD>(ERROR_INVALID_PARAMETER, 0);
+    }
+    if (text == nullptr) {
+        return Fail<DWORD>(ERROR_MR_MID_NOT_FOUND, 0);
+    }
+    const std::size_t length = std::strlen(text);
+    if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
+        // buffer is the address of the pointer that receives the allocation, as with Windows.
+        const std::size_t capacity = length + 1 > size ? length + 1 : size;
+        auto* allocation = static_cast<char*>(std::malloc(capacity));
+        std::memcpy(allocation, text, length + 1);
+        state.allocations.insert(allocation);
+        state.handleLabels[allocation] = NextLabel("HLOCAL");
+        *reinterpret_cast<char**>(buffer) = allocation;
+    } else {
+        if (length + 1 > size) {
+            return Fail<DWORD>(122 /* ERROR_INSUFFICIENT_BUFFER */, 0);
+        }
+        std::memcpy(buffer, text, length + 1);
+    }
+    return static_cast<DWORD>(length);
+}
+
+HLOCAL WINAPI LocalFree(HLOCAL memory) {
+    Record("LocalFree", {Format(memory)});
+    if (memory == nullptr) {
+        return nullptr;
+    }
+    State& state = GetState();
+    if (state.allocations.erase(memory) == 0) {
+        return Fail<HLOCAL>(6 /* ERROR_INVALID_HANDLE */, memory);
+    }
+    state.handleLabels.erase(memory);
+    std::free(memory);
+    return nullptr;
+}

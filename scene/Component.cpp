@@ -1,0 +1,9 @@
+#include "scene/Component.h"
+
+namespace vorask {
+
+Component::Component(std::shared_ptr<GameObject> owner) : owner_(std::move(owner)) {}
+
+Component::~Component() = default;
+
+} // namespace vorask

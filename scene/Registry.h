@@ -1,0 +1,18 @@
+// Registry: the component registries' shared type, an ordered multimap from component name to component.
+//
+// Contract: insertion never fails; entries of equal name keep their insertion order; iteration runs in
+// byte-wise name order (std::string compares its chars as unsigned), then insertion order. Registries
+// share ownership of their components with the components' game objects.
+#pragma once
+
+#include "scene/Component.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace vorask {
+
+using Registry = std::multimap<std::string, std::shared_ptr<Component>>;
+
+} // namespace vorask
