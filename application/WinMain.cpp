@@ -1,8 +1,9 @@
-// The program's entry point. The window, the device and the scene are not built yet: the program starts
-// and ends at once with exit code 0.
-#include "platform/Win32.h"
+// The program's entry point, called by the Windows runtime or, on Linux, by the platform layer's main.
+#include "application/Application.h"
 
-int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previousInstance*/, LPSTR /*commandLine*/,
-                   int /*showCommand*/) {
-    return 0;
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandLine*/, int showCommand) {
+    if (!vorask::InitializeApplication(instance, showCommand)) {
+        return -1;
+    }
+    return vorask::RunGame(instance);
 }

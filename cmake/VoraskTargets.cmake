@@ -21,10 +21,17 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     endif()
 endif()
 
-# vorask_add_library(NAME SOURCES...): a static library of one subsystem folder. Sources include
-# headers by their path from the repository root ("math/Matrix4.h"), so the root is the include directory.
+# vorask_add_library(NAME [OBJECT] SOURCES...): the library of one subsystem folder, static unless OBJECT
+# is given. Sources include headers by their path from the repository root ("math/Matrix4.h"), so the root
+# is the include directory.
 function(vorask_add_library name)
-    add_library(${name} STATIC ${ARGN})
+    set(kind STATIC)
+    set(sources ${ARGN})
+    if(ARGV1 STREQUAL "OBJECT")
+        set(kind OBJECT)
+        list(REMOVE_AT sources 0)
+    endif()
+    add_library(${name} ${kind} ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC vorask_options)
 endfunction()

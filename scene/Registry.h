@@ -2,7 +2,8 @@
 //
 // Contract: insertion never fails; entries of equal name keep their insertion order; iteration runs in
 // byte-wise name order (std::string compares its chars as unsigned), then insertion order. Registries
-// share ownership of their components with the components' game objects.
+// share ownership of their components with the components' game objects. The entry type names the kind of
+// component a registry holds (Registry<Controller>), so walking it needs no cast.
 #pragma once
 
 #include "scene/Component.h"
@@ -13,6 +14,7 @@
 
 namespace vorask {
 
-using Registry = std::multimap<std::string, std::shared_ptr<Component>>;
+template <typename Entry = Component>
+using Registry = std::multimap<std::string, std::shared_ptr<Entry>>;
 
 } // namespace vorask

@@ -18,7 +18,7 @@ public:
 };
 
 // (name, component) pairs in iteration order.
-std::vector<std::pair<std::string, Component*>> Entries(const Registry& registry) {
+std::vector<std::pair<std::string, Component*>> Entries(const Registry<>& registry) {
     std::vector<std::pair<std::string, Component*>> entries;
     for (const auto& [name, component] : registry) {
         entries.emplace_back(name, component.get());
@@ -27,7 +27,7 @@ std::vector<std::pair<std::string, Component*>> Entries(const Registry& registry
 }
 
 TEST(Registry, EqualNamesKeepInsertionOrderAndNamesRunInByteOrder) {
-    Registry registry;
+    Registry<> registry;
     auto renderer1 = std::make_shared<NamedComponent>("MeshRenderer");
     auto wsad = std::make_shared<NamedComponent>("WSAD_Controller");
     auto renderer2 = std::make_shared<NamedComponent>("MeshRenderer");
