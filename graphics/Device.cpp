@@ -43,8 +43,9 @@ bool Initialize(HWND window) {
     }
 
     D3DPRESENT_PARAMETERS presentation = PresentationParameters(window);
-    const HRESULT created = s_direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, s_renderingWindow,
-                                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &presentation, &s_device);
+    const HRESULT created =
+        s_direct3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, s_renderingWindow,
+                                 D3DCREATE_HARDWARE_VERTEXPROCESSING, &presentation, &s_device);
     if (FAILED(created) || s_device == nullptr) {
         s_device = nullptr; // a failing call may have written anything there
         ShutDown();

@@ -14,6 +14,8 @@ void UpdateControllers() {
     }
 }
 
-void ClearControllers() { s_controllers.clear(); }
+void ClearControllers() {
+    s_controllers.clear();
+}
 
 } // namespace vorask

@@ -11,7 +11,10 @@ constexpr float kSpeed = 2.0f;
 
 // Queried in this order every update.
 constexpr KeyBinding kBindings[] = {
-    {'j', 0, -kSpeed}, {'l', 0, +kSpeed}, {'k', 2, +kSpeed}, {'i', 2, -kSpeed},
+    {'j', 0, -kSpeed},
+    {'l', 0, +kSpeed},
+    {'k', 2, +kSpeed},
+    {'i', 2, -kSpeed},
 };
 
 } // namespace

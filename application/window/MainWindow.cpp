@@ -95,8 +95,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     }
     if (message == WM_CHAR && wParam == kEscapeCharacter) {
-        if (MessageBoxA(s_mainWindow, "Are you sure you want to quit?", "Exit Program?", MB_YESNO | MB_ICONQUESTION) ==
-            IDYES) {
+        if (MessageBoxA(s_mainWindow, "Are you sure you want to quit?", "Exit Program?",
+                        MB_YESNO | MB_ICONQUESTION) == IDYES) {
             PostQuitMessage(1);
             return 0;
         }
@@ -122,7 +122,8 @@ bool DestroyMainWindow() {
 
 bool UnregisterMainWindowClass(HINSTANCE instance) {
     if (!UnregisterClassA(kClassName, instance)) {
-        ReportFailure("Windows failed to unregister the main window's class: ", "Couldn't Unregister Main Window Class");
+        ReportFailure("Windows failed to unregister the main window's class: ",
+                      "Couldn't Unregister Main Window Class");
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // The fake's Win32 services: window classes, windows, the message queue, message boxes, keyboard,
 // performance counter and error texts, each recorded and answered as FakePlatform.h describes.
 #include "platform/fake/FakeState.h"
+#include "platform/subset/KeyCharacters.h"
 #include "platform/subset/SystemErrorText.h"
 
 #include <cctype>
@@ -59,17 +60,6 @@ template <typename Result>
 Result Fail(std::uint32_t code, Result result) {
     GetState().lastError = code;
     return result;
-}
-
-char CharacterOf(WPARAM virtualKey) {
-    if (virtualKey >= 'A' && virtualKey <= 'Z') {
-        return static_cast<char>(virtualKey - 'A' + 'a');
-    }
-    if ((virtualKey >= '0' && virtualKey <= '9') || virtualKey == VK_SPACE || virtualKey == VK_ESCAPE ||
-        virtualKey == VK_RETURN || virtualKey == VK_BACK || virtualKey == VK_TAB) {
-        return static_cast<char>(virtualKey);
-    }
-    return 0;
 }
 
 } // namespace
@@ -278,7 +268,7 @@ BOOL WINAPI TranslateMessage(const MSG* message) {
     if (message->message != WM_KEYDOWN) {
         return FALSE;
     }
-    const char character = CharacterOf(message->wParam);
+    const char character = CharacterForVirtualKey(message->wParam);
     if (character == 0) {
         return FALSE;
     }

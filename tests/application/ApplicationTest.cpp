@@ -19,7 +19,8 @@ using testing::IsEmpty;
 // A controller that acts as the user: on the chosen frame it queues the messages a person would cause.
 class ScriptedUser : public Controller {
 public:
-    ScriptedUser(int frame, std::function<void()> action) : Controller(nullptr), frame_(frame), action_(action) {
+    ScriptedUser(int frame, std::function<void()> action)
+        : Controller(nullptr), frame_(frame), action_(action) {
         SetName("Scripted_User");
     }
     void Update() override {
@@ -91,7 +92,9 @@ struct StartupFailure {
     std::vector<std::string> teardown; // the calls after the failure, in order
 };
 
-std::ostream& operator<<(std::ostream& out, const StartupFailure& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const StartupFailure& c) {
+    return out << c.name;
+}
 
 class StartupFailures : public ApplicationTest, public testing::WithParamInterface<StartupFailure> {};
 
@@ -106,8 +109,8 @@ TEST_P(StartupFailures, ExitWithMinusOneUndoingWhatWasMade) {
     EXPECT_TRUE(fake::CallsTo("PeekMessageA").empty()) << "the loop never starts";
     std::vector<std::string> teardown;
     for (const fake::Call& call : fake::Calls()) {
-        if (call.service == "DestroyWindow" || call.service == "UnregisterClassA" || call.service == "CreateWindowExA" ||
-            call.service.ends_with("::Release")) {
+        if (call.service == "DestroyWindow" || call.service == "UnregisterClassA" ||
+            call.service == "CreateWindowExA" || call.service.ends_with("::Release")) {
             teardown.push_back(call.service);
         }
     }
@@ -116,12 +119,14 @@ TEST_P(StartupFailures, ExitWithMinusOneUndoingWhatWasMade) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, StartupFailures,
-    testing::Values(StartupFailure{"ClassRegistration", "RegisterClassExA", {}},
-                    StartupFailure{"WindowCreation", "CreateWindowExA", {"CreateWindowExA", "UnregisterClassA"}},
-                    StartupFailure{"Direct3D", "Direct3DCreate9", {"CreateWindowExA", "DestroyWindow", "UnregisterClassA"}},
-                    StartupFailure{"Device",
-                                   "IDirect3D9::CreateDevice",
-                                   {"CreateWindowExA", "IDirect3D9::Release", "DestroyWindow", "UnregisterClassA"}}),
+    testing::Values(
+        StartupFailure{"ClassRegistration", "RegisterClassExA", {}},
+        StartupFailure{"WindowCreation", "CreateWindowExA", {"CreateWindowExA", "UnregisterClassA"}},
+        StartupFailure{
+            "Direct3D", "Direct3DCreate9", {"CreateWindowExA", "DestroyWindow", "UnregisterClassA"}},
+        StartupFailure{"Device",
+                       "IDirect3D9::CreateDevice",
+                       {"CreateWindowExA", "IDirect3D9::Release", "DestroyWindow", "UnregisterClassA"}}),
     [](const testing::TestParamInfo<StartupFailure>& info) { return info.param.name; });
 
 TEST_F(ApplicationTest, LoopEndsAtTheQuitMessageLeavingLaterMessagesQueued) {

@@ -1,5 +1,5 @@
-#include "application/window/ErrorText.h"
 #include "application/window/MainWindow.h"
+#include "application/window/ErrorText.h"
 #include "graphics/Device.h"
 
 #include "support/SystemTest.h"
@@ -26,7 +26,8 @@ protected:
     }
 
     static std::string Box(const std::string& text, const char* caption, UINT style = MB_ICONERROR) {
-        return "MessageBoxA(null, " + fake::Quote(text) + ", " + fake::Format(caption) + ", " + fake::Hex(style) + ")";
+        return "MessageBoxA(null, " + fake::Quote(text) + ", " + fake::Format(caption) + ", " +
+               fake::Hex(style) + ")";
     }
 
     static HWND Open() {
@@ -40,8 +41,9 @@ TEST_F(MainWindowTest, ClassRecordLoadsIconsThenCursorAndRegistersEveryMember) {
     EXPECT_NE(RegisterMainWindowClass(TestInstance()), 0);
 
     const std::string instance = fake::Format(TestInstance());
-    ASSERT_THAT(fake::CallTexts(), ElementsAre("LoadIconA(" + instance + ", #107)", "LoadIconA(" + instance + ", #108)",
-                                               "LoadCursorA(null, #32512)", testing::StartsWith("RegisterClassExA(")));
+    ASSERT_THAT(fake::CallTexts(),
+                ElementsAre("LoadIconA(" + instance + ", #107)", "LoadIconA(" + instance + ", #108)",
+                            "LoadCursorA(null, #32512)", testing::StartsWith("RegisterClassExA(")));
     EXPECT_THAT(fake::CallsTo("RegisterClassExA")[0].arguments,
                 ElementsAre("cbSize=" + std::to_string(sizeof(WNDCLASSEXA)), "style=0x0",
                             "lpfnWndProc=" + fake::Hex(reinterpret_cast<std::uintptr_t>(&MainWindowProc)),
@@ -56,7 +58,9 @@ struct FrameCase {
     LONG left, top, right, bottom;
 };
 
-std::ostream& operator<<(std::ostream& out, const FrameCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const FrameCase& c) {
+    return out << c.name;
+}
 
 class Frames : public MainWindowTest, public testing::WithParamInterface<FrameCase> {};
 
@@ -71,16 +75,17 @@ TEST_P(Frames, ClientAreaBecomes800By600WhateverTheFrame) {
     ASSERT_NE(window, nullptr);
     const std::string w = fake::Format(window);
     const LONG x = c.defaultWindow.left, y = c.defaultWindow.top;
-    EXPECT_THAT(fake::CallTexts(),
-                ElementsAre("CreateWindowExA(0x300, \"Brindel's Main Window Class\", \"Brindel's VORASK Game\", "
-                            "0xca0000, -2147483648, -2147483648, -2147483648, -2147483648, null, null, " +
-                                fake::Format(TestInstance()) + ", null)",
-                            "DefWindowProcA(" + w + ", 0x81, 0, 0)", "DefWindowProcA(" + w + ", 0x1, 0, 0)",
-                            "GetWindowRect(" + w + ", out)", "GetClientRect(" + w + ", out)",
-                            "MoveWindow(" + w + ", " + std::to_string(x) + ", " + std::to_string(y) + ", " +
-                                std::to_string(800 + c.left + c.right) + ", " +
-                                std::to_string(600 + c.top + c.bottom) + ", 1)",
-                            "ShowWindow(" + w + ", 1)"));
+    EXPECT_THAT(
+        fake::CallTexts(),
+        ElementsAre("CreateWindowExA(0x300, \"Brindel's Main Window Class\", \"Brindel's VORASK Game\", "
+                    "0xca0000, -2147483648, -2147483648, -2147483648, -2147483648, null, null, " +
+                        fake::Format(TestInstance()) + ", null)",
+                    "DefWindowProcA(" + w + ", 0x81, 0, 0)", "DefWindowProcA(" + w + ", 0x1, 0, 0)",
+                    "GetWindowRect(" + w + ", out)", "GetClientRect(" + w + ", out)",
+                    "MoveWindow(" + w + ", " + std::to_string(x) + ", " + std::to_string(y) + ", " +
+                        std::to_string(800 + c.left + c.right) + ", " +
+                        std::to_string(600 + c.top + c.bottom) + ", 1)",
+                    "ShowWindow(" + w + ", 1)"));
     RECT client{};
     ASSERT_TRUE(GetClientRect(window, &client));
     EXPECT_EQ(client.right, 800);
@@ -101,7 +106,9 @@ struct FailureCase {
     const char* caption;
 };
 
-std::ostream& operator<<(std::ostream& out, const FailureCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const FailureCase& c) {
+    return out << c.name;
+}
 
 class FailureBoxes : public MainWindowTest, public testing::WithParamInterface<FailureCase> {};
 
@@ -135,17 +142,19 @@ TEST_P(FailureBoxes, NameTheFailedCallAndTheSystemsReason) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FailureBoxes,
     testing::Values(
-        FailureCase{"Register", "RegisterClassExA", "Windows failed to register the main window's class: ",
-                    "No Main Window Class"},
-        FailureCase{"Create", "CreateWindowExA", "Windows failed to create the main window: ", "No Main Window"},
-        FailureCase{"WindowRect", "GetWindowRect", "Windows failed to get the coordinates of the main window: ",
-                    nullptr},
+        FailureCase{"Register", "RegisterClassExA",
+                    "Windows failed to register the main window's class: ", "No Main Window Class"},
+        FailureCase{"Create", "CreateWindowExA",
+                    "Windows failed to create the main window: ", "No Main Window"},
+        FailureCase{"WindowRect", "GetWindowRect",
+                    "Windows failed to get the coordinates of the main window: ", nullptr},
         FailureCase{"ClientRect", "GetClientRect",
                     "Windows failed to get the dimensions of the main window's client area: ", nullptr},
         FailureCase{"Resize", "MoveWindow", "Windows failed to resize the main window: ", nullptr},
-        FailureCase{"Destroy", "DestroyWindow", "Windows failed to destroy the main window: ",
-                    "Couldn't Destroy Main Window"},
-        FailureCase{"Unregister", "UnregisterClassA", "Windows failed to unregister the main window's class: ",
+        FailureCase{"Destroy", "DestroyWindow",
+                    "Windows failed to destroy the main window: ", "Couldn't Destroy Main Window"},
+        FailureCase{"Unregister", "UnregisterClassA",
+                    "Windows failed to unregister the main window's class: ",
                     "Couldn't Unregister Main Window Class"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
@@ -181,7 +190,9 @@ struct ProcedureCase {
     bool windowCleared;
 };
 
-std::ostream& operator<<(std::ostream& out, const ProcedureCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const ProcedureCase& c) {
+    return out << c.name;
+}
 
 class Procedure : public MainWindowTest, public testing::WithParamInterface<ProcedureCase> {};
 
@@ -212,27 +223,28 @@ const std::string kQuestion =
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, Procedure,
-    testing::Values(ProcedureCase{"EscapeAnsweredYes", WM_CHAR, 27, {IDYES}, {kQuestion, "PostQuitMessage(1)"}, false},
-                    ProcedureCase{"EscapeAnsweredNo",
-                                  WM_CHAR,
-                                  27,
-                                  {IDNO},
-                                  {kQuestion, "DefWindowProcA(WINDOW, 0x102, 27, 0)"},
-                                  false},
-                    ProcedureCase{"QuestionThatCannotBeShown",
-                                  WM_CHAR,
-                                  27,
-                                  {0},
-                                  {kQuestion, "DefWindowProcA(WINDOW, 0x102, 27, 0)"},
-                                  false},
-                    ProcedureCase{"OtherCharacter", WM_CHAR, 'q', {}, {"DefWindowProcA(WINDOW, 0x102, 113, 0)"}, false},
-                    ProcedureCase{"EscapeKeyDownIsNotTheCharacter",
-                                  WM_KEYDOWN,
-                                  VK_ESCAPE,
-                                  {},
-                                  {"DefWindowProcA(WINDOW, 0x100, 27, 0)"},
-                                  false},
-                    ProcedureCase{"FinalMessage", WM_NCDESTROY, 0, {}, {"PostQuitMessage(0)"}, true}),
+    testing::Values(
+        ProcedureCase{"EscapeAnsweredYes", WM_CHAR, 27, {IDYES}, {kQuestion, "PostQuitMessage(1)"}, false},
+        ProcedureCase{"EscapeAnsweredNo",
+                      WM_CHAR,
+                      27,
+                      {IDNO},
+                      {kQuestion, "DefWindowProcA(WINDOW, 0x102, 27, 0)"},
+                      false},
+        ProcedureCase{"QuestionThatCannotBeShown",
+                      WM_CHAR,
+                      27,
+                      {0},
+                      {kQuestion, "DefWindowProcA(WINDOW, 0x102, 27, 0)"},
+                      false},
+        ProcedureCase{"OtherCharacter", WM_CHAR, 'q', {}, {"DefWindowProcA(WINDOW, 0x102, 113, 0)"}, false},
+        ProcedureCase{"EscapeKeyDownIsNotTheCharacter",
+                      WM_KEYDOWN,
+                      VK_ESCAPE,
+                      {},
+                      {"DefWindowProcA(WINDOW, 0x100, 27, 0)"},
+                      false},
+        ProcedureCase{"FinalMessage", WM_NCDESTROY, 0, {}, {"PostQuitMessage(0)"}, true}),
     [](const testing::TestParamInfo<ProcedureCase>& info) { return info.param.name; });
 
 TEST_F(MainWindowTest, DestroyMainWindowTearsDownGraphicsAndControllersOnlyWhenItDestroysTheWindow) {
@@ -276,7 +288,8 @@ TEST_F(MainWindowTest, ErrorTextIsTheSystemsUnalteredOrUnknown) {
 
     fake::ClearCalls();
     EXPECT_EQ(GetErrorText(4242), "Unknown Windows Error");
-    EXPECT_THAT(fake::CallTexts(), ElementsAre("FormatMessageA(0x1300, null, 4242, 0, out, 1, null)", "LocalFree(null)"));
+    EXPECT_THAT(fake::CallTexts(),
+                ElementsAre("FormatMessageA(0x1300, null, 4242, 0, out, 1, null)", "LocalFree(null)"));
 
     SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
     EXPECT_EQ(GetLastErrorText(), "Class does not exist.\r\n");

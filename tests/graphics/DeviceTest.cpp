@@ -23,7 +23,8 @@ protected:
         windowClass.hInstance = TestInstance();
         windowClass.lpszClassName = "test";
         RegisterClassExA(&windowClass);
-        window_ = CreateWindowExA(0, "test", "test", 0, 0, 0, 816, 639, nullptr, nullptr, TestInstance(), nullptr);
+        window_ =
+            CreateWindowExA(0, "test", "test", 0, 0, 0, 816, 639, nullptr, nullptr, TestInstance(), nullptr);
         fake::ClearCalls();
     }
 
@@ -39,17 +40,18 @@ TEST_F(DeviceTest, InitializeCreatesTheWindowedDeviceAndSetsTheDepthStates) {
     ASSERT_TRUE(Graphics::Initialize(window_));
 
     const std::string w = fake::Format(window_);
-    EXPECT_THAT(fake::CallTexts(),
-                ElementsAre("Direct3DCreate9(32)",
-                            "IDirect3D9::CreateDevice(0, 1, " + w +
-                                ", 0x40, BackBufferWidth=0, BackBufferHeight=0, BackBufferFormat=22, "
-                                "BackBufferCount=1, MultiSampleType=0, MultiSampleQuality=0, SwapEffect=1, "
-                                "hDeviceWindow=" +
-                                w +
-                                ", Windowed=1, EnableAutoDepthStencil=1, AutoDepthStencilFormat=80, Flags=0x0, "
-                                "FullScreen_RefreshRateInHz=0, PresentationInterval=0x0, out)",
-                            "IDirect3DDevice9::SetRenderState(7, 1)", "IDirect3DDevice9::SetRenderState(14, 1)",
-                            "IDirect3DDevice9::SetRenderState(23, 4)"));
+    EXPECT_THAT(
+        fake::CallTexts(),
+        ElementsAre("Direct3DCreate9(32)",
+                    "IDirect3D9::CreateDevice(0, 1, " + w +
+                        ", 0x40, BackBufferWidth=0, BackBufferHeight=0, BackBufferFormat=22, "
+                        "BackBufferCount=1, MultiSampleType=0, MultiSampleQuality=0, SwapEffect=1, "
+                        "hDeviceWindow=" +
+                        w +
+                        ", Windowed=1, EnableAutoDepthStencil=1, AutoDepthStencilFormat=80, Flags=0x0, "
+                        "FullScreen_RefreshRateInHz=0, PresentationInterval=0x0, out)",
+                    "IDirect3DDevice9::SetRenderState(7, 1)", "IDirect3DDevice9::SetRenderState(14, 1)",
+                    "IDirect3DDevice9::SetRenderState(23, 4)"));
     EXPECT_EQ(Graphics::s_renderingWindow, window_);
     ASSERT_NE(Graphics::s_device, nullptr);
     EXPECT_EQ(Graphics::TriangleMesh::s_device, Graphics::s_device);
@@ -115,7 +117,8 @@ TEST_F(DeviceTest, ShutDownReleasesDeviceThenDirect3DAndForgetsEverything) {
 TEST_F(DeviceTest, ShutDownBeforeInitializeOnlyForgetsTheWindow) {
     Graphics::s_renderingWindow = window_;
     s_gameObjects.push_back(std::make_shared<GameObject>(Vector3{}, "default"));
-    Graphics::s_renderables.emplace("MeshRenderer", std::make_shared<Graphics::Renderable>(s_gameObjects.back()));
+    Graphics::s_renderables.emplace("MeshRenderer",
+                                    std::make_shared<Graphics::Renderable>(s_gameObjects.back()));
 
     EXPECT_TRUE(Graphics::ShutDown());
 

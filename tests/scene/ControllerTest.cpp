@@ -51,7 +51,9 @@ struct BindingCase {
     Vector3 perSecond;
 };
 
-std::ostream& operator<<(std::ostream& out, const BindingCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const BindingCase& c) {
+    return out << c.name;
+}
 
 class Bindings : public ControllerTest, public testing::WithParamInterface<BindingCase> {};
 
@@ -70,30 +72,27 @@ TEST_P(Bindings, HeldKeysMoveTwoUnitsPerSecondPerAxis) {
     UpdateControllers();
     UpdateControllers();
 
-    const Vector3 expected{1.0f + c.perSecond.x * 0.5f, 2.0f + c.perSecond.y * 0.5f, 3.0f + c.perSecond.z * 0.5f};
+    const Vector3 expected{1.0f + c.perSecond.x * 0.5f, 2.0f + c.perSecond.y * 0.5f,
+                           3.0f + c.perSecond.z * 0.5f};
     EXPECT_FLOAT_EQ(object->Position().x, expected.x);
     EXPECT_FLOAT_EQ(object->Position().y, expected.y);
     EXPECT_FLOAT_EQ(object->Position().z, expected.z);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, Bindings,
-                         testing::Values(BindingCase{"J", true, "j", {-2, 0, 0}},
-                                         BindingCase{"L", true, "l", {2, 0, 0}},
-                                         BindingCase{"K", true, "k", {0, 0, 2}},
-                                         BindingCase{"I", true, "i", {0, 0, -2}},
-                                         BindingCase{"JAndLCancel", true, "jl", {0, 0, 0}},
-                                         BindingCase{"JAndKCombine", true, "jk", {-2, 0, 2}},
-                                         BindingCase{"CameraIgnoresSphereKeys", true, "wasdrf", {0, 0, 0}},
-                                         BindingCase{"A", false, "a", {-2, 0, 0}},
-                                         BindingCase{"D", false, "d", {2, 0, 0}},
-                                         BindingCase{"W", false, "w", {0, 2, 0}},
-                                         BindingCase{"S", false, "s", {0, -2, 0}},
-                                         BindingCase{"F", false, "f", {0, 0, 2}},
-                                         BindingCase{"R", false, "r", {0, 0, -2}},
-                                         BindingCase{"WAndSCancel", false, "ws", {0, 0, 0}},
-                                         BindingCase{"AllThreeAxes", false, "dwr", {2, 2, -2}},
-                                         BindingCase{"SphereIgnoresCameraKeys", false, "ijkl", {0, 0, 0}}),
-                         [](const testing::TestParamInfo<BindingCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Bindings,
+    testing::Values(BindingCase{"J", true, "j", {-2, 0, 0}}, BindingCase{"L", true, "l", {2, 0, 0}},
+                    BindingCase{"K", true, "k", {0, 0, 2}}, BindingCase{"I", true, "i", {0, 0, -2}},
+                    BindingCase{"JAndLCancel", true, "jl", {0, 0, 0}},
+                    BindingCase{"JAndKCombine", true, "jk", {-2, 0, 2}},
+                    BindingCase{"CameraIgnoresSphereKeys", true, "wasdrf", {0, 0, 0}},
+                    BindingCase{"A", false, "a", {-2, 0, 0}}, BindingCase{"D", false, "d", {2, 0, 0}},
+                    BindingCase{"W", false, "w", {0, 2, 0}}, BindingCase{"S", false, "s", {0, -2, 0}},
+                    BindingCase{"F", false, "f", {0, 0, 2}}, BindingCase{"R", false, "r", {0, 0, -2}},
+                    BindingCase{"WAndSCancel", false, "ws", {0, 0, 0}},
+                    BindingCase{"AllThreeAxes", false, "dwr", {2, 2, -2}},
+                    BindingCase{"SphereIgnoresCameraKeys", false, "ijkl", {0, 0, 0}}),
+    [](const testing::TestParamInfo<BindingCase>& info) { return info.param.name; });
 
 struct KeyStateCase {
     SHORT state;
@@ -101,9 +100,9 @@ struct KeyStateCase {
 };
 
 TEST_F(ControllerTest, OnlyBitsAboveTheLowestCountAsHeld) {
-    for (const KeyStateCase& c : {KeyStateCase{0x0001, false}, KeyStateCase{0x0000, false},
-                                  KeyStateCase{kDown, true}, KeyStateCase{static_cast<SHORT>(0x8001), true},
-                                  KeyStateCase{0x0002, true}}) {
+    for (const KeyStateCase& c :
+         {KeyStateCase{0x0001, false}, KeyStateCase{0x0000, false}, KeyStateCase{kDown, true},
+          KeyStateCase{static_cast<SHORT>(0x8001), true}, KeyStateCase{0x0002, true}}) {
         fake::Reset();
         fake::SetCounterFrequency(1000);
         const auto object = Spawn();
@@ -112,7 +111,8 @@ TEST_F(ControllerTest, OnlyBitsAboveTheLowestCountAsHeld) {
         fake::QueueCounterReadings({0, 1000, 2000});
         UpdateControllers();
         UpdateControllers();
-        EXPECT_FLOAT_EQ(object->Position().y, c.held ? 4.0f : 2.0f) << "state " << fake::Hex(static_cast<unsigned short>(c.state));
+        EXPECT_FLOAT_EQ(object->Position().y, c.held ? 4.0f : 2.0f)
+            << "state " << fake::Hex(static_cast<unsigned short>(c.state));
         ClearControllers();
     }
 }
@@ -121,10 +121,10 @@ TEST_F(ControllerTest, UpdateQueriesKeysInOrderThenSamplesTheCounter) {
     Attach<IKJLController>(Spawn());
     UpdateControllers();
     EXPECT_THAT(fake::CallTexts(),
-                ElementsAre("VkKeyScanA(\"j\")", "GetAsyncKeyState(74)", "VkKeyScanA(\"l\")", "GetAsyncKeyState(76)",
-                            "VkKeyScanA(\"k\")", "GetAsyncKeyState(75)", "VkKeyScanA(\"i\")", "GetAsyncKeyState(73)",
-                            "QueryPerformanceFrequency(out)", "QueryPerformanceCounter(out)",
-                            "QueryPerformanceCounter(out)"));
+                ElementsAre("VkKeyScanA(\"j\")", "GetAsyncKeyState(74)", "VkKeyScanA(\"l\")",
+                            "GetAsyncKeyState(76)", "VkKeyScanA(\"k\")", "GetAsyncKeyState(75)",
+                            "VkKeyScanA(\"i\")", "GetAsyncKeyState(73)", "QueryPerformanceFrequency(out)",
+                            "QueryPerformanceCounter(out)", "QueryPerformanceCounter(out)"));
 }
 
 TEST_F(ControllerTest, FirstUpdateDoesNotMoveEvenWithKeysHeld) {

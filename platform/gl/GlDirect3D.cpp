@@ -1,0 +1,64 @@
+// Direct3DCreate9 and IDirect3D9 on OpenGL: one adapter (the GL context SDL gives the window), a HAL
+// device type, and windowed devices only. A failed device creation says why on standard error, since
+// Direct3D's result code alone cannot.
+#include "platform/gl/GlDevice.h"
+
+#include <cstdio>
+#include <string>
+
+namespace vorask::gl {
+
+namespace {
+
+class GlDirect3D final : public IDirect3D9 {
+public:
+    ULONG AddRef() override { return ++references_; }
+
+    ULONG Release() override {
+        const ULONG remaining = --references_;
+        if (remaining == 0) {
+            delete this;
+        }
+        return remaining;
+    }
+
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
+                         D3DPRESENT_PARAMETERS* presentation, IDirect3DDevice9** device) override {
+        if (device == nullptr || presentation == nullptr) {
+            return D3DERR_INVALIDCALL;
+        }
+        *device = nullptr;
+        if (adapter != D3DADAPTER_DEFAULT || deviceType != D3DDEVTYPE_HAL) {
+            return D3DERR_INVALIDCALL;
+        }
+        if (presentation->hDeviceWindow == nullptr) {
+            presentation->hDeviceWindow = focusWindow;
+        }
+        std::string error;
+        GlDevice* created =
+            GlDevice::Create({adapter, deviceType, focusWindow, behaviorFlags}, *presentation, error);
+        if (created == nullptr) {
+            std::fprintf(stderr, "Direct3D 9 on OpenGL: the device could not be created: %s.\n",
+                         error.c_str());
+            return D3DERR_NOTAVAILABLE;
+        }
+        *device = created;
+        return S_OK;
+    }
+
+private:
+    ~GlDirect3D() = default;
+
+    ULONG references_ = 1;
+};
+
+} // namespace
+
+} // namespace vorask::gl
+
+IDirect3D9* WINAPI Direct3DCreate9(UINT sdkVersion) {
+    if (sdkVersion != D3D_SDK_VERSION) {
+        return nullptr;
+    }
+    return new vorask::gl::GlDirect3D();
+}

@@ -1,0 +1,48 @@
+// Internal contract of the Linux layer: what its Win32 services (platform/sdl) share with each other and
+// with the Direct3D 9 layer (platform/gl). System code never includes this.
+//
+// Windows are SDL windows with OpenGL support, identified by handles that are never reused, so a stale
+// handle is detected instead of reaching freed memory. Everything runs on the thread that owns the windows.
+#pragma once
+
+#include "platform/subset/Win32Subset.h"
+
+#include <SDL.h>
+
+#include <string>
+
+namespace vorask::sdl {
+
+// Our own error code (the customer bit set, as Windows reserves for applications): SDL or the display
+// failed, and FormatMessageA gives the reason SDL reported.
+inline constexpr DWORD kSdlErrorCode = 0x20000001;
+
+// Sets the calling thread's last error.
+void SetError(DWORD code);
+
+// Sets kSdlErrorCode with the text "what (SDL: <SDL_GetError()>).\r\n".
+void FailWithSdlError(const std::string& what);
+
+// The text last stored for kSdlErrorCode.
+const std::string& SdlErrorText();
+
+// Starts SDL's video on a real display (X11 or Wayland), once. False, after FailWithSdlError, when there
+// is no display; SDL's offscreen and dummy drivers are refused, since nobody would see their windows.
+bool EnsureVideo();
+
+// The SDL window of a handle, or null when the window does not exist.
+SDL_Window* WindowOf(HWND window);
+
+// The handle of the window SDL knows by this id, or null.
+HWND WindowFromId(Uint32 windowId);
+
+// The one window that exists, or null when there are none or several.
+HWND OnlyWindow();
+
+// Calls the window procedure, as Windows does when it sends a message; 0 for a window that does not exist.
+LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The virtual-key code of an SDL key, or 0 when the key has none here.
+WPARAM VirtualKeyFromSdl(SDL_Keycode key);
+
+} // namespace vorask::sdl

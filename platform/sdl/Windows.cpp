@@ -1,0 +1,313 @@
+// Window classes and windows on SDL: RegisterClassExA, UnregisterClassA, CreateWindowExA, DestroyWindow,
+// the window and client rectangles, MoveWindow, ShowWindow, DefWindowProcA, and the icons and cursor a
+// class names.
+#include "platform/sdl/SdlPlatform.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// An icon: a picture SDL can set on a window.
+struct HICON__ {
+    static constexpr int kSize = 32;
+    std::array<std::uint32_t, kSize * kSize> pixels{}; // ARGB
+};
+
+namespace vorask::sdl {
+
+namespace {
+
+struct ClassRecord {
+    std::string name;
+    HINSTANCE instance;
+    WNDPROC procedure;
+    HICON icon;
+};
+
+struct WindowRecord {
+    SDL_Window* window;
+    std::string className;
+    WNDPROC procedure;
+    bool destroying;
+};
+
+std::vector<ClassRecord> s_classes;
+std::map<HWND, WindowRecord> s_windows;
+std::uintptr_t s_lastHandle = 0x10000;
+
+// The program's icon until the resources supply one: a lit blue sphere on a transparent ground.
+HICON GeneratedIcon() {
+    static const std::unique_ptr<HICON__> icon = [] {
+        auto generated = std::make_unique<HICON__>();
+        const float centre = (HICON__::kSize - 1) * 0.5f;
+        const float radius = HICON__::kSize * 0.45f;
+        for (int y = 0; y < HICON__::kSize; ++y) {
+            for (int x = 0; x < HICON__::kSize; ++x) {
+                const float dx = (x - centre) / radius;
+                const float dy = (y - centre) / radius;
+                const float distance = dx * dx + dy * dy;
+                if (distance > 1.0f) {
+                    continue;
+                }
+                const float light = 0.35f + 0.65f * std::sqrt(1.0f - distance) * (1.0f - 0.3f * (dx + dy));
+                const auto channel = [](float value) {
+                    return static_cast<std::uint32_t>(std::fmin(std::fmax(value, 0.0f), 1.0f) * 255.0f);
+                };
+                generated->pixels[static_cast<std::size_t>(y * HICON__::kSize + x)] =
+                    0xFF000000u | channel(light * 0.25f) << 16 | channel(light * 0.45f) << 8 | channel(light);
+            }
+        }
+        return generated;
+    }();
+    return icon.get();
+}
+
+const ClassRecord* FindClass(const char* name, HINSTANCE instance) {
+    for (const ClassRecord& record : s_classes) {
+        if (record.name == name && record.instance == instance) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+void SetIcon(SDL_Window* window, HICON icon) {
+    if (icon == nullptr) {
+        return;
+    }
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(icon->pixels.data(), HICON__::kSize, HICON__::kSize, 32,
+                                           HICON__::kSize * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface != nullptr) {
+        SDL_SetWindowIcon(window, surface);
+        SDL_FreeSurface(surface);
+    }
+}
+
+// The frame the window system draws around the client area; zero where there is none (no window manager).
+void Borders(SDL_Window* window, int& top, int& left, int& bottom, int& right) {
+    top = left = bottom = right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) {
+        top = left = bottom = right = 0;
+    }
+}
+
+// What DestroyWindow does; also the default handling of WM_CLOSE.
+BOOL Destroy(HWND handle) {
+    auto found = s_windows.find(handle);
+    if (found == s_windows.end() || found->second.destroying) {
+        SetError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    found->second.destroying = true;
+    SendToWindow(handle, WM_DESTROY, 0, 0);
+    SendToWindow(handle, WM_NCDESTROY, 0, 0);
+    SDL_DestroyWindow(s_windows.at(handle).window);
+    s_windows.erase(handle);
+    return TRUE;
+}
+
+} // namespace
+
+SDL_Window* WindowOf(HWND window) {
+    auto found = s_windows.find(window);
+    return found == s_windows.end() ? nullptr : found->second.window;
+}
+
+HWND WindowFromId(Uint32 windowId) {
+    for (const auto& [handle, record] : s_windows) {
+        if (SDL_GetWindowID(record.window) == windowId) {
+            return handle;
+        }
+    }
+    return nullptr;
+}
+
+HWND OnlyWindow() {
+    return s_windows.size() == 1 ? s_windows.begin()->first : nullptr;
+}
+
+LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto found = s_windows.find(window);
+    if (found == s_windows.end() || found->second.procedure == nullptr) {
+        return 0;
+    }
+    WNDPROC procedure = found->second.procedure; // the procedure may change the window table
+    return procedure(window, message, wParam, lParam);
+}
+
+} // namespace vorask::sdl
+
+using namespace vorask::sdl;
+
+HICON WINAPI LoadIconA(HINSTANCE /*instance*/, LPCSTR /*iconName*/) {
+    return GeneratedIcon();
+}
+
+HCURSOR WINAPI LoadCursorA(HINSTANCE /*instance*/, LPCSTR /*cursorName*/) {
+    // SDL shows its arrow by default; the handle only has to name a cursor.
+    static HICON__ arrow;
+    return &arrow;
+}
+
+ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
+    if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEXA) ||
+        windowClass->lpszClassName == nullptr || windowClass->lpfnWndProc == nullptr) {
+        SetError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (FindClass(windowClass->lpszClassName, windowClass->hInstance) != nullptr) {
+        SetError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
+    s_classes.push_back(
+        {windowClass->lpszClassName, windowClass->hInstance, windowClass->lpfnWndProc, windowClass->hIcon});
+    static ATOM s_lastAtom = 0xC000;
+    return ++s_lastAtom;
+}
+
+BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
+    const ClassRecord* record = className ? FindClass(className, instance) : nullptr;
+    if (record == nullptr) {
+        SetError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    for (const auto& [handle, window] : s_windows) {
+        if (window.className == record->name) {
+            SetError(ERROR_CLASS_HAS_WINDOWS);
+            return FALSE;
+        }
+    }
+    s_classes.erase(s_classes.begin() + (record - s_classes.data()));
+    return TRUE;
+}
+
+HWND WINAPI CreateWindowExA(DWORD /*extendedStyle*/, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                            int y, int width, int height, HWND /*parent*/, HMENU /*menu*/, HINSTANCE instance,
+                            LPVOID /*parameter*/) {
+    const ClassRecord* record = className ? FindClass(className, instance) : nullptr;
+    if (record == nullptr) {
+        SetError(ERROR_CANNOT_FIND_WND_CLASS);
+        return nullptr;
+    }
+    if (!EnsureVideo()) {
+        return nullptr;
+    }
+
+    // Hidden until ShowWindow, as Windows does without WS_VISIBLE. Without a sizing border the user
+    // cannot resize it; without a caption it has no decoration.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (style & WS_THICKFRAME) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    if ((style & WS_CAPTION) != WS_CAPTION) {
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    const int left = x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : x;
+    const int top = x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : y;
+    const int clientWidth = width == CW_USEDEFAULT ? 640 : width;
+    const int clientHeight = width == CW_USEDEFAULT ? 480 : height;
+    SDL_Window* window =
+        SDL_CreateWindow(windowName ? windowName : "", left, top, clientWidth > 0 ? clientWidth : 1,
+                         clientHeight > 0 ? clientHeight : 1, flags);
+    if (window == nullptr) {
+        FailWithSdlError("The window could not be created");
+        return nullptr;
+    }
+    SetIcon(window, record->icon);
+
+    const auto handle = reinterpret_cast<HWND>(s_lastHandle += 0x10);
+    s_windows.emplace(handle, WindowRecord{window, record->name, record->procedure, false});
+    // A procedure that refuses creation gets its window destroyed, and the caller gets null.
+    if (SendToWindow(handle, WM_NCCREATE, 0, 0) == 0 || SendToWindow(handle, WM_CREATE, 0, 0) == -1) {
+        Destroy(handle);
+        SetError(ERROR_INVALID_FUNCTION);
+        return nullptr;
+    }
+    return handle;
+}
+
+BOOL WINAPI DestroyWindow(HWND window) {
+    return Destroy(window);
+}
+
+BOOL WINAPI GetWindowRect(HWND window, LPRECT rectangle) {
+    SDL_Window* sdlWindow = WindowOf(window);
+    if (sdlWindow == nullptr || rectangle == nullptr) {
+        SetError(sdlWindow == nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    int x = 0, y = 0, width = 0, height = 0, top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowPosition(sdlWindow, &x, &y);
+    SDL_GetWindowSize(sdlWindow, &width, &height);
+    Borders(sdlWindow, top, left, bottom, right);
+    *rectangle = RECT{x - left, y - top, x + width + right, y + height + bottom};
+    return TRUE;
+}
+
+BOOL WINAPI GetClientRect(HWND window, LPRECT rectangle) {
+    SDL_Window* sdlWindow = WindowOf(window);
+    if (sdlWindow == nullptr || rectangle == nullptr) {
+        SetError(sdlWindow == nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    int width = 0, height = 0;
+    SDL_GetWindowSize(sdlWindow, &width, &height);
+    *rectangle = RECT{0, 0, width, height};
+    return TRUE;
+}
+
+BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL /*repaint*/) {
+    SDL_Window* sdlWindow = WindowOf(window);
+    if (sdlWindow == nullptr) {
+        SetError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    // The arguments are the outer rectangle; SDL places and sizes the client area inside the frame.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    Borders(sdlWindow, top, left, bottom, right);
+    const int clientWidth = width - left - right;
+    const int clientHeight = height - top - bottom;
+    if (clientWidth <= 0 || clientHeight <= 0) {
+        SetError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    SDL_SetWindowSize(sdlWindow, clientWidth, clientHeight);
+    SDL_SetWindowPosition(sdlWindow, x + left, y + top);
+    return TRUE;
+}
+
+BOOL WINAPI ShowWindow(HWND window, int showCommand) {
+    SDL_Window* sdlWindow = WindowOf(window);
+    if (sdlWindow == nullptr) {
+        SetError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    const BOOL wasVisible = (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_SHOWN) ? TRUE : FALSE;
+    constexpr int kShowMinimized = 2, kMinimize = 6, kShowMinNoActive = 7;
+    if (showCommand == SW_HIDE) {
+        SDL_HideWindow(sdlWindow);
+    } else {
+        SDL_ShowWindow(sdlWindow);
+        if (showCommand == kShowMinimized || showCommand == kMinimize || showCommand == kShowMinNoActive) {
+            SDL_MinimizeWindow(sdlWindow);
+        }
+    }
+    return wasVisible;
+}
+
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    switch (message) {
+    case WM_NCCREATE:
+        return TRUE;
+    case WM_CLOSE:
+        Destroy(window);
+        return 0;
+    default:
+        return 0;
+    }
+}

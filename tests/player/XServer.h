@@ -1,0 +1,75 @@
+// A private X server (Xvfb) for tests of the real program, and what a person at its screen can do: find a
+// window by title, look at pixels, ask a window to close as a window manager would, type and click.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct _XDisplay; // Xlib's display connection; Xlib's macros stay out of the tests
+
+namespace vorask::player {
+
+// An X window id (Xlib's Window).
+using Window = unsigned long;
+
+struct Rgb {
+    int red, green, blue;
+};
+
+struct Rectangle {
+    int x, y, width, height; // on the screen
+};
+
+// What the screen showed in a rectangle at one moment.
+class Screenshot {
+public:
+    Screenshot(int width, int height, std::vector<std::uint32_t> pixels);
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    Rgb At(int x, int y) const; // relative to the rectangle
+    // Writes a binary PPM, for inspection when a test fails.
+    bool Save(const std::string& path) const;
+
+private:
+    int width_, height_;
+    std::vector<std::uint32_t> pixels_; // 0xRRGGBB
+};
+
+class XServer {
+public:
+    // Starts Xvfb on a free display with a white root window, so undrawn areas never pass for black.
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    const std::string& DisplayName() const { return displayName_; }
+
+    // The first viewable window with this exact title, waiting up to timeout.
+    std::optional<Window> WaitForWindow(const std::string& title, std::chrono::milliseconds timeout);
+    bool WindowExists(const std::string& title);
+
+    // The window's client rectangle on the screen.
+    Rectangle Geometry(Window window);
+    Screenshot Capture(const Rectangle& area);
+
+    // The window manager's close request: a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
+    void RequestClose(Window window);
+
+    // xdotool, on this display: a key sent to a window, a key held for a while, a click on the screen.
+    bool SendKey(Window window, const std::string& key);
+    bool HoldKey(const std::string& key, std::chrono::milliseconds duration);
+    bool Click(int x, int y);
+
+private:
+    std::optional<Window> Find(Window parent, const std::string& title);
+
+    int serverPid_ = -1;
+    std::string displayName_;
+    _XDisplay* display_ = nullptr;
+};
+
+} // namespace vorask::player
