@@ -21,5 +21,10 @@ vorask_require_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
 }
 
-# What every build needs: the compiler, CMake with Ninja, and GoogleTest.
-VORASK_BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev libgmock-dev)
+# What every native build needs: the compiler, CMake with Ninja, GoogleTest, SDL2, libepoxy and Xlib.
+VORASK_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libsdl2-dev libepoxy-dev
+    libx11-dev)
+
+# What running the program on a private X server needs: Xvfb, Mesa's software OpenGL (llvmpipe), the core
+# fonts SDL's message boxes are drawn with, and xdotool to act as the player.
+VORASK_XVFB_PACKAGES=(xvfb libgl1-mesa-dri xfonts-base xdotool x11-utils)
