@@ -24,7 +24,8 @@ long long Now(clockid_t clock) {
 extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     using Swap = void (*)(SDL_Window*);
     static const Swap real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
-    static const long long wanted = std::getenv("VORASK_PROBE_FRAMES") ? std::atoll(std::getenv("VORASK_PROBE_FRAMES")) : 0;
+    static const long long wanted =
+        std::getenv("VORASK_PROBE_FRAMES") ? std::atoll(std::getenv("VORASK_PROBE_FRAMES")) : 0;
     static long long presented = 0;
     static long long firstMonotonic = 0;
 
