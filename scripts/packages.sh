@@ -21,9 +21,10 @@ vorask_require_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
 }
 
-# What every native build needs: the compiler, CMake with Ninja, GoogleTest, SDL2, libepoxy and Xlib.
+# What every native build needs: the compiler, CMake with Ninja, GoogleTest, SDL2, libepoxy and Xlib,
+# and what the asset tools are built with (tinyobjloader, stb).
 VORASK_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libsdl2-dev libepoxy-dev
-    libx11-dev)
+    libx11-dev libtinyobjloader-dev libstb-dev)
 
 # What running the program on a private X server needs: Xvfb, Mesa's software OpenGL (llvmpipe), the core
 # fonts SDL's message boxes are drawn with, and xdotool to act as the player.

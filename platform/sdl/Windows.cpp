@@ -1,20 +1,23 @@
 // Window classes and windows on SDL: RegisterClassExA, UnregisterClassA, CreateWindowExA, DestroyWindow,
 // the window and client rectangles, MoveWindow, ShowWindow, DefWindowProcA, and the icons and cursor a
 // class names.
+#include "platform/icon/IconFile.h"
+#include "platform/sdl/EmbeddedResources.h"
 #include "platform/sdl/SdlPlatform.h"
 
-#include <array>
-#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 // An icon: a picture SDL can set on a window.
 struct HICON__ {
-    static constexpr int kSize = 32;
-    std::array<std::uint32_t, kSize * kSize> pixels{}; // ARGB
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba; // rows top-down
 };
 
 namespace vorask::sdl {
@@ -39,31 +42,46 @@ std::vector<ClassRecord> s_classes;
 std::map<HWND, WindowRecord> s_windows;
 std::uintptr_t s_lastHandle = 0x10000;
 
-// The program's icon until the resources supply one: a lit blue sphere on a transparent ground.
-HICON GeneratedIcon() {
-    static const std::unique_ptr<HICON__> icon = [] {
-        auto generated = std::make_unique<HICON__>();
-        const float centre = (HICON__::kSize - 1) * 0.5f;
-        const float radius = HICON__::kSize * 0.45f;
-        for (int y = 0; y < HICON__::kSize; ++y) {
-            for (int x = 0; x < HICON__::kSize; ++x) {
-                const float dx = (x - centre) / radius;
-                const float dy = (y - centre) / radius;
-                const float distance = dx * dx + dy * dy;
-                if (distance > 1.0f) {
-                    continue;
-                }
-                const float light = 0.35f + 0.65f * std::sqrt(1.0f - distance) * (1.0f - 0.3f * (dx + dy));
-                const auto channel = [](float value) {
-                    return static_cast<std::uint32_t>(std::fmin(std::fmax(value, 0.0f), 1.0f) * 255.0f);
-                };
-                generated->pixels[static_cast<std::size_t>(y * HICON__::kSize + x)] =
-                    0xFF000000u | channel(light * 0.25f) << 16 | channel(light * 0.45f) << 8 | channel(light);
+// The icon resource of an id: from the executable's embedded .ico, the 32-bit image nearest to 48 pixels
+// (what window managers show best). Loaded once per id; null when the executable has no such icon.
+HICON LoadEmbeddedIcon(unsigned id) {
+    static std::map<unsigned, std::unique_ptr<HICON__>> s_icons;
+    if (auto found = s_icons.find(id); found != s_icons.end()) {
+        return found->second.get();
+    }
+    std::size_t count = 0;
+    const EmbeddedResource* resources = vorask_embedded_resources(&count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (resources[i].id != id) {
+            continue;
+        }
+        const std::span<const std::uint8_t> file(resources[i].begin, resources[i].end);
+        std::string error;
+        const auto directory = icon::ReadIconDirectory(file, error);
+        if (!directory) {
+            return nullptr;
+        }
+        const icon::IconEntry* best = nullptr;
+        for (const icon::IconEntry& entry : directory->entries) {
+            if (!entry.png && entry.bitCount == 32 &&
+                (best == nullptr || std::abs(entry.width - 48) < std::abs(best->width - 48))) {
+                best = &entry;
             }
         }
-        return generated;
-    }();
-    return icon.get();
+        if (best == nullptr) {
+            return nullptr;
+        }
+        auto rgba = icon::DecodeDibImage(file, *best, error);
+        if (!rgba) {
+            return nullptr;
+        }
+        auto loaded = std::make_unique<HICON__>();
+        loaded->width = best->width;
+        loaded->height = best->height;
+        loaded->rgba = std::move(*rgba);
+        return s_icons.emplace(id, std::move(loaded)).first->second.get();
+    }
+    return nullptr;
 }
 
 const ClassRecord* FindClass(const char* name, HINSTANCE instance) {
@@ -79,9 +97,8 @@ void SetIcon(SDL_Window* window, HICON icon) {
     if (icon == nullptr) {
         return;
     }
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormatFrom(icon->pixels.data(), HICON__::kSize, HICON__::kSize, 32,
-                                           HICON__::kSize * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon->rgba.data(), icon->width, icon->height,
+                                                              32, icon->width * 4, SDL_PIXELFORMAT_RGBA32);
     if (surface != nullptr) {
         SDL_SetWindowIcon(window, surface);
         SDL_FreeSurface(surface);
@@ -144,14 +161,28 @@ LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 using namespace vorask::sdl;
 
-HICON WINAPI LoadIconA(HINSTANCE /*instance*/, LPCSTR /*iconName*/) {
-    return GeneratedIcon();
+HICON WINAPI LoadIconA(HINSTANCE /*instance*/, LPCSTR iconName) {
+    // Resources are named by number here; the executable's resource script gives every icon an id.
+    HICON icon = iconName != nullptr && IS_INTRESOURCE(iconName)
+                     ? LoadEmbeddedIcon(static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(iconName)))
+                     : nullptr;
+    if (icon == nullptr) {
+        constexpr DWORD kResourceNameNotFound = 1814; // ERROR_RESOURCE_NAME_NOT_FOUND
+        SetError(kResourceNameNotFound);
+    }
+    return icon;
 }
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE /*instance*/, LPCSTR /*cursorName*/) {
     // SDL shows its arrow by default; the handle only has to name a cursor.
-    static HICON__ arrow;
-    return &arrow;
+    static HICON__ s_arrow;
+    return &s_arrow;
+}
+
+// The executable's generated resource table replaces this empty one.
+extern "C" __attribute__((weak)) const EmbeddedResource* vorask_embedded_resources(std::size_t* count) {
+    *count = 0;
+    return nullptr;
 }
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {

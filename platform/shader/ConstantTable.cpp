@@ -1,0 +1,214 @@
+#include "platform/shader/ConstantTable.h"
+
+#include <cstring>
+
+namespace vorask::shader {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 28;
+constexpr std::size_t kInfoSize = 20;
+constexpr std::size_t kTypeInfoSize = 16;
+
+class TableBytes {
+public:
+    explicit TableBytes(std::span<const Token> words) : words_(words) {}
+
+    std::size_t Size() const { return words_.size() * 4; }
+
+    bool Byte(std::size_t offset, unsigned& value) const {
+        if (offset >= Size()) {
+            return false;
+        }
+        value = (words_[offset / 4] >> (8 * (offset % 4))) & 0xFF;
+        return true;
+    }
+
+    bool Word16(std::size_t offset, unsigned& value) const {
+        unsigned low = 0, high = 0;
+        if (!Byte(offset, low) || !Byte(offset + 1, high)) {
+            return false;
+        }
+        value = low | high << 8;
+        return true;
+    }
+
+    bool Word32(std::size_t offset, Token& value) const {
+        unsigned low = 0, high = 0;
+        if (!Word16(offset, low) || !Word16(offset + 2, high)) {
+            return false;
+        }
+        value = low | high << 16;
+        return true;
+    }
+
+    bool String(std::size_t offset, std::string& text) const {
+        text.clear();
+        for (unsigned c = 0;; ++offset) {
+            if (!Byte(offset, c)) {
+                return false; // no terminator inside the table
+            }
+            if (c == 0) {
+                return true;
+            }
+            text += static_cast<char>(c);
+        }
+    }
+
+private:
+    std::span<const Token> words_;
+};
+
+class TableWriter {
+public:
+    std::size_t Size() const { return bytes_.size(); }
+    void Word16(unsigned value) {
+        bytes_.push_back(static_cast<std::uint8_t>(value));
+        bytes_.push_back(static_cast<std::uint8_t>(value >> 8));
+    }
+    void Word32(Token value) {
+        Word16(value & 0xFFFF);
+        Word16(value >> 16);
+    }
+    void Patch32(std::size_t offset, Token value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes_[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+        }
+    }
+    // A NUL-terminated string padded with 0xAB to a whole word, as D3DX's compiler pads.
+    void String(const std::string& text) {
+        bytes_.insert(bytes_.end(), text.begin(), text.end());
+        bytes_.push_back(0);
+        while (bytes_.size() % 4 != 0) {
+            bytes_.push_back(0xAB);
+        }
+    }
+    std::vector<Token> Words() const {
+        std::vector<Token> words(bytes_.size() / 4);
+        std::memcpy(words.data(), bytes_.data(), words.size() * 4);
+        return words;
+    }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+} // namespace
+
+std::optional<ConstantTable> ReadConstantTable(std::span<const Token> payload, std::string& error) {
+    if (payload.empty() || payload[0] != kCtabFourcc) {
+        error = "not a constant table";
+        return std::nullopt;
+    }
+    const TableBytes bytes(payload.subspan(1));
+    Token size = 0, creator = 0, count = 0, infos = 0, target = 0;
+    ConstantTable table;
+    if (!bytes.Word32(0, size) || size != kHeaderSize || !bytes.Word32(4, creator) ||
+        !bytes.Word32(8, table.version) || !bytes.Word32(12, count) || !bytes.Word32(16, infos) ||
+        !bytes.Word32(20, table.flags) || !bytes.Word32(24, target)) {
+        error = "the constant table's header is not 28 bytes";
+        return std::nullopt;
+    }
+    if (!bytes.String(creator, table.creator) || !bytes.String(target, table.target)) {
+        error = "the constant table's creator or target lies outside it";
+        return std::nullopt;
+    }
+    if (count > bytes.Size() / kInfoSize) {
+        error = "the constant table claims more constants than it holds";
+        return std::nullopt;
+    }
+    for (Token i = 0; i < count; ++i) {
+        const std::size_t at = infos + std::size_t{i} * kInfoSize;
+        ConstantInfo constant;
+        Token name = 0, typeInfo = 0, defaultValue = 0;
+        unsigned reserved = 0;
+        if (!bytes.Word32(at, name) || !bytes.Word16(at + 4, constant.registerSet) ||
+            !bytes.Word16(at + 6, constant.registerIndex) || !bytes.Word16(at + 8, constant.registerCount) ||
+            !bytes.Word16(at + 10, reserved) || !bytes.Word32(at + 12, typeInfo) ||
+            !bytes.Word32(at + 16, defaultValue) || !bytes.String(name, constant.name)) {
+            error = "constant " + std::to_string(i) + " lies outside the table";
+            return std::nullopt;
+        }
+        Token members = 0;
+        if (!bytes.Word16(typeInfo, constant.parameterClass) ||
+            !bytes.Word16(typeInfo + 2, constant.parameterType) ||
+            !bytes.Word16(typeInfo + 4, constant.rows) || !bytes.Word16(typeInfo + 6, constant.columns) ||
+            !bytes.Word16(typeInfo + 8, constant.elements) ||
+            !bytes.Word16(typeInfo + 10, constant.structMembers) || !bytes.Word32(typeInfo + 12, members)) {
+            error = "the type of constant \"" + constant.name + "\" lies outside the table";
+            return std::nullopt;
+        }
+        if (constant.registerSet > kSetSampler) {
+            error = "constant \"" + constant.name + "\" has an unknown register set";
+            return std::nullopt;
+        }
+        constant.hasDefaultValue = defaultValue != 0;
+        table.constants.push_back(std::move(constant));
+    }
+    return table;
+}
+
+std::optional<ConstantTable> FindConstantTable(const Shader& shader, std::string& error) {
+    for (const Element& element : shader.elements) {
+        if (element.comment && !element.comment->payload.empty() &&
+            element.comment->payload[0] == kCtabFourcc) {
+            return ReadConstantTable(element.comment->payload, error);
+        }
+    }
+    error = "the shader has no constant table";
+    return std::nullopt;
+}
+
+Comment WriteConstantTable(const ConstantTable& table) {
+    TableWriter writer;
+    writer.Word32(kHeaderSize);
+    writer.Word32(0); // creator, patched below
+    writer.Word32(table.version);
+    writer.Word32(static_cast<Token>(table.constants.size()));
+    writer.Word32(kHeaderSize);
+    writer.Word32(table.flags);
+    writer.Word32(0); // target, patched below
+
+    const std::size_t infos = writer.Size();
+    for (std::size_t i = 0; i < table.constants.size(); ++i) {
+        for (int word = 0; word < 5; ++word) {
+            writer.Word32(0);
+        }
+    }
+    for (std::size_t i = 0; i < table.constants.size(); ++i) {
+        const ConstantInfo& constant = table.constants[i];
+        const std::size_t info = infos + i * kInfoSize;
+        writer.Patch32(info, static_cast<Token>(writer.Size()));
+        writer.String(constant.name);
+        writer.Patch32(info + 4, constant.registerSet | constant.registerIndex << 16);
+        writer.Patch32(info + 8, constant.registerCount);
+        writer.Patch32(info + 12, static_cast<Token>(writer.Size()));
+        writer.Word16(constant.parameterClass);
+        writer.Word16(constant.parameterType);
+        writer.Word16(constant.rows);
+        writer.Word16(constant.columns);
+        writer.Word16(constant.elements);
+        writer.Word16(constant.structMembers);
+        writer.Word32(0);
+        static_assert(kTypeInfoSize == 16);
+    }
+    writer.Patch32(24, static_cast<Token>(writer.Size()));
+    writer.String(table.target);
+    writer.Patch32(4, static_cast<Token>(writer.Size()));
+    writer.String(table.creator);
+
+    Comment comment;
+    comment.payload.push_back(kCtabFourcc);
+    for (Token word : writer.Words()) {
+        comment.payload.push_back(word);
+    }
+    return comment;
+}
+
+std::string TargetName(const Version& version) {
+    std::string name = version.IsVertex() ? "vs_" : "ps_";
+    name += std::to_string(version.major) + "_" + (version.minor == 1 ? "x" : std::to_string(version.minor));
+    return name;
+}
+
+} // namespace vorask::shader
