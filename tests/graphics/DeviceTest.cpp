@@ -92,7 +92,7 @@ TEST_F(DeviceTest, FrameClearsToOpaqueBlackDrawsInOneSceneAndPresents) {
 TEST_F(DeviceTest, ShutDownReleasesDeviceThenDirect3DAndForgetsEverything) {
     ASSERT_TRUE(Graphics::Initialize(window_));
     s_gameObjects.push_back(std::make_shared<GameObject>(Vector3{}, "default"));
-    auto renderable = std::make_shared<Graphics::Renderable>(s_gameObjects.back());
+    auto renderable = std::make_shared<Graphics::Renderable>(s_gameObjects.back(), "none.effect.binary", "none.mesh.binary", "MeshRenderer");
     Graphics::s_renderables.emplace("MeshRenderer", renderable);
     Graphics::s_lastDrawn = renderable;
     fake::ClearCalls();
@@ -118,7 +118,7 @@ TEST_F(DeviceTest, ShutDownBeforeInitializeOnlyForgetsTheWindow) {
     Graphics::s_renderingWindow = window_;
     s_gameObjects.push_back(std::make_shared<GameObject>(Vector3{}, "default"));
     Graphics::s_renderables.emplace("MeshRenderer",
-                                    std::make_shared<Graphics::Renderable>(s_gameObjects.back()));
+                                    std::make_shared<Graphics::Renderable>(s_gameObjects.back(), "none.effect.binary", "none.mesh.binary", "MeshRenderer"));
 
     EXPECT_TRUE(Graphics::ShutDown());
 
