@@ -18,7 +18,8 @@ AssetBytes ReadAssetFile(const char* path) {
     if (size > 0 && std::fseek(file, 0, SEEK_SET) == 0) {
         const auto length = static_cast<std::size_t>(size);
         // malloc's memory suits any type, so the caller may read the bytes as words.
-        std::unique_ptr<std::uint8_t, AssetBytes::Free> buffer(static_cast<std::uint8_t*>(std::malloc(length)));
+        std::unique_ptr<std::uint8_t, AssetBytes::Free> buffer(
+            static_cast<std::uint8_t*>(std::malloc(length)));
         if (buffer != nullptr && std::fread(buffer.get(), 1, length, file) == length) {
             result.bytes = std::move(buffer);
             result.size = length;

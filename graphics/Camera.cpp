@@ -16,7 +16,8 @@ Camera::~Camera() = default;
 
 std::shared_ptr<Camera> CreateCamera(std::shared_ptr<GameObject> owner, float nearPlane, float farPlane,
                                      float fieldOfViewDegrees) {
-    auto camera = std::make_shared<Camera>(std::move(owner), nearPlane, farPlane, fieldOfViewDegrees, "Main_Camera");
+    auto camera =
+        std::make_shared<Camera>(std::move(owner), nearPlane, farPlane, fieldOfViewDegrees, "Main_Camera");
     if (!s_currentCamera) {
         s_currentCamera = camera;
     }

@@ -43,7 +43,9 @@ void DrawRenderables() {
     }
 }
 
-void ClearRenderables() { s_renderables.clear(); }
+void ClearRenderables() {
+    s_renderables.clear();
+}
 
 void ResetLastDrawn() {
     // Empty the reference before the share it held is dropped, so a destructor never sees it half-cleared.

@@ -21,7 +21,8 @@ class TriangleMesh;
 class Renderable : public Component {
 public:
     // Loads the mesh first, then the effect with the renderable's own owner.
-    Renderable(std::shared_ptr<GameObject> owner, const char* effectPath, const char* meshPath, const char* name);
+    Renderable(std::shared_ptr<GameObject> owner, const char* effectPath, const char* meshPath,
+               const char* name);
     ~Renderable() override;
 
     const std::shared_ptr<TriangleMesh>& Mesh() const { return mesh_; }

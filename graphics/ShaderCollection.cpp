@@ -27,7 +27,8 @@ const DWORD* ShaderTokens(const AssetBytes& file) {
     if (!file.Complete() || file.size % 4 != 0) {
         return nullptr;
     }
-    const std::span<const shader::Token> words(reinterpret_cast<const shader::Token*>(file.Data()), file.size / 4);
+    const std::span<const shader::Token> words(reinterpret_cast<const shader::Token*>(file.Data()),
+                                               file.size / 4);
     return shader::MeasureTokenStream(words) != 0 ? reinterpret_cast<const DWORD*>(file.Data()) : nullptr;
 }
 
@@ -114,7 +115,8 @@ void ShaderCollection::Bind() {
 void ShaderCollection::SetTransforms() {
     const Camera* camera = s_currentCamera.get();
     // None of these is missing in the program; an effect without them has nothing to upload through.
-    if (s_device == nullptr || constantTable_ == nullptr || camera == nullptr || !camera->Owner() || !owner_) {
+    if (s_device == nullptr || constantTable_ == nullptr || camera == nullptr || !camera->Owner() ||
+        !owner_) {
         return;
     }
     D3DDEVICE_CREATION_PARAMETERS parameters{};
@@ -125,11 +127,12 @@ void ShaderCollection::SetTransforms() {
     const D3DXMATRIX localToWorld = ToD3DX(MakeLocalToWorld(owner_->Orientation(), owner_->Position()));
     constantTable_->SetMatrixTranspose(s_device, localToWorldHandle_, &localToWorld);
 
-    const D3DXMATRIX worldToView = ToD3DX(MakeWorldToView(Quaternion::Identity(), camera->Owner()->Position()));
+    const D3DXMATRIX worldToView =
+        ToD3DX(MakeWorldToView(Quaternion::Identity(), camera->Owner()->Position()));
     constantTable_->SetMatrixTranspose(s_device, worldToViewHandle_, &worldToView);
 
-    const float aspectRatio = static_cast<float>(client.right - client.left) /
-                              static_cast<float>(client.bottom - client.top);
+    const float aspectRatio =
+        static_cast<float>(client.right - client.left) / static_cast<float>(client.bottom - client.top);
     const D3DXMATRIX viewToScreen =
         ToD3DX(MakeViewToScreen(camera->FieldOfView(), aspectRatio, camera->NearPlane(), camera->FarPlane()));
     constantTable_->SetMatrixTranspose(s_device, viewToScreenHandle_, &viewToScreen);
@@ -147,7 +150,8 @@ std::shared_ptr<ShaderCollection> LoadEffect(std::shared_ptr<GameObject> owner, 
         const auto* end = bytes + file.size;
         const auto* firstZero = static_cast<const std::uint8_t*>(std::memchr(bytes, 0, file.size));
         const auto* secondZero =
-            firstZero ? static_cast<const std::uint8_t*>(std::memchr(firstZero + 1, 0, end - firstZero - 1)) : nullptr;
+            firstZero ? static_cast<const std::uint8_t*>(std::memchr(firstZero + 1, 0, end - firstZero - 1))
+                      : nullptr;
         if (secondZero == nullptr || end - secondZero - 1 < 4) {
             return nullptr; // shorter than two names and a flags word
         }
@@ -155,7 +159,8 @@ std::shared_ptr<ShaderCollection> LoadEffect(std::shared_ptr<GameObject> owner, 
         fragmentName.assign(reinterpret_cast<const char*>(firstZero + 1), secondZero - firstZero - 1);
         const std::uint8_t* flags = secondZero + 1; // unaligned: read byte by byte
         renderStates = static_cast<std::uint32_t>(flags[0]) | static_cast<std::uint32_t>(flags[1]) << 8 |
-                       static_cast<std::uint32_t>(flags[2]) << 16 | static_cast<std::uint32_t>(flags[3]) << 24;
+                       static_cast<std::uint32_t>(flags[2]) << 16 |
+                       static_cast<std::uint32_t>(flags[3]) << 24;
     } // the effect file is closed and its buffer freed before any shader file is opened
 
     const std::string path(effectPath);

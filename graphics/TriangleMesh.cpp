@@ -48,7 +48,8 @@ DWORD TriangleMesh::BufferUsage() {
         return 0;
     }
     constexpr DWORD kVertexProcessingMask = 0xE0;
-    const bool software = (parameters.BehaviorFlags & kVertexProcessingMask) == D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+    const bool software =
+        (parameters.BehaviorFlags & kVertexProcessingMask) == D3DCREATE_SOFTWARE_VERTEXPROCESSING;
     return D3DUSAGE_WRITEONLY | (software ? D3DUSAGE_SOFTWAREPROCESSING : 0);
 }
 
@@ -87,8 +88,8 @@ bool TriangleMesh::InitializeIndexBuffer(const std::uint8_t* indices, std::uint3
     if (usage == 0) {
         return false;
     }
-    if (FAILED(s_device->CreateIndexBuffer(4 * indexCount, usage, D3DFMT_INDEX32, D3DPOOL_DEFAULT, &indexBuffer_,
-                                           nullptr))) {
+    if (FAILED(s_device->CreateIndexBuffer(4 * indexCount, usage, D3DFMT_INDEX32, D3DPOOL_DEFAULT,
+                                           &indexBuffer_, nullptr))) {
         indexBuffer_ = nullptr;
         return false;
     }

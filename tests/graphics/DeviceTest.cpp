@@ -92,7 +92,8 @@ TEST_F(DeviceTest, FrameClearsToOpaqueBlackDrawsInOneSceneAndPresents) {
 TEST_F(DeviceTest, ShutDownReleasesDeviceThenDirect3DAndForgetsEverything) {
     ASSERT_TRUE(Graphics::Initialize(window_));
     s_gameObjects.push_back(std::make_shared<GameObject>(Vector3{}, "default"));
-    auto renderable = std::make_shared<Graphics::Renderable>(s_gameObjects.back(), "none.effect.binary", "none.mesh.binary", "MeshRenderer");
+    auto renderable = std::make_shared<Graphics::Renderable>(s_gameObjects.back(), "none.effect.binary",
+                                                             "none.mesh.binary", "MeshRenderer");
     Graphics::s_renderables.emplace("MeshRenderer", renderable);
     Graphics::s_lastDrawn = renderable;
     fake::ClearCalls();
@@ -117,8 +118,9 @@ TEST_F(DeviceTest, ShutDownReleasesDeviceThenDirect3DAndForgetsEverything) {
 TEST_F(DeviceTest, ShutDownBeforeInitializeOnlyForgetsTheWindow) {
     Graphics::s_renderingWindow = window_;
     s_gameObjects.push_back(std::make_shared<GameObject>(Vector3{}, "default"));
-    Graphics::s_renderables.emplace("MeshRenderer",
-                                    std::make_shared<Graphics::Renderable>(s_gameObjects.back(), "none.effect.binary", "none.mesh.binary", "MeshRenderer"));
+    Graphics::s_renderables.emplace(
+        "MeshRenderer", std::make_shared<Graphics::Renderable>(s_gameObjects.back(), "none.effect.binary",
+                                                               "none.mesh.binary", "MeshRenderer"));
 
     EXPECT_TRUE(Graphics::ShutDown());
 
