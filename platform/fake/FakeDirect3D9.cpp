@@ -124,6 +124,15 @@ public:
         return state.constantNames.emplace(name).first->c_str();
     }
 
+    HRESULT SetMatrix(IDirect3DDevice9* device, D3DXHANDLE constant, const D3DXMATRIX* matrix) override {
+        auto failure = this->Method("SetMatrix", {Format(device), Format(constant), Out(matrix)},
+                                    matrix ? MatrixValues(*matrix) : std::vector<float>{});
+        if (failure) {
+            return static_cast<HRESULT>(*failure);
+        }
+        return device == nullptr || constant == nullptr || matrix == nullptr ? D3DERR_INVALIDCALL : S_OK;
+    }
+
     HRESULT SetMatrixTranspose(IDirect3DDevice9* device, D3DXHANDLE constant,
                                const D3DXMATRIX* matrix) override {
         auto failure = this->Method("SetMatrixTranspose", {Format(device), Format(constant), Out(matrix)},

@@ -1,22 +1,21 @@
 #include "platform/gl/GlDevice.h"
 
+#include "platform/gl/GlResources.h"
+#include "platform/gl/GlslTranslator.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "platform/shader/Decoder.h"
 
 #include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace vorask::gl {
 
 namespace {
 
 constexpr HRESULT kNotOffered = D3DERR_INVALIDCALL;
-
-template <typename Interface>
-HRESULT NothingCreated(Interface** out) {
-    if (out != nullptr) {
-        *out = nullptr;
-    }
-    return kNotOffered;
-}
 
 } // namespace
 
@@ -77,6 +76,10 @@ GlDevice::~GlDevice() {
     // The context's objects go with it; they are deleted first only while the window can still host it.
     if (context_ != nullptr) {
         if (MakeCurrent()) {
+            for (const auto& [pair, program] : programs_) {
+                glDeleteProgram(program.name);
+            }
+            glDeleteVertexArrays(1, &vertexArray_);
             glDeleteFramebuffers(1, &framebuffer_);
             glDeleteRenderbuffers(1, &colorBuffer_);
             glDeleteRenderbuffers(1, &depthBuffer_);
@@ -130,6 +133,8 @@ bool GlDevice::Open(std::string& error) {
         return false;
     }
     glViewport(0, 0, width, height);
+    glGenVertexArrays(1, &vertexArray_);
+    glBindVertexArray(vertexArray_);
     states_.Reset(presentation_.EnableAutoDepthStencil != FALSE);
 
     // Presentation waits for the retrace unless told not to; displays without one (Xvfb) do not wait.
@@ -155,11 +160,58 @@ ULONG GlDevice::AddRef() {
 }
 
 ULONG GlDevice::Release() {
+    if (references_ == 0) {
+        return 0;
+    }
     const ULONG remaining = --references_;
     if (remaining == 0) {
-        delete this;
+        // Unbind what the device holds; its resources keep it alive until they are released too. The guard
+        // keeps the device itself alive while the last of them goes.
+        ++childReferences_;
+        SetVertexDeclaration(nullptr);
+        SetStreamSource(0, nullptr, 0, 0);
+        SetIndices(nullptr);
+        SetVertexShader(nullptr);
+        SetPixelShader(nullptr);
+        --childReferences_;
+        DestroyIfUnused();
     }
     return remaining;
+}
+
+void GlDevice::ReleaseForChild() {
+    --childReferences_;
+    DestroyIfUnused();
+}
+
+void GlDevice::DestroyIfUnused() {
+    if (references_ == 0 && childReferences_ == 0) {
+        delete this;
+    }
+}
+
+void GlDevice::ForgetBuffer(unsigned name) {
+    if (boundElements_ == name) {
+        boundElements_ = 0;
+    }
+    layoutBuffer_ = nullptr;
+}
+
+void GlDevice::ForgetShader(unsigned name) {
+    for (auto it = programs_.begin(); it != programs_.end();) {
+        if (it->first.first == name || it->first.second == name) {
+            if (MakeCurrent()) {
+                glDeleteProgram(it->second.name);
+            }
+            if (currentProgram_ == it->second.name) {
+                currentProgram_ = 0;
+            }
+            it = programs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    layoutShader_ = nullptr;
 }
 
 HRESULT GlDevice::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) {
@@ -170,26 +222,134 @@ HRESULT GlDevice::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameter
     return S_OK;
 }
 
-HRESULT GlDevice::CreateVertexBuffer(UINT, DWORD, DWORD, D3DPOOL, IDirect3DVertexBuffer9** buffer, HANDLE*) {
-    return NothingCreated(buffer);
+HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD /*usage*/, DWORD fvf, D3DPOOL pool,
+                                     IDirect3DVertexBuffer9** buffer, HANDLE* sharedHandle) {
+    if (buffer == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    *buffer = nullptr;
+    if (length == 0 || fvf != 0 || pool != D3DPOOL_DEFAULT || sharedHandle != nullptr || !MakeCurrent()) {
+        return D3DERR_INVALIDCALL;
+    }
+    *buffer = new GlVertexBuffer(this, length);
+    return S_OK;
 }
 
-HRESULT GlDevice::CreateIndexBuffer(UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DIndexBuffer9** buffer,
-                                    HANDLE*) {
-    return NothingCreated(buffer);
+HRESULT GlDevice::CreateIndexBuffer(UINT length, DWORD /*usage*/, D3DFORMAT format, D3DPOOL pool,
+                                    IDirect3DIndexBuffer9** buffer, HANDLE* sharedHandle) {
+    if (buffer == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    *buffer = nullptr;
+    const bool wide = format == D3DFMT_INDEX32;
+    if (length == 0 || (!wide && format != D3DFMT_INDEX16) || pool != D3DPOOL_DEFAULT ||
+        sharedHandle != nullptr || !MakeCurrent()) {
+        return D3DERR_INVALIDCALL;
+    }
+    *buffer = new GlIndexBuffer(this, length, wide);
+    return S_OK;
 }
 
-HRESULT GlDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9*,
+HRESULT GlDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
                                           IDirect3DVertexDeclaration9** declaration) {
-    return NothingCreated(declaration);
+    if (declaration == nullptr || elements == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    *declaration = nullptr;
+    std::vector<D3DVERTEXELEMENT9> copied;
+    constexpr std::size_t kMaxElements = 64; // Direct3D's limit
+    for (std::size_t i = 0; elements[i].Stream != 0xFF; ++i) {
+        const D3DVERTEXELEMENT9& element = elements[i];
+        if (i >= kMaxElements || element.Stream != 0 || element.Type > D3DDECLTYPE_UBYTE4 ||
+            element.Method != D3DDECLMETHOD_DEFAULT) {
+            return D3DERR_INVALIDCALL; // only stream 0 and the float, colour and byte types are offered
+        }
+        copied.push_back(element);
+    }
+    *declaration = new GlVertexDeclaration(this, std::move(copied));
+    return S_OK;
 }
 
-HRESULT GlDevice::CreateVertexShader(const DWORD*, IDirect3DVertexShader9** shader) {
-    return NothingCreated(shader);
+namespace {
+
+// Reads a token stream that Direct3D hands over without a length: up to its end token, following its own
+// comment and instruction lengths, and never further than a shader could be.
+std::vector<shader::Token> TokenStream(const DWORD* function) {
+    constexpr std::size_t kLimit = std::size_t{1} << 20;
+    std::vector<shader::Token> words;
+    if (function == nullptr) {
+        return words;
+    }
+    words.push_back(function[0]);
+    std::size_t at = 1;
+    while (at < kLimit) {
+        const shader::Token head = function[at];
+        const std::size_t length = head == shader::kEndToken                   ? 0
+                                   : (head & 0xFFFF) == shader::kCommentOpcode ? (head >> 16) & 0x7FFF
+                                                                               : (head >> 24) & 0xF;
+        words.insert(words.end(), function + at, function + at + 1 + length);
+        if (head == shader::kEndToken) {
+            return words;
+        }
+        at += 1 + length;
+    }
+    return {};
 }
 
-HRESULT GlDevice::CreatePixelShader(const DWORD*, IDirect3DPixelShader9** shader) {
-    return NothingCreated(shader);
+template <typename Shader>
+HRESULT CreateShader(GlDevice* device, const DWORD* function, bool vertex, Shader** shader) {
+    if (shader == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    *shader = nullptr;
+    const std::vector<shader::Token> words = TokenStream(function);
+    TranslationResult translation = TranslateToGlsl(words);
+    if (!translation.shader || translation.shader->version.IsVertex() != vertex) {
+        std::fprintf(stderr, "Direct3D 9 on OpenGL: %s shader refused: %s\n", vertex ? "vertex" : "pixel",
+                     translation.shader ? "it is of the other kind" : translation.error.c_str());
+        return D3DERR_INVALIDCALL;
+    }
+    if (!device->MakeCurrent()) {
+        return D3DERR_INVALIDCALL;
+    }
+    const GLuint name = glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+    const char* source = translation.shader->glsl.c_str();
+    glShaderSource(name, 1, &source, nullptr);
+    glCompileShader(name);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(name, GL_COMPILE_STATUS, &compiled);
+    if (!compiled) {
+        char log[2048] = {};
+        glGetShaderInfoLog(name, sizeof log, nullptr, log);
+        std::fprintf(stderr, "Direct3D 9 on OpenGL: the translated shader did not compile: %s\n", log);
+        glDeleteShader(name);
+        return D3DERR_INVALIDCALL;
+    }
+    *shader = new GlShader<Shader>(device, std::move(*translation.shader), name);
+    return S_OK;
+}
+
+// Replaces a held reference, as Direct3D's setters do.
+template <typename Held, typename Given>
+void Hold(Held*& held, Given* given) {
+    auto* next = static_cast<Held*>(given);
+    if (next != nullptr) {
+        next->AddRef();
+    }
+    if (held != nullptr) {
+        held->Release();
+    }
+    held = next;
+}
+
+} // namespace
+
+HRESULT GlDevice::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) {
+    return CreateShader(this, function, true, shader);
+}
+
+HRESULT GlDevice::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) {
+    return CreateShader(this, function, false, shader);
 }
 
 HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
@@ -200,31 +360,49 @@ HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
 }
 
 HRESULT GlDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
-    return declaration == nullptr ? S_OK : kNotOffered;
+    Hold(declaration_, declaration);
+    return S_OK;
 }
 
 HRESULT GlDevice::SetVertexShader(IDirect3DVertexShader9* shader) {
-    return shader == nullptr ? S_OK : kNotOffered;
+    Hold(vertexShader_, shader);
+    return S_OK;
 }
 
 HRESULT GlDevice::SetPixelShader(IDirect3DPixelShader9* shader) {
-    return shader == nullptr ? S_OK : kNotOffered;
+    Hold(pixelShader_, shader);
+    return S_OK;
 }
 
-HRESULT GlDevice::SetVertexShaderConstantF(UINT, const float*, UINT) {
-    return kNotOffered;
+HRESULT GlDevice::SetVertexShaderConstantF(UINT startRegister, const float* data, UINT count) {
+    if (data == nullptr || startRegister > kVertexConstants || count > kVertexConstants - startRegister) {
+        return D3DERR_INVALIDCALL;
+    }
+    std::memcpy(vertexConstants_.data() + 4 * startRegister, data, 16 * std::size_t{count});
+    return S_OK;
 }
 
-HRESULT GlDevice::SetPixelShaderConstantF(UINT, const float*, UINT) {
-    return kNotOffered;
+HRESULT GlDevice::SetPixelShaderConstantF(UINT startRegister, const float* data, UINT count) {
+    if (data == nullptr || startRegister > kPixelConstants || count > kPixelConstants - startRegister) {
+        return D3DERR_INVALIDCALL;
+    }
+    std::memcpy(pixelConstants_.data() + 4 * startRegister, data, 16 * std::size_t{count});
+    return S_OK;
 }
 
-HRESULT GlDevice::SetStreamSource(UINT, IDirect3DVertexBuffer9* buffer, UINT, UINT) {
-    return buffer == nullptr ? S_OK : kNotOffered;
+HRESULT GlDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
+    if (stream != 0) {
+        return D3DERR_INVALIDCALL; // one stream is offered
+    }
+    Hold(streamBuffer_, buffer);
+    streamOffset_ = offset;
+    streamStride_ = stride;
+    return S_OK;
 }
 
 HRESULT GlDevice::SetIndices(IDirect3DIndexBuffer9* buffer) {
-    return buffer == nullptr ? S_OK : kNotOffered;
+    Hold(indexBuffer_, buffer);
+    return S_OK;
 }
 
 HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rectangles, DWORD flags, D3DCOLOR color, float z,
@@ -274,8 +452,157 @@ HRESULT GlDevice::BeginScene() {
     return S_OK;
 }
 
-HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE, INT, UINT, UINT, UINT, UINT) {
-    return kNotOffered;
+GlDevice::Program* GlDevice::ProgramFor(GlShader<IDirect3DVertexShader9>* vertex,
+                                        GlShader<IDirect3DPixelShader9>* pixel) {
+    const auto key = std::pair(vertex->Name(), pixel->Name());
+    if (auto found = programs_.find(key); found != programs_.end()) {
+        return found->second.name != 0 ? &found->second : nullptr;
+    }
+    Program program;
+    program.name = glCreateProgram();
+    glAttachShader(program.name, vertex->Name());
+    glAttachShader(program.name, pixel->Name());
+    glLinkProgram(program.name);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        char log[2048] = {};
+        glGetProgramInfoLog(program.name, sizeof log, nullptr, log);
+        std::fprintf(stderr, "Direct3D 9 on OpenGL: the shader pair did not link: %s\n", log);
+        glDeleteProgram(program.name);
+        programs_[key] = Program{}; // remembered, so a failing pair is not linked again every draw
+        return nullptr;
+    }
+    glUseProgram(program.name);
+    currentProgram_ = program.name;
+    program.vertexConstants = glGetUniformLocation(program.name, "vs_c");
+    program.pixelConstants = glGetUniformLocation(program.name, "ps_c");
+    const GLint fixup = glGetUniformLocation(program.name, "d3d_fixup");
+    const auto width = static_cast<float>(presentation_.BackBufferWidth);
+    const auto height = static_cast<float>(presentation_.BackBufferHeight);
+    glUniform4f(fixup, 1.0f / width, 1.0f / height, width, height);
+    for (const auto& sampler : pixel->Translated().samplers) {
+        const std::string name = "s" + std::to_string(sampler.registerNumber);
+        glUniform1i(glGetUniformLocation(program.name, name.c_str()),
+                    static_cast<GLint>(sampler.registerNumber));
+    }
+    program.uploadedVertex.assign(vertexConstants_.size(), 0.0f);
+    program.uploadedPixel.assign(pixelConstants_.size(), 0.0f);
+    return &programs_.emplace(key, std::move(program)).first->second;
+}
+
+void GlDevice::UploadConstants(Program& program) {
+    // Only the registers that differ from what this program was last given: one span per stage.
+    const auto upload = [](GLint location, const float* wanted, std::vector<float>& uploaded,
+                           std::size_t count) {
+        std::size_t first = count, last = 0;
+        for (std::size_t r = 0; r < count; ++r) {
+            if (std::memcmp(wanted + 4 * r, uploaded.data() + 4 * r, 16) != 0) {
+                first = std::min(first, r);
+                last = r;
+            }
+        }
+        if (first == count) {
+            return;
+        }
+        std::memcpy(uploaded.data() + 4 * first, wanted + 4 * first, 16 * (last - first + 1));
+        glUniform4fv(location + static_cast<GLint>(first), static_cast<GLsizei>(last - first + 1),
+                     wanted + 4 * first);
+    };
+    if (program.vertexConstants >= 0) {
+        upload(program.vertexConstants, vertexConstants_.data(), program.uploadedVertex, kVertexConstants);
+    }
+    if (program.pixelConstants >= 0) {
+        const auto count = std::min<std::size_t>(kPixelConstants, pixelShader_->Translated().floatConstants);
+        upload(program.pixelConstants, pixelConstants_.data(), program.uploadedPixel, count);
+    }
+}
+
+bool GlDevice::BindVertexLayout() {
+    if (layoutDeclaration_ == declaration_ && layoutBuffer_ == streamBuffer_ &&
+        layoutShader_ == vertexShader_ && layoutOffset_ == streamOffset_ && layoutStride_ == streamStride_) {
+        return true;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, streamBuffer_->Name());
+    for (GLuint location = 0; location < 16; ++location) {
+        glDisableVertexAttribArray(location); // inputs without data read (0, 0, 0, 1)
+    }
+    for (const ShaderInput& input : vertexShader_->Translated().inputs) {
+        for (const D3DVERTEXELEMENT9& element : declaration_->Elements()) {
+            if (element.Usage != input.usage || element.UsageIndex != input.usageIndex) {
+                continue;
+            }
+            const auto offset =
+                reinterpret_cast<const void*>(static_cast<std::uintptr_t>(streamOffset_ + element.Offset));
+            const auto stride = static_cast<GLsizei>(streamStride_);
+            glEnableVertexAttribArray(input.registerNumber);
+            switch (element.Type) {
+            case D3DDECLTYPE_D3DCOLOR:
+                // Bytes blue, green, red, alpha in memory; GL_BGRA hands the shader red, green, blue, alpha.
+                glVertexAttribPointer(input.registerNumber, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                      offset);
+                break;
+            case D3DDECLTYPE_UBYTE4:
+                glVertexAttribPointer(input.registerNumber, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, offset);
+                break;
+            default:
+                glVertexAttribPointer(input.registerNumber, element.Type + 1, GL_FLOAT, GL_FALSE, stride,
+                                      offset);
+                break;
+            }
+        }
+    }
+    layoutDeclaration_ = declaration_;
+    layoutBuffer_ = streamBuffer_;
+    layoutShader_ = vertexShader_;
+    layoutOffset_ = streamOffset_;
+    layoutStride_ = streamStride_;
+    return true;
+}
+
+HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
+                                       UINT vertexCount, UINT startIndex, UINT primitiveCount) {
+    if (!inScene_ || type != D3DPT_TRIANGLELIST || declaration_ == nullptr || streamBuffer_ == nullptr ||
+        indexBuffer_ == nullptr || vertexShader_ == nullptr || pixelShader_ == nullptr ||
+        streamStride_ == 0 || baseVertexIndex < 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    // Everything the draw may read must lie inside the buffers: the index range, the vertex range of the
+    // arguments, and the largest index the buffer holds.
+    const std::uint64_t lastIndex = std::uint64_t{startIndex} + 3 * std::uint64_t{primitiveCount};
+    const std::uint64_t available =
+        streamBuffer_->Size() > streamOffset_ ? (streamBuffer_->Size() - streamOffset_) / streamStride_ : 0;
+    const auto base = static_cast<std::uint64_t>(baseVertexIndex);
+    if (lastIndex > indexBuffer_->IndexCount() || base + minVertexIndex + vertexCount > available ||
+        base + indexBuffer_->MaxIndex() >= available) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (primitiveCount == 0) {
+        return S_OK;
+    }
+    if (!MakeCurrent()) {
+        return D3DERR_INVALIDCALL;
+    }
+    Program* program = ProgramFor(vertexShader_, pixelShader_);
+    if (program == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (currentProgram_ != program->name) {
+        glUseProgram(program->name);
+        currentProgram_ = program->name;
+    }
+    UploadConstants(*program);
+    BindVertexLayout();
+    if (boundElements_ != indexBuffer_->Name()) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_->Name());
+        boundElements_ = indexBuffer_->Name();
+    }
+    const bool wide = indexBuffer_->Wide();
+    const auto first =
+        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * (wide ? 4 : 2));
+    glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(3 * primitiveCount),
+                             wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, first, baseVertexIndex);
+    return S_OK;
 }
 
 HRESULT GlDevice::EndScene() {

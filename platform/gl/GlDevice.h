@@ -1,7 +1,11 @@
 // IDirect3DDevice9 on OpenGL 3.3 core: one GL context on the device window, rendering into a back buffer of
 // its own (a framebuffer with a colour and a 16-bit depth renderbuffer of the size fixed at creation), which
 // Present copies to the window. Depth runs from 0 to 1 in clip space as in Direct3D (glClipControl).
-// Methods the device does not offer yet fail with D3DERR_INVALIDCALL and create nothing.
+//
+// Drawing: indexed triangle lists with the declaration, stream, indices, shaders and constants in force.
+// Shader pairs are linked once into programs and kept; constants, vertex layout, program and bindings reach
+// GL only when they differ from what the previous draw left, and a draw allocates nothing. A draw whose
+// range or indices reach past its buffers fails with D3DERR_INVALIDCALL and draws nothing.
 #pragma once
 
 #include "platform/gl/GlStateCache.h"
@@ -9,10 +13,20 @@
 
 #include <SDL.h>
 
+#include <array>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorask::gl {
+
+class GlVertexBuffer;
+class GlIndexBuffer;
+class GlVertexDeclaration;
+template <typename Interface>
+class GlShader;
 
 class GlDevice final : public IDirect3DDevice9 {
 public:
@@ -52,23 +66,66 @@ public:
     HRESULT Present(const RECT* source, const RECT* destination, HWND windowOverride,
                     const RGNDATA* dirty) override;
 
+    // For the device's resources.
+    bool MakeCurrent();
+    void RetainForChild() { ++childReferences_; }
+    void ReleaseForChild();
+    void ForgetBuffer(unsigned name);
+    void ForgetShader(unsigned name);
+
 private:
+    static constexpr unsigned kVertexConstants = 256;
+    static constexpr unsigned kPixelConstants = 224;
+
+    struct Program {
+        unsigned name = 0;
+        int vertexConstants = -1;
+        int pixelConstants = -1;
+        std::vector<float> uploadedVertex; // what this program's uniforms hold
+        std::vector<float> uploadedPixel;
+    };
+
     GlDevice(const D3DDEVICE_CREATION_PARAMETERS& creation, const D3DPRESENT_PARAMETERS& presentation);
     ~GlDevice();
 
     bool Open(std::string& error);
-    // Makes the context current on the device window; false when the window is gone.
-    bool MakeCurrent();
+    void DestroyIfUnused();
+    Program* ProgramFor(GlShader<IDirect3DVertexShader9>* vertex, GlShader<IDirect3DPixelShader9>* pixel);
+    void UploadConstants(Program& program);
+    bool BindVertexLayout();
 
     ULONG references_ = 1;
+    ULONG childReferences_ = 0;
     D3DDEVICE_CREATION_PARAMETERS creation_;
     D3DPRESENT_PARAMETERS presentation_;
     SDL_GLContext context_ = nullptr;
     unsigned framebuffer_ = 0;
     unsigned colorBuffer_ = 0;
     unsigned depthBuffer_ = 0;
+    unsigned vertexArray_ = 0;
     GlStateCache states_;
     bool inScene_ = false;
+
+    // What the device has been told, held with a reference as Direct3D holds it.
+    GlVertexDeclaration* declaration_ = nullptr;
+    GlVertexBuffer* streamBuffer_ = nullptr;
+    UINT streamOffset_ = 0;
+    UINT streamStride_ = 0;
+    GlIndexBuffer* indexBuffer_ = nullptr;
+    GlShader<IDirect3DVertexShader9>* vertexShader_ = nullptr;
+    GlShader<IDirect3DPixelShader9>* pixelShader_ = nullptr;
+    std::array<float, 4 * kVertexConstants> vertexConstants_{};
+    std::array<float, 4 * kPixelConstants> pixelConstants_{};
+
+    // What GL was last given.
+    std::map<std::pair<unsigned, unsigned>, Program> programs_;
+    unsigned currentProgram_ = 0;
+    unsigned boundElements_ = 0;
+    const void* layoutDeclaration_ = nullptr;
+    const void* layoutBuffer_ = nullptr;
+    const void* layoutShader_ = nullptr;
+    UINT layoutOffset_ = 0;
+    UINT layoutStride_ = 0;
 };
 
 } // namespace vorask::gl

@@ -64,7 +64,15 @@ enum D3DCMPFUNC {
 
 enum D3DPRIMITIVETYPE { D3DPT_TRIANGLELIST = 4 };
 
-enum D3DDECLTYPE { D3DDECLTYPE_FLOAT3 = 2, D3DDECLTYPE_D3DCOLOR = 4, D3DDECLTYPE_UNUSED = 17 };
+enum D3DDECLTYPE {
+    D3DDECLTYPE_FLOAT1 = 0,
+    D3DDECLTYPE_FLOAT2 = 1,
+    D3DDECLTYPE_FLOAT3 = 2,
+    D3DDECLTYPE_FLOAT4 = 3,
+    D3DDECLTYPE_D3DCOLOR = 4,
+    D3DDECLTYPE_UBYTE4 = 5,
+    D3DDECLTYPE_UNUSED = 17,
+};
 enum D3DDECLMETHOD { D3DDECLMETHOD_DEFAULT = 0 };
 enum D3DDECLUSAGE { D3DDECLUSAGE_POSITION = 0, D3DDECLUSAGE_COLOR = 10 };
 
@@ -231,7 +239,8 @@ protected:
 struct ID3DXConstantTable : IUnknown {
     // The handle of a constant; parent null looks among the top-level constants. Null when not found.
     virtual D3DXHANDLE GetConstantByName(D3DXHANDLE parent, LPCSTR name) = 0;
-    // Writes the transpose of matrix into the constant's registers on device.
+    // Write matrix, or its transpose, into the constant's registers on device, as its packing says.
+    virtual HRESULT SetMatrix(IDirect3DDevice9* device, D3DXHANDLE constant, const D3DXMATRIX* matrix) = 0;
     virtual HRESULT SetMatrixTranspose(IDirect3DDevice9* device, D3DXHANDLE constant,
                                        const D3DXMATRIX* matrix) = 0;
 

@@ -1,0 +1,346 @@
+// Our Direct3D 9 layer drawing on a private Xvfb (Mesa's llvmpipe), checked the way conformance suites check
+// a rasterizer: known primitives, then the colour of chosen pixels with a small tolerance.
+#include "platform/Direct3D9.h"
+#include "player/XServer.h"
+#include "tools/asset/ShaderAssembler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vorask {
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+struct Vertex {
+    float x, y, z;
+    D3DCOLOR color;
+};
+
+// Screen pixel coordinates (Direct3D's: y down, pixel centres on integers) to clip space.
+Vertex At(float x, float y, float z, D3DCOLOR color) {
+    return {2.0f * x / kWidth - 1.0f, 1.0f - 2.0f * y / kHeight, z, color};
+}
+
+std::vector<DWORD> Assembled(const std::string& source) {
+    const auto result = asset::Assemble(source);
+    EXPECT_FALSE(result.error.has_value()) << (result.error ? result.error->message : "");
+    return std::vector<DWORD>(result.words.begin(), result.words.end());
+}
+
+LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class GlDrawingTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_server = new player::XServer();
+        setenv("DISPLAY", s_server->DisplayName().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = Procedure;
+        windowClass.hInstance = reinterpret_cast<HINSTANCE>(0x400000);
+        windowClass.lpszClassName = "drawing";
+        RegisterClassExA(&windowClass);
+    }
+    static void TearDownTestSuite() { delete s_server; }
+
+    void SetUp() override {
+        window_ = CreateWindowExA(0, "drawing", "drawing test", WS_CAPTION, 0, 0, kWidth, kHeight, nullptr,
+                                  nullptr, reinterpret_cast<HINSTANCE>(0x400000), nullptr);
+        ASSERT_NE(window_, nullptr);
+        ShowWindow(window_, SW_SHOWDEFAULT);
+        direct3D_ = Direct3DCreate9(D3D_SDK_VERSION);
+        D3DPRESENT_PARAMETERS presentation{};
+        presentation.BackBufferFormat = D3DFMT_X8R8G8B8;
+        presentation.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        presentation.hDeviceWindow = window_;
+        presentation.Windowed = TRUE;
+        presentation.EnableAutoDepthStencil = TRUE;
+        presentation.AutoDepthStencilFormat = D3DFMT_D16;
+        ASSERT_EQ(direct3D_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
+                                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &presentation, &device_),
+                  S_OK);
+        const D3DVERTEXELEMENT9 elements[] = {
+            {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+            {0, 12, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+            D3DDECL_END(),
+        };
+        ASSERT_EQ(device_->CreateVertexDeclaration(elements, &declaration_), S_OK);
+        device_->SetVertexDeclaration(declaration_);
+        UseShaders("vs_2_0\ndcl_position v0\ndcl_color v1\nmov oPos, v0\nmov oD0, v1\n");
+        device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    }
+
+    void TearDown() override {
+        for (IUnknown* object : std::vector<IUnknown*>{vertexBuffer_, indexBuffer_, vertexShader_,
+                                                       pixelShader_, declaration_, table_}) {
+            if (object != nullptr) {
+                object->Release();
+            }
+        }
+        if (device_ != nullptr) {
+            EXPECT_EQ(device_->Release(), 0u);
+        }
+        if (direct3D_ != nullptr) {
+            direct3D_->Release();
+        }
+        DestroyWindow(window_);
+        MSG message{};
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+
+    void UseShaders(const std::string& vertexSource,
+                    const std::string& pixelSource = "ps_2_0\ndcl v0\nmov oC0, v0\n") {
+        for (IUnknown* old : std::vector<IUnknown*>{vertexShader_, pixelShader_, table_}) {
+            if (old != nullptr) {
+                old->Release();
+            }
+        }
+        table_ = nullptr;
+        const auto vertex = Assembled(vertexSource);
+        const auto pixel = Assembled(pixelSource);
+        ASSERT_EQ(device_->CreateVertexShader(vertex.data(), &vertexShader_), S_OK);
+        ASSERT_EQ(device_->CreatePixelShader(pixel.data(), &pixelShader_), S_OK);
+        if (D3DXGetShaderConstantTable(vertex.data(), &table_) != S_OK) {
+            table_ = nullptr;
+        }
+        device_->SetVertexShader(vertexShader_);
+        device_->SetPixelShader(pixelShader_);
+    }
+
+    // Draws triangles (three vertices each) inside one scene over a cleared back buffer, and presents.
+    void Draw(const std::vector<Vertex>& vertices, D3DCOLOR clear = 0xFF000000) {
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clear, 1.0f, 0);
+        device_->BeginScene();
+        DrawTriangles(vertices);
+        device_->EndScene();
+        ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    }
+
+    void DrawTriangles(const std::vector<Vertex>& vertices) {
+        if (vertexBuffer_ != nullptr) {
+            vertexBuffer_->Release();
+            indexBuffer_->Release();
+        }
+        const auto count = static_cast<UINT>(vertices.size());
+        ASSERT_EQ(device_->CreateVertexBuffer(16 * count, D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT,
+                                              &vertexBuffer_, nullptr),
+                  S_OK);
+        ASSERT_EQ(device_->CreateIndexBuffer(4 * count, D3DUSAGE_WRITEONLY, D3DFMT_INDEX32, D3DPOOL_DEFAULT,
+                                             &indexBuffer_, nullptr),
+                  S_OK);
+        void* data = nullptr;
+        vertexBuffer_->Lock(0, 0, &data, 0);
+        std::memcpy(data, vertices.data(), 16 * vertices.size());
+        vertexBuffer_->Unlock();
+        indexBuffer_->Lock(0, 0, &data, 0);
+        for (UINT i = 0; i < count; ++i) {
+            static_cast<DWORD*>(data)[i] = i;
+        }
+        indexBuffer_->Unlock();
+        device_->SetStreamSource(0, vertexBuffer_, 0, 16);
+        device_->SetIndices(indexBuffer_);
+        ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, count, 0, count / 3), S_OK);
+    }
+
+    player::Rgb Pixel(int x, int y) {
+        const player::Rectangle area = s_server->Geometry(WindowId());
+        return s_server->Capture({area.x + x, area.y + y, 1, 1}).At(0, 0);
+    }
+
+    player::Window WindowId() {
+        const auto window = s_server->WaitForWindow("drawing test", std::chrono::seconds(5));
+        return window.value_or(0);
+    }
+
+    static void ExpectColor(const player::Rgb& actual, int red, int green, int blue, const std::string& where,
+                            int tolerance = 3) {
+        EXPECT_NEAR(actual.red, red, tolerance) << where;
+        EXPECT_NEAR(actual.green, green, tolerance) << where;
+        EXPECT_NEAR(actual.blue, blue, tolerance) << where;
+    }
+
+    static inline player::XServer* s_server = nullptr;
+    HWND window_ = nullptr;
+    IDirect3D9* direct3D_ = nullptr;
+    IDirect3DDevice9* device_ = nullptr;
+    IDirect3DVertexDeclaration9* declaration_ = nullptr;
+    IDirect3DVertexShader9* vertexShader_ = nullptr;
+    IDirect3DPixelShader9* pixelShader_ = nullptr;
+    ID3DXConstantTable* table_ = nullptr;
+    IDirect3DVertexBuffer9* vertexBuffer_ = nullptr;
+    IDirect3DIndexBuffer9* indexBuffer_ = nullptr;
+};
+
+TEST_F(GlDrawingTest, ColouredTrianglesLandOnTheirPixelsInRedGreenBlueOrder) {
+    // D3DCOLOR is 0xAARRGGBB: three triangles in the left, middle and right thirds.
+    Draw({At(10, 200, 0.5f, 0xFFFF0000), At(50, 40, 0.5f, 0xFFFF0000), At(90, 200, 0.5f, 0xFFFF0000),
+          At(120, 200, 0.5f, 0xFF00FF00), At(160, 40, 0.5f, 0xFF00FF00), At(200, 200, 0.5f, 0xFF00FF00),
+          At(230, 200, 0.5f, 0xFF0000FF), At(270, 40, 0.5f, 0xFF0000FF), At(310, 200, 0.5f, 0xFF0000FF)});
+    ExpectColor(Pixel(50, 150), 255, 0, 0, "red triangle");
+    ExpectColor(Pixel(160, 150), 0, 255, 0, "green triangle");
+    ExpectColor(Pixel(270, 150), 0, 0, 255, "blue triangle");
+    ExpectColor(Pixel(160, 20), 0, 0, 0, "the clear colour above them");
+    ExpectColor(Pixel(105, 150), 0, 0, 0, "between the triangles");
+}
+
+TEST_F(GlDrawingTest, CounterClockwiseCullingDropsWhatRunsCounterClockwiseOnScreen) {
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    // Left: clockwise on screen (y runs down), kept. Right: counter-clockwise, culled.
+    Draw({At(20, 200, 0.5f, 0xFFFFFFFF), At(80, 40, 0.5f, 0xFFFFFFFF), At(140, 200, 0.5f, 0xFFFFFFFF),
+          At(180, 200, 0.5f, 0xFFFFFFFF), At(300, 200, 0.5f, 0xFFFFFFFF), At(240, 40, 0.5f, 0xFFFFFFFF)});
+    ExpectColor(Pixel(80, 150), 255, 255, 255, "the clockwise triangle");
+    ExpectColor(Pixel(240, 150), 0, 0, 0, "the culled counter-clockwise triangle");
+}
+
+TEST_F(GlDrawingTest, DepthTestLessEqualKeepsTheNearestAndLetsEqualDepthsThrough) {
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    const auto quad = [](float left, float z, D3DCOLOR color) {
+        return std::vector<Vertex>{At(left, 40, z, color),        At(left + 100, 40, z, color),
+                                   At(left, 200, z, color),       At(left + 100, 40, z, color),
+                                   At(left + 100, 200, z, color), At(left, 200, z, color)};
+    };
+    std::vector<Vertex> scene;
+    for (const auto& part :
+         {quad(20, 0.25f, 0xFFFF0000), quad(80, 0.75f, 0xFF00FF00),    // far green behind near red
+          quad(200, 0.5f, 0xFF0000FF), quad(200, 0.5f, 0xFFFFFF00)}) { // equal: later wins
+        scene.insert(scene.end(), part.begin(), part.end());
+    }
+    Draw(scene);
+    ExpectColor(Pixel(100, 120), 255, 0, 0, "the nearer red quad over the farther green one");
+    ExpectColor(Pixel(160, 120), 0, 255, 0, "the green quad where nothing is nearer");
+    ExpectColor(Pixel(250, 120), 255, 255, 0, "equal depth passes LESSEQUAL");
+}
+
+TEST_F(GlDrawingTest, ColourFactorBlendingIsSourceTimesSourcePlusDestinationTimesItsComplement) {
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCCOLOR);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);
+    const D3DCOLOR source = 0xFF8040FF;      // (0.502, 0.251, 1.0)
+    const D3DCOLOR destination = 0xFF336699; // (0.2, 0.4, 0.6)
+    Draw({At(0, 240, 0.5f, source), At(160, 0, 0.5f, source), At(320, 240, 0.5f, source)}, destination);
+    const double s[3] = {128 / 255.0, 64 / 255.0, 1.0};
+    const double d[3] = {0x33 / 255.0, 0x66 / 255.0, 0x99 / 255.0};
+    const auto expected = [&](int c) {
+        return static_cast<int>(std::lround((s[c] * s[c] + d[c] * (1 - s[c])) * 255));
+    };
+    ExpectColor(Pixel(160, 200), expected(0), expected(1), expected(2), "blended", 3);
+}
+
+TEST_F(GlDrawingTest, PixelCentresAreOnIntegerCoordinatesAsInDirect3D9) {
+    // A strip from x = 99.5 to 100.5 holds only the centre of pixel column 100 in Direct3D 9.
+    Draw({At(99.5f, 0, 0.5f, 0xFFFFFFFF), At(100.5f, 0, 0.5f, 0xFFFFFFFF), At(99.5f, 240, 0.5f, 0xFFFFFFFF),
+          At(100.5f, 0, 0.5f, 0xFFFFFFFF), At(100.5f, 240, 0.5f, 0xFFFFFFFF),
+          At(99.5f, 240, 0.5f, 0xFFFFFFFF)});
+    ExpectColor(Pixel(99, 120), 0, 0, 0, "column 99");
+    ExpectColor(Pixel(100, 120), 255, 255, 255, "column 100");
+    ExpectColor(Pixel(101, 120), 0, 0, 0, "column 101");
+}
+
+TEST_F(GlDrawingTest, MatricesArriveThroughTheConstantTableOneRowPerRegister) {
+    UseShaders("vs_2_0\n.constant float4x4 g_transform c0\ndcl_position v0\ndcl_color v1\n"
+               "m4x4 oPos, v0, c0\nmov oD0, v1\n");
+    ASSERT_NE(table_, nullptr);
+    D3DXHANDLE handle = table_->GetConstantByName(nullptr, "g_transform");
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(table_->GetConstantByName(nullptr, "missing"), nullptr);
+    // A column-vector matrix with its translation in elements 3, 7, 11: half the screen to the right.
+    D3DXMATRIX matrix{};
+    const float elements[16] = {1, 0, 0, 1.0f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(matrix.m, elements, sizeof elements);
+    ASSERT_EQ(table_->SetMatrixTranspose(device_, handle, &matrix), S_OK);
+
+    Draw({At(20, 200, 0.5f, 0xFFFFFFFF), At(80, 40, 0.5f, 0xFFFFFFFF), At(140, 200, 0.5f, 0xFFFFFFFF)});
+    ExpectColor(Pixel(80, 150), 0, 0, 0, "where the untransformed triangle would be");
+    ExpectColor(Pixel(80 + 160, 150), 255, 255, 255, "moved right by half the screen");
+}
+
+TEST_F(GlDrawingTest, DrawsReachingPastTheirBuffersAreRefused) {
+    device_->BeginScene();
+    DrawTriangles({At(10, 10, 0.5f, 0xFFFFFFFF), At(20, 10, 0.5f, 0xFFFFFFFF), At(10, 20, 0.5f, 0xFFFFFFFF)});
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 2), D3DERR_INVALIDCALL)
+        << "indices";
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 1), D3DERR_INVALIDCALL)
+        << "vertices";
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 3, 0, 1), D3DERR_INVALIDCALL)
+        << "the base vertex moves the largest index past the buffer";
+    device_->EndScene();
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3DERR_INVALIDCALL)
+        << "outside a scene";
+}
+
+TEST_F(GlDrawingTest, EveryShaderOfTheGameAndTheSamplesCompiles) {
+    const std::vector<std::string> vertexSources = {
+        "vs_2_0\n.constant float4x4 a c0\n.constant float4x4 b c4\n.constant float4x4 p c8\ndcl_position v0\n"
+        "dcl_color v1\nm4x4 r0, v0, c0\nm4x4 r1, r0, c4\nm4x4 oPos, r1, c8\nmov oD0, v1\n",
+        "vs_2_0\ndef c9, 0.5, 2, -1, 0\ndcl_position v0\nmova a0.x, c9.x\nmov r0, c[a0.x + 3]\nrcp r1.x, "
+        "c9.y\n"
+        "rsq r1.y, c9.y\nexp r1.z, c9.y\nlog r1.w, c9.y\nlit r2, r0\ndst r3, r0, r1\nlrp r4, c9.x, r0, r1\n"
+        "frc r5, r0\nm3x3 r6.xyz, v0, c0\npow r7.x, r0.x, c9.y\ncrs r7.xyz, r0, r1\nnrm r8, r0\nabs r8, r8\n"
+        "sincos r9.xy, r0.x, c10, c11\nslt r10, r0, r1\nsge r10, r0, r1\nmin r11, r0, r1\nmax r11, r0, r1\n"
+        "rep i0\nadd r0, r0, c9\nbreak_ge r0.x, c9.y\nendrep\nif b0\nmov r0, -r0\nelse\nmov r0, "
+        "r0_abs\nendif\n"
+        "loop aL, i1\nadd r0, r0, c[aL + 1]\nendloop\ncall l2\nmov oPos, r0\nmov oD0, r1\nmov oT0, r2\nret\n"
+        "label l2\nmad r0, r0, c9.x, c9.z\nret\n",
+        "vs_3_0\ndcl_position v0\ndcl_texcoord0 v1\ndcl_position o0\ndcl_texcoord0 o1\nsetp_gt p0, v1, c0\n"
+        "(p0) mov r0, v1\nmov o0, v0\nmov o1, r0\n",
+    };
+    const std::vector<std::string> pixelSources = {
+        "ps_2_0\ndcl v0\nmov oC0, v0\n",
+        "ps_2_0\ndcl v0\nmov_sat oC0, v0\n",
+        "ps_2_0\ndef c5, 0.5, 0.5, 0.5, 1\ndcl v0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\ntexkill t0\n"
+        "add_pp r3, r0, v0_bias\nmul_sat r3, r3, v0_bx2\ncmp r5, r0, c5, r1\ndp2add r6, r0, r1, c5.x\nmov "
+        "oC0, r3\n",
+        "ps_3_0\ndcl_texcoord0_centroid v0\ndcl vPos.xy\ndcl vFace\ndcl_2d s0\ntexld r0, v0, s0\n"
+        "texldd r1, v0, s0, v0, v0\ndsx r2, v0\ndsy r3, v0\nif_lt vFace, c0.x\nmov r0, -r0\nendif\n"
+        "mul r5.xy, vPos, c1\nmov oC0, r0\n",
+    };
+    for (const std::string& source : vertexSources) {
+        const auto words = Assembled(source);
+        IDirect3DVertexShader9* shader = nullptr;
+        EXPECT_EQ(device_->CreateVertexShader(words.data(), &shader), S_OK) << source;
+        if (shader != nullptr) {
+            shader->Release();
+        }
+    }
+    for (const std::string& source : pixelSources) {
+        const auto words = Assembled(source);
+        IDirect3DPixelShader9* shader = nullptr;
+        EXPECT_EQ(device_->CreatePixelShader(words.data(), &shader), S_OK) << source;
+        if (shader != nullptr) {
+            shader->Release();
+        }
+    }
+}
+
+// Direct3D takes a token stream without its length, so each of these still ends where its lengths lead;
+// the program checks that of every file before it hands one over.
+TEST_F(GlDrawingTest, MalformedOrWrongKindShadersAreRefused) {
+    const std::vector<std::vector<DWORD>> refused = {
+        {0xFFFE0101, 0x0000FFFF},                                     // shader model 1
+        {0xFFFE0200, 0x02000001, 0x000F0000, 0x80E40000, 0x0000FFFF}, // a parameter without bit 31
+        {0xFFFE0200, 0x010000FA, 0x800F0000, 0x0000FFFF},             // an unknown opcode
+        {0xFFFF0200, 0x02000001, 0x800F0800, 0x90E40000,
+         0x0000FFFF}, // a pixel shader given as a vertex shader
+    };
+    for (const auto& words : refused) {
+        IDirect3DVertexShader9* shader = reinterpret_cast<IDirect3DVertexShader9*>(0x1);
+        EXPECT_EQ(device_->CreateVertexShader(words.data(), &shader), D3DERR_INVALIDCALL);
+        EXPECT_EQ(shader, nullptr);
+    }
+}
+
+} // namespace
+} // namespace vorask
