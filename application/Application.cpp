@@ -32,6 +32,7 @@ int RunGame(HINSTANCE instance) {
     const bool loopOk = RunMessageLoop(exitCode);
     DestroyMainWindow();
     UnregisterMainWindowClass(instance);
+    ReleaseScene();
     return loopOk ? exitCode : -1;
 }
 

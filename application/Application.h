@@ -14,8 +14,9 @@ namespace vorask {
 // undoing the steps before it.
 bool InitializeApplication(HINSTANCE instance, int showCommand);
 
-// Builds the scene, runs the frame loop, then destroys the window and unregisters the class. The result is
-// the quit code, or -1 when the loop failed; teardown failures are reported but do not change it.
+// Builds the scene, runs the frame loop, then destroys the window, unregisters the class and releases the
+// scene and graphics, so nothing is left alive at exit. The result is the quit code, or -1 when the loop
+// failed; teardown failures are reported but do not change it.
 int RunGame(HINSTANCE instance);
 
 // Runs messages and frames until WM_QUIT has been removed and dispatched; exitCode receives the low 32 bits

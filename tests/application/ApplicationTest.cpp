@@ -61,7 +61,9 @@ TEST_F(ApplicationTest, EscapeAnsweredYesExitsWithOneAfterFullTeardown) {
     EXPECT_EQ(fake::WindowCount(), 0);
     EXPECT_FALSE(fake::ClassRegistered("Brindel's Main Window Class"));
     EXPECT_THAT(fake::LiveObjects(), IsEmpty()) << "device and Direct3D released";
+    EXPECT_THAT(fake::Violations(), IsEmpty()) << "nothing called through a released object";
     EXPECT_TRUE(s_controllers.empty());
+    EXPECT_TRUE(s_gameObjects.empty());
     EXPECT_THAT(fake::PendingMessages(), ElementsAre(testing::Field(&MSG::message, WM_QUIT)))
         << "the destruction's quit message is never read";
 }
@@ -76,14 +78,25 @@ TEST_F(ApplicationTest, EscapeAnsweredNoKeepsTheFramesRunning) {
     EXPECT_EQ(fake::CallTexts("MessageBoxA").size(), 1u);
 }
 
-TEST_F(ApplicationTest, ClosingTheWindowExitsWithZeroAndReleasesNothing) {
+TEST_F(ApplicationTest, ClosingTheWindowExitsWithZeroAndReleasesEverythingOnceTheClassIsGone) {
     Schedule(1, [] { fake::QueueMessage(s_mainWindow, WM_CLOSE); });
 
     EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOWDEFAULT), 0);
 
     EXPECT_EQ(fake::WindowCount(), 0);
     EXPECT_FALSE(fake::ClassRegistered("Brindel's Main Window Class"));
-    EXPECT_TRUE(fake::CallsTo("IDirect3DDevice9::Release").empty());
+    // The window was already gone, so shutdown's own teardown released nothing; the scene's release
+    // afterwards lets the device and Direct3D go last.
+    std::vector<std::string> order;
+    for (const fake::Call& call : fake::Calls()) {
+        if (call.service == "UnregisterClassA" || call.service == "IDirect3DDevice9::Release" ||
+            call.service == "IDirect3D9::Release") {
+            order.push_back(call.service);
+        }
+    }
+    EXPECT_THAT(order, ElementsAre("UnregisterClassA", "IDirect3DDevice9::Release", "IDirect3D9::Release"));
+    EXPECT_THAT(fake::LiveObjects(), IsEmpty());
+    EXPECT_THAT(fake::Violations(), IsEmpty());
 }
 
 struct StartupFailure {

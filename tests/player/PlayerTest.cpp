@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -35,14 +36,18 @@ protected:
         server_.reset();
     }
 
-    void StartGame(Environment changes = {}) {
+    void StartGame(Environment changes = {}, std::string workingDirectory = "") {
         changes.emplace("DISPLAY", server_->DisplayName());
         changes.emplace("WAYLAND_DISPLAY", std::nullopt);
         changes.emplace("ASAN_OPTIONS", "detect_leaks=1:exitcode=" + std::to_string(kSanitizerStatus));
         changes.emplace("UBSAN_OPTIONS", "halt_on_error=1:exitcode=" + std::to_string(kSanitizerStatus));
         changes.emplace("LSAN_OPTIONS", std::string("suppressions=") + VORASK_LSAN_SUPPRESSIONS);
-        game_ = std::make_unique<ChildProcess>(std::vector<std::string>{VORASK_EXECUTABLE},
-                                               std::filesystem::temp_directory_path().string(), changes);
+        // By default from a folder without data/: the window opens and every frame is plain black.
+        if (workingDirectory.empty()) {
+            workingDirectory = std::filesystem::temp_directory_path().string();
+        }
+        game_ = std::make_unique<ChildProcess>(std::vector<std::string>{VORASK_EXECUTABLE}, workingDirectory,
+                                               changes);
         ASSERT_TRUE(game_->Started());
     }
 
@@ -55,7 +60,6 @@ protected:
 
     // The question box, once Escape has opened it in the running game.
     Window AskToQuit(Window gameWindow) {
-        EXPECT_TRUE(WaitUntilBlack(gameWindow, 10s)) << "the game shows no frame";
         EXPECT_TRUE(server_->SendKey(gameWindow, "Escape"));
         const auto box = server_->WaitForWindow(kQuestionTitle, 10s);
         EXPECT_TRUE(box.has_value()) << "Escape opened no \"" << kQuestionTitle << "\" box; stderr:\n"
@@ -116,7 +120,7 @@ TEST_F(PlayerTest, FramesAreBlackFromEdgeToEdge) {
 TEST_F(PlayerTest, EscapeThenYesExitsWithOne) {
     StartGame();
     const Window window = WaitForGameWindow();
-    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitUntilBlack(window, 10s)) << "the game shows no frame";
     const Window box = AskToQuit(window);
     ASSERT_NE(box, 0u);
     EXPECT_TRUE(server_->SendKey(box, "Return")) << "Return chooses the default button, Yes";
@@ -126,6 +130,7 @@ TEST_F(PlayerTest, EscapeThenYesExitsWithOne) {
 TEST_F(PlayerTest, EscapeThenNoKeepsTheGameRunningAndDrawing) {
     StartGame();
     const Window window = WaitForGameWindow();
+    ASSERT_TRUE(WaitUntilBlack(window, 10s)) << "the game shows no frame";
     const Window box = AskToQuit(window);
     ASSERT_NE(box, 0u);
 
@@ -173,6 +178,145 @@ TEST_F(PlayerTest, WithoutADisplayTheFailureIsPrintedAndTheExitStatusIs255) {
         printed.find("No Main Window: Windows failed to create the main window: No display could be opened"),
         std::string::npos)
         << printed;
+}
+
+// The fixed scene, started from the folder that holds data/, as a player sees it.
+class SceneTest : public PlayerTest {
+protected:
+    // Where the scene puts a world point on the 800 by 600 client area, with the camera at (cx, 0, cz).
+    static std::pair<int, int> Project(float x, float y, float z, float cameraX = 0.0f,
+                                       float cameraZ = 10.0f) {
+        const float xScale = std::sqrt(3.0f) * 0.75f; // 60 degrees vertically, aspect 4:3
+        const float yScale = std::sqrt(3.0f);
+        const float depth = cameraZ - z;
+        return {static_cast<int>(std::lround(400 + 400 * (x - cameraX) * xScale / depth)),
+                static_cast<int>(std::lround(300 - 300 * y * yScale / depth))};
+    }
+
+    static bool Blue(const Rgb& p) { return p.blue > 100 && p.blue > p.red + 60 && p.blue > p.green + 50; }
+
+    Window StartScene() {
+        StartGame({}, VORASK_APPLICATION_DIRECTORY);
+        const Window window = WaitForGameWindow();
+        // The first frames: wait until the steerable sphere shows at the centre.
+        for (int i = 0; i < 200 && window != 0; ++i) {
+            const Rectangle area = server_->Geometry(window);
+            if (Blue(server_->Capture(area).At(400, 300))) {
+                break;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return window;
+    }
+
+    Screenshot Shot(Window window) { return server_->Capture(server_->Geometry(window)); }
+
+    // The middle of the blue run along a row or a column, between first and last (inclusive).
+    static double BlueCentre(const Screenshot& shot, bool alongRow, int fixed, int first, int last) {
+        double sum = 0;
+        int count = 0;
+        for (int i = first; i <= last; ++i) {
+            if (Blue(alongRow ? shot.At(i, fixed) : shot.At(fixed, i))) {
+                sum += i;
+                ++count;
+            }
+        }
+        return count ? sum / count : -1;
+    }
+
+    static int BlueRun(const Screenshot& shot, int row, int first, int last) {
+        int count = 0;
+        for (int x = first; x <= last; ++x) {
+            count += Blue(shot.At(x, row)) ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+TEST_F(SceneTest, FirstFramesShowTheObjectsWhereTheNumbersPutThem) {
+    const Window window = StartScene();
+    ASSERT_NE(window, 0u);
+    const Screenshot shot = Shot(window);
+
+    const auto [cx, cy] = Project(0, 0, 0);
+    EXPECT_TRUE(Blue(shot.At(cx, cy))) << "the steerable sphere at the centre";
+    const auto [sx, sy] = Project(3, 0, 0);
+    EXPECT_NEAR(sx, 556, 1);
+    EXPECT_TRUE(Blue(shot.At(sx, sy))) << "the second blue sphere at x = 400 + 0.390 x 400";
+
+    // Where the green sphere covers the second blue one, and where it stands over the background alone.
+    const auto [ox, oy] = Project(3.9f, 0, 0);
+    const Rgb over = shot.At(ox, oy);
+    EXPECT_GT(over.green, 80) << "green over blue";
+    EXPECT_GT(over.blue, 80) << "green over blue keeps some blue";
+    const auto [gx, gy] = Project(4.6f, 0, 0);
+    const Rgb alone = shot.At(gx, gy);
+    EXPECT_GT(alone.green, alone.red + 30);
+    EXPECT_GT(alone.green, alone.blue + 30);
+    EXPECT_GT(alone.green, 20) << "not the background";
+    EXPECT_LT(alone.green, 250) << "blended, not the sphere's own colour";
+
+    const Rgb floor = shot.At(400, 560);
+    EXPECT_GT(floor.red, 40) << "the floor below the centre";
+    EXPECT_NEAR(floor.red, floor.blue, 30) << "a grey floor";
+    const Rgb sky = shot.At(400, 100);
+    EXPECT_LT(sky.red + sky.green + sky.blue, 10) << "black above the horizon";
+    if (HasFailure()) {
+        shot.Save(testing::TempDir() + "/FirstFrames.ppm");
+    }
+}
+
+TEST_F(SceneTest, HoldingWMovesTheSteerableSphereUpAboutOneUnit) {
+    const Window window = StartScene();
+    ASSERT_NE(window, 0u);
+    const double before = BlueCentre(Shot(window), false, 400, 150, 450);
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(server_->HoldKey("w", 500ms));
+    std::this_thread::sleep_for(200ms);
+    const double after = BlueCentre(Shot(window), false, 400, 100, 450);
+    // Two units a second for half a second: one unit, about 52 pixels at the sphere's distance.
+    EXPECT_GT(before - after, 20) << "before " << before << ", after " << after;
+    EXPECT_LT(before - after, 150) << "before " << before << ", after " << after;
+}
+
+TEST_F(SceneTest, HoldingLMovesTheCameraRightSoObjectsMoveLeft) {
+    const Window window = StartScene();
+    ASSERT_NE(window, 0u);
+    const double before = BlueCentre(Shot(window), true, 300, 480, 640);
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(server_->HoldKey("l", 500ms));
+    std::this_thread::sleep_for(200ms);
+    const double after = BlueCentre(Shot(window), true, 300, 420, 640);
+    EXPECT_GT(before - after, 20) << "before " << before << ", after " << after;
+    EXPECT_LT(before - after, 150) << "before " << before << ", after " << after;
+}
+
+TEST_F(SceneTest, HoldingIMovesTheCameraForwardSoObjectsGrow) {
+    const Window window = StartScene();
+    ASSERT_NE(window, 0u);
+    const int before = BlueRun(Shot(window), 300, 300, 500);
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(server_->HoldKey("i", 1000ms));
+    std::this_thread::sleep_for(200ms);
+    const int after = BlueRun(Shot(window), 300, 250, 550);
+    // Two units nearer: from 104 pixels across to about 130.
+    EXPECT_GT(after - before, 6) << "before " << before << ", after " << after;
+    EXPECT_LT(after - before, 120) << "before " << before << ", after " << after;
+}
+
+TEST_F(SceneTest, EscapeThenYesAndTheCloseRequestEndCleanlyWithTheSceneLoaded) {
+    for (const bool escape : {true, false}) {
+        const Window window = StartScene();
+        ASSERT_NE(window, 0u);
+        if (escape) {
+            const Window box = AskToQuit(window);
+            ASSERT_NE(box, 0u);
+            server_->SendKey(box, "Return");
+        } else {
+            server_->RequestClose(window);
+        }
+        ExpectExit(escape ? 1 : 0); // a leak or a use after release would end it with the sanitizers' status
+    }
 }
 
 } // namespace
