@@ -1,6 +1,7 @@
 // The real program in a real window on a private X server, used as a person would: look at the window,
 // press keys, answer the question box, close the window. Every test bounds its waits and ends the program
-// it started.
+// it started. The same tests run against the native build and, built with VORASK_WINE, against the
+// Windows build under Wine (the real Win32, Direct3D 9 and D3DX 9 as Wine implements them).
 #include "player/ChildProcess.h"
 #include "player/XServer.h"
 
@@ -23,6 +24,21 @@ constexpr const char* kQuestionTitle = "Exit Program?";
 // Sanitizer builds report a leak or a fault with this status instead of the program's own.
 constexpr int kSanitizerStatus = 86;
 
+// How the program under test is started.
+struct Launcher {
+    bool wine;
+    std::vector<std::string> command;
+    std::string dataDirectory; // a folder holding data/
+};
+
+Launcher TheLauncher() {
+#if VORASK_WINE
+    return {true, {"wine", VORASK_WINDOWS_PACKAGE "/vorask.exe"}, VORASK_WINDOWS_PACKAGE};
+#else
+    return {false, {VORASK_EXECUTABLE}, VORASK_APPLICATION_DIRECTORY};
+#endif
+}
+
 bool NearlyBlack(const Rgb& pixel) {
     return pixel.red <= 8 && pixel.green <= 8 && pixel.blue <= 8;
 }
@@ -42,20 +58,47 @@ protected:
         changes.emplace("ASAN_OPTIONS", "detect_leaks=1:exitcode=" + std::to_string(kSanitizerStatus));
         changes.emplace("UBSAN_OPTIONS", "halt_on_error=1:exitcode=" + std::to_string(kSanitizerStatus));
         changes.emplace("LSAN_OPTIONS", std::string("suppressions=") + VORASK_LSAN_SUPPRESSIONS);
+#if VORASK_WINE
+        changes.emplace("WINEPREFIX", VORASK_WINE_PREFIX);
+        changes.emplace("WINEDEBUG", "-all");
+        changes.emplace("WINEDLLOVERRIDES", "mscoree,mshtml=");
+#endif
         // By default from a folder without data/: the window opens and every frame is plain black.
         if (workingDirectory.empty()) {
             workingDirectory = std::filesystem::temp_directory_path().string();
         }
-        game_ = std::make_unique<ChildProcess>(std::vector<std::string>{VORASK_EXECUTABLE}, workingDirectory,
-                                               changes);
+        game_ = std::make_unique<ChildProcess>(launcher_.command, workingDirectory, changes);
         ASSERT_TRUE(game_->Started());
     }
+
+    // Answers No in the question box: a click on SDL's No button; Windows' box takes the N key.
+    void AnswerNo(Window box) {
+        if (launcher_.wine) {
+            EXPECT_TRUE(server_->SendKeyToFocus("n")); // the &No button's mnemonic
+            return;
+        }
+        // SDL lays Yes and No out left to right along the bottom; No sits at about 68% across, 73% down.
+        const Rectangle boxArea = server_->Geometry(box);
+        EXPECT_TRUE(
+            server_->Click(boxArea.x + boxArea.width * 68 / 100, boxArea.y + boxArea.height * 73 / 100));
+    }
+
+    const Launcher launcher_ = TheLauncher();
 
     Window WaitForGameWindow() {
         const auto window = server_->WaitForWindow(kTitle, 15s);
         EXPECT_TRUE(window.has_value()) << "no window titled \"" << kTitle << "\"; stderr:\n"
                                         << game_->Stderr();
+        // Wine draws the frame itself and gives the client area a window of its own once the device exists.
+        for (int i = 0; launcher_.wine && window && i < 200 && !server_->HasChildWindow(*window); ++i) {
+            std::this_thread::sleep_for(50ms);
+        }
         return window.value_or(0);
+    }
+
+    // Answers Yes with Return: SDL's box takes keys sent to it; Windows' box has the focus.
+    bool AnswerYes(Window box) {
+        return launcher_.wine ? server_->SendKeyToFocus("Return") : server_->SendKey(box, "Return");
     }
 
     // The question box, once Escape has opened it in the running game.
@@ -71,7 +114,7 @@ protected:
     bool WaitUntilBlack(Window window, std::chrono::milliseconds timeout) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         do {
-            const Rectangle area = server_->Geometry(window);
+            const Rectangle area = server_->ClientGeometry(window);
             if (NearlyBlack(server_->Capture(area).At(area.width / 2, area.height / 2))) {
                 return true;
             }
@@ -94,7 +137,7 @@ TEST_F(PlayerTest, WindowHasItsTitleAndAn800By600ClientArea) {
     StartGame();
     const Window window = WaitForGameWindow();
     ASSERT_NE(window, 0u);
-    const Rectangle area = server_->Geometry(window);
+    const Rectangle area = server_->ClientGeometry(window);
     EXPECT_EQ(area.width, 800);
     EXPECT_EQ(area.height, 600);
 }
@@ -104,14 +147,17 @@ TEST_F(PlayerTest, FramesAreBlackFromEdgeToEdge) {
     const Window window = WaitForGameWindow();
     ASSERT_TRUE(WaitUntilBlack(window, 10s)) << "no black frame was drawn";
 
-    const Rectangle area = server_->Geometry(window);
+    const Rectangle area = server_->ClientGeometry(window);
     const Screenshot shot = server_->Capture({area.x - 4, area.y - 4, area.width + 8, area.height + 8});
     for (const auto& [x, y] : {std::pair{4, 4}, {803, 4}, {4, 603}, {803, 603}, {404, 304}, {200, 500}}) {
         EXPECT_TRUE(NearlyBlack(shot.At(x, y))) << "client pixel " << x - 4 << ", " << y - 4;
     }
-    // Outside the window the white root shows, so a black client area is the program's drawing.
-    const Rgb outside = shot.At(1, 1);
-    EXPECT_GT(outside.red + outside.green + outside.blue, 600);
+    // Outside the window the white root shows, so a black client area is the program's drawing. (Under Wine
+    // without a window manager the frame around the client area is Wine's own drawing instead.)
+    if (!launcher_.wine) {
+        const Rgb outside = shot.At(1, 1);
+        EXPECT_GT(outside.red + outside.green + outside.blue, 600);
+    }
     if (HasFailure()) {
         shot.Save(testing::TempDir() + "/FramesAreBlack.ppm");
     }
@@ -123,7 +169,7 @@ TEST_F(PlayerTest, EscapeThenYesExitsWithOne) {
     ASSERT_TRUE(WaitUntilBlack(window, 10s)) << "the game shows no frame";
     const Window box = AskToQuit(window);
     ASSERT_NE(box, 0u);
-    EXPECT_TRUE(server_->SendKey(box, "Return")) << "Return chooses the default button, Yes";
+    EXPECT_TRUE(AnswerYes(box)) << "Return chooses the default button, Yes";
     ExpectExit(1);
 }
 
@@ -134,11 +180,10 @@ TEST_F(PlayerTest, EscapeThenNoKeepsTheGameRunningAndDrawing) {
     const Window box = AskToQuit(window);
     ASSERT_NE(box, 0u);
 
-    // SDL lays Yes and No out left to right along the bottom; No sits at about 68% across, 73% down.
     const Rectangle boxArea = server_->Geometry(box);
-    const int noX = boxArea.x + boxArea.width * 68 / 100;
-    const int noY = boxArea.y + boxArea.height * 73 / 100;
-    ASSERT_TRUE(server_->Click(noX, noY));
+    const int noX = boxArea.x + boxArea.width / 2;
+    const int noY = boxArea.y + boxArea.height / 2;
+    AnswerNo(box);
 
     for (int i = 0; i < 100 && server_->WindowExists(kQuestionTitle); ++i) {
         std::this_thread::sleep_for(50ms);
@@ -148,7 +193,7 @@ TEST_F(PlayerTest, EscapeThenNoKeepsTheGameRunningAndDrawing) {
     EXPECT_TRUE(game_->Running()) << "stderr:\n" << game_->Stderr();
 
     // Where the box covered the game window, only new frames can have made the screen black again.
-    const Rectangle area = server_->Geometry(window);
+    const Rectangle area = server_->ClientGeometry(window);
     if (noX >= area.x && noX < area.x + area.width && noY >= area.y && noY < area.y + area.height) {
         EXPECT_TRUE(NearlyBlack(server_->Capture({noX, noY, 1, 1}).At(0, 0))) << "frames stopped after No";
     }
@@ -167,6 +212,9 @@ TEST_F(PlayerTest, CloseRequestExitsWithZero) {
 }
 
 TEST_F(PlayerTest, WithoutADisplayTheFailureIsPrintedAndTheExitStatusIs255) {
+    if (launcher_.wine) {
+        GTEST_SKIP() << "Wine itself needs an X display to start a Windows program; Windows has no such case";
+    }
     StartGame({{"DISPLAY", std::nullopt}});
     const auto start = std::chrono::steady_clock::now();
     const auto status = game_->WaitForExit(10s);
@@ -196,11 +244,11 @@ protected:
     static bool Blue(const Rgb& p) { return p.blue > 100 && p.blue > p.red + 60 && p.blue > p.green + 50; }
 
     Window StartScene() {
-        StartGame({}, VORASK_APPLICATION_DIRECTORY);
+        StartGame({}, launcher_.dataDirectory);
         const Window window = WaitForGameWindow();
         // The first frames: wait until the steerable sphere shows at the centre.
         for (int i = 0; i < 200 && window != 0; ++i) {
-            const Rectangle area = server_->Geometry(window);
+            const Rectangle area = server_->ClientGeometry(window);
             if (Blue(server_->Capture(area).At(400, 300))) {
                 break;
             }
@@ -209,7 +257,7 @@ protected:
         return window;
     }
 
-    Screenshot Shot(Window window) { return server_->Capture(server_->Geometry(window)); }
+    Screenshot Shot(Window window) { return server_->Capture(server_->ClientGeometry(window)); }
 
     // The middle of the blue run along a row or a column, between first and last (inclusive).
     static double BlueCentre(const Screenshot& shot, bool alongRow, int fixed, int first, int last) {
@@ -311,7 +359,7 @@ TEST_F(SceneTest, EscapeThenYesAndTheCloseRequestEndCleanlyWithTheSceneLoaded) {
         if (escape) {
             const Window box = AskToQuit(window);
             ASSERT_NE(box, 0u);
-            server_->SendKey(box, "Return");
+            EXPECT_TRUE(AnswerYes(box));
         } else {
             server_->RequestClose(window);
         }

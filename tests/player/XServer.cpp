@@ -165,6 +165,20 @@ Rectangle XServer::Geometry(Window window) {
     return {x, y, attributes.width, attributes.height};
 }
 
+Rectangle XServer::ClientGeometry(Window window) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window client = window;
+    if (XQueryTree(display_, window, &root, &parent, &children, &count) && count == 1) {
+        client = children[0];
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return Geometry(client);
+}
+
 Screenshot XServer::Capture(const Rectangle& area) {
     // The root window's pixels are what the screen shows, overlapping windows included.
     XImage* image =
@@ -198,6 +212,21 @@ void XServer::RequestClose(Window window) {
 bool XServer::SendKey(Window window, const std::string& key) {
     return RunToCompletion({"xdotool", "key", "--window", std::to_string(window), key},
                            {{"DISPLAY", displayName_}});
+}
+
+bool XServer::SendKeyToFocus(const std::string& key) {
+    return RunToCompletion({"xdotool", "key", key}, {{"DISPLAY", displayName_}});
+}
+
+bool XServer::HasChildWindow(Window window) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    const bool has = XQueryTree(display_, window, &root, &parent, &children, &count) && count > 0;
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return has;
 }
 
 bool XServer::HoldKey(const std::string& key, std::chrono::milliseconds duration) {

@@ -52,8 +52,11 @@ public:
     std::optional<Window> WaitForWindow(const std::string& title, std::chrono::milliseconds timeout);
     bool WindowExists(const std::string& title);
 
-    // The window's client rectangle on the screen.
+    // The window's rectangle on the screen.
     Rectangle Geometry(Window window);
+    // Its client area: the window itself, or, where the program draws its own frame around the client area
+    // (Wine without a window manager), its one child window.
+    Rectangle ClientGeometry(Window window);
     Screenshot Capture(const Rectangle& area);
 
     // The window manager's close request: a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
@@ -61,6 +64,9 @@ public:
 
     // xdotool, on this display: a key sent to a window, a key held for a while, a click on the screen.
     bool SendKey(Window window, const std::string& key);
+    bool SendKeyToFocus(const std::string& key);
+    // True once the window has a child window of its own (Wine's client window).
+    bool HasChildWindow(Window window);
     bool HoldKey(const std::string& key, std::chrono::milliseconds duration);
     bool Click(int x, int y);
 

@@ -1,0 +1,13 @@
+# The asset tool for a cross build: this source tree configured and built natively (VORASK_TOOLS_ONLY) in
+# a folder of its own, with the build machine's compiler. VORASK_ASSET_TOOL names the tool it makes.
+include(ExternalProject)
+set(_vorask_host_directory ${PROJECT_BINARY_DIR}/host-tools)
+set(VORASK_ASSET_TOOL ${_vorask_host_directory}/tools/vorask-asset)
+ExternalProject_Add(vorask_host_tools
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${_vorask_host_directory}
+    CMAKE_ARGS -G Ninja -DVORASK_TOOLS_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    BUILD_COMMAND ${CMAKE_COMMAND} --build ${_vorask_host_directory} --target vorask-asset
+    BUILD_ALWAYS TRUE
+    BUILD_BYPRODUCTS ${VORASK_ASSET_TOOL}
+    INSTALL_COMMAND "")
