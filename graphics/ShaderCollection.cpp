@@ -2,6 +2,7 @@
 
 #include "graphics/AssetFile.h"
 #include "graphics/Camera.h"
+#include "graphics/ComObjects.h"
 #include "math/Transforms.h"
 #include "platform/shader/Decoder.h"
 #include "scene/GameObject.h"
@@ -12,14 +13,6 @@
 namespace vorask::Graphics {
 
 namespace {
-
-template <typename Interface>
-void ReleaseInto(Interface*& object) {
-    if (object != nullptr) {
-        object->Release();
-        object = nullptr;
-    }
-}
 
 // The file's tokens, or null when it does not hold a token stream that ends inside it: Direct3D takes no
 // length, so a stream without its end token would be read past the buffer.
@@ -53,9 +46,9 @@ ShaderCollection::ShaderCollection(std::shared_ptr<GameObject> owner, const std:
 }
 
 ShaderCollection::~ShaderCollection() {
-    ReleaseInto(constantTable_);
-    ReleaseInto(vertexShader_);
-    ReleaseInto(fragmentShader_);
+    ReleaseAndClear(constantTable_);
+    ReleaseAndClear(vertexShader_);
+    ReleaseAndClear(fragmentShader_);
 }
 
 bool ShaderCollection::LoadVertexShader(const std::string& path) {

@@ -1,6 +1,7 @@
 #include "graphics/TriangleMesh.h"
 
 #include "graphics/AssetFile.h"
+#include "graphics/ComObjects.h"
 
 #include <cstring>
 
@@ -17,28 +18,20 @@ std::uint32_t ReadWord(const std::uint8_t* bytes) {
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-template <typename Interface>
-void ReleaseInto(Interface*& object) {
-    if (object != nullptr) {
-        object->Release();
-        object = nullptr;
-    }
-}
-
 } // namespace
 
 TriangleMesh::TriangleMesh(std::uint32_t primitiveCount, std::uint32_t vertexCount)
     : primitiveCount_(primitiveCount), vertexCount_(vertexCount) {}
 
 TriangleMesh::~TriangleMesh() {
-    ReleaseInto(vertexBuffer_);
-    ReleaseInto(indexBuffer_);
+    ReleaseAndClear(vertexBuffer_);
+    ReleaseAndClear(indexBuffer_);
     if (vertexDeclaration_ != nullptr) {
         // The declaration in force may be this one; clear it while a device is there to clear it on.
         if (s_device != nullptr) {
             s_device->SetVertexDeclaration(nullptr);
         }
-        ReleaseInto(vertexDeclaration_);
+        ReleaseAndClear(vertexDeclaration_);
     }
 }
 

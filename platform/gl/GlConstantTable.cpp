@@ -2,6 +2,7 @@
 // registers with the layout D3DX gives each packing (also when fewer registers than the type needs were
 // allocated).
 #include "platform/gl/GlConstantTable.h"
+#include "platform/gl/RefCounted.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,18 +11,9 @@ namespace vorask::gl {
 
 namespace {
 
-class ConstantTable final : public ID3DXConstantTable {
+class ConstantTable final : public RefCounted<ID3DXConstantTable> {
 public:
     explicit ConstantTable(shader::ConstantTable table) : table_(std::move(table)) {}
-
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        const ULONG remaining = --references_;
-        if (remaining == 0) {
-            delete this;
-        }
-        return remaining;
-    }
 
     D3DXHANDLE GetConstantByName(D3DXHANDLE parent, LPCSTR name) override {
         if (parent != nullptr || name == nullptr) {
@@ -45,8 +37,6 @@ public:
     }
 
 private:
-    ~ConstantTable() = default;
-
     const shader::ConstantInfo* Find(D3DXHANDLE handle) const {
         for (const shader::ConstantInfo& constant : table_.constants) {
             if (constant.name.c_str() == handle || constant.name == handle) {
@@ -80,7 +70,6 @@ private:
                      : device->SetVertexShaderConstantF(constant->registerIndex, registers, count);
     }
 
-    ULONG references_ = 1;
     shader::ConstantTable table_;
 };
 

@@ -2,6 +2,7 @@
 // device type, and windowed devices only. A failed device creation says why on standard error, since
 // Direct3D's result code alone cannot.
 #include "platform/gl/GlDevice.h"
+#include "platform/gl/RefCounted.h"
 
 #include <cstdio>
 #include <string>
@@ -10,18 +11,8 @@ namespace vorask::gl {
 
 namespace {
 
-class GlDirect3D final : public IDirect3D9 {
+class GlDirect3D final : public RefCounted<IDirect3D9> {
 public:
-    ULONG AddRef() override { return ++references_; }
-
-    ULONG Release() override {
-        const ULONG remaining = --references_;
-        if (remaining == 0) {
-            delete this;
-        }
-        return remaining;
-    }
-
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
                          D3DPRESENT_PARAMETERS* presentation, IDirect3DDevice9** device) override {
         if (device == nullptr || presentation == nullptr) {
@@ -45,11 +36,6 @@ public:
         *device = created;
         return S_OK;
     }
-
-private:
-    ~GlDirect3D() = default;
-
-    ULONG references_ = 1;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/gl/GlslTranslator.h"
+#include "platform/gl/RefCounted.h"
 #include "platform/subset/Direct3D9Subset.h"
 
 #include <cstdint>
@@ -23,25 +24,14 @@ public:
 
     GlDevice* Device() const { return device_; }
 
-protected:
-    ULONG references_ = 1;
-
 private:
     GlDevice* device_;
 };
 
 template <typename Interface>
-class GlResource : public Interface, public DeviceChild {
+class GlResource : public RefCounted<Interface>, public DeviceChild {
 public:
-    using DeviceChild::DeviceChild;
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        const ULONG remaining = --references_;
-        if (remaining == 0) {
-            delete this;
-        }
-        return remaining;
-    }
+    explicit GlResource(GlDevice* device) : DeviceChild(device) {}
 };
 
 template <typename Interface>
