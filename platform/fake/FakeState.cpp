@@ -213,12 +213,7 @@ bool IsWindowShown(HWND window) {
 }
 
 bool ClassRegistered(std::string_view className) {
-    for (const detail::ClassRecord& record : GetState().classes) {
-        if (record.name == className) {
-            return true;
-        }
-    }
-    return false;
+    return GetState().classes.Contains(className);
 }
 
 void SetErrorText(DWORD code, std::string text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/fake/FakePlatform.h"
+#include "platform/subset/WindowClassTable.h"
 
 #include <cstdint>
 #include <deque>
@@ -34,12 +35,6 @@ struct WindowRecord {
     bool visible = false;
 };
 
-struct ClassRecord {
-    std::string name;
-    HINSTANCE instance = nullptr;
-    WNDPROC procedure = nullptr;
-};
-
 struct State {
     std::vector<Call> calls;
     std::map<std::string, int, std::less<>> callCounts;
@@ -59,7 +54,7 @@ struct State {
 
     RECT defaultWindow{26, 26, 666, 506};
     LONG frameLeft = 8, frameTop = 31, frameRight = 8, frameBottom = 8;
-    std::vector<ClassRecord> classes;
+    WindowClassTable classes;
     std::map<HWND, WindowRecord> windows;
 
     std::uintptr_t nextHandle = 0x10000;

@@ -24,15 +24,6 @@ std::string FormatProcedure(WNDPROC procedure) {
     return procedure ? Hex(reinterpret_cast<std::uintptr_t>(procedure)) : "null";
 }
 
-const ClassRecord* FindClass(std::string_view name, HINSTANCE instance) {
-    for (const ClassRecord& record : GetState().classes) {
-        if (record.name == name && record.instance == instance) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
-
 // Sends a message to a window's procedure, as Windows does inside CreateWindowExA and DestroyWindow.
 LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     auto found = GetState().windows.find(window);
@@ -101,15 +92,9 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
     if (failure) {
         return Fail<ATOM>(*failure, 0);
     }
-    if (c.cbSize != sizeof(WNDCLASSEXA) || c.lpszClassName == nullptr || c.lpfnWndProc == nullptr) {
-        return Fail<ATOM>(ERROR_INVALID_PARAMETER, 0);
-    }
-    if (FindClass(c.lpszClassName, c.hInstance) != nullptr) {
-        return Fail<ATOM>(ERROR_CLASS_ALREADY_EXISTS, 0);
-    }
-    State& state = GetState();
-    state.classes.push_back({c.lpszClassName, c.hInstance, c.lpfnWndProc});
-    return static_cast<ATOM>(0xC000 + state.classes.size());
+    DWORD error = ERROR_SUCCESS;
+    const ATOM atom = GetState().classes.Register(&c, error);
+    return atom != 0 ? atom : Fail<ATOM>(error, 0);
 }
 
 BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
@@ -117,17 +102,15 @@ BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
         return Fail<BOOL>(*failure, FALSE);
     }
     State& state = GetState();
-    const ClassRecord* record = className ? FindClass(className, instance) : nullptr;
-    if (record == nullptr) {
-        return Fail<BOOL>(ERROR_CLASS_DOES_NOT_EXIST, FALSE);
-    }
-    for (const auto& [handle, window] : state.windows) {
-        if (window.className == record->name) {
-            return Fail<BOOL>(ERROR_CLASS_HAS_WINDOWS, FALSE);
+    const DWORD error = state.classes.Unregister(className, instance, [&](const std::string& name) {
+        for (const auto& [handle, window] : state.windows) {
+            if (window.className == name) {
+                return true;
+            }
         }
-    }
-    state.classes.erase(state.classes.begin() + (record - state.classes.data()));
-    return TRUE;
+        return false;
+    });
+    return error == ERROR_SUCCESS ? TRUE : Fail<BOOL>(error, FALSE);
 }
 
 HWND WINAPI CreateWindowExA(DWORD extendedStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
@@ -140,7 +123,7 @@ HWND WINAPI CreateWindowExA(DWORD extendedStyle, LPCSTR className, LPCSTR window
     if (failure) {
         return Fail<HWND>(*failure, nullptr);
     }
-    const ClassRecord* record = className ? FindClass(className, instance) : nullptr;
+    const WindowClassRecord* record = GetState().classes.Find(className, instance);
     if (record == nullptr) {
         return Fail<HWND>(ERROR_CANNOT_FIND_WND_CLASS, nullptr);
     }

@@ -4,6 +4,7 @@
 #include "platform/icon/IconFile.h"
 #include "platform/sdl/EmbeddedResources.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "platform/subset/WindowClassTable.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,13 +25,6 @@ namespace vorask::sdl {
 
 namespace {
 
-struct ClassRecord {
-    std::string name;
-    HINSTANCE instance;
-    WNDPROC procedure;
-    HICON icon;
-};
-
 struct WindowRecord {
     SDL_Window* window;
     std::string className;
@@ -38,7 +32,7 @@ struct WindowRecord {
     bool destroying;
 };
 
-std::vector<ClassRecord> s_classes;
+WindowClassTable s_classes;
 std::map<HWND, WindowRecord> s_windows;
 std::uintptr_t s_lastHandle = 0x10000;
 
@@ -80,15 +74,6 @@ HICON LoadEmbeddedIcon(unsigned id) {
         loaded->height = best->height;
         loaded->rgba = std::move(*rgba);
         return s_icons.emplace(id, std::move(loaded)).first->second.get();
-    }
-    return nullptr;
-}
-
-const ClassRecord* FindClass(const char* name, HINSTANCE instance) {
-    for (const ClassRecord& record : s_classes) {
-        if (record.name == name && record.instance == instance) {
-            return &record;
-        }
     }
     return nullptr;
 }
@@ -186,41 +171,34 @@ extern "C" __attribute__((weak)) const EmbeddedResource* vorask_embedded_resourc
 }
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
-    if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEXA) ||
-        windowClass->lpszClassName == nullptr || windowClass->lpfnWndProc == nullptr) {
-        SetError(ERROR_INVALID_PARAMETER);
-        return 0;
+    DWORD error = ERROR_SUCCESS;
+    const ATOM atom = s_classes.Register(windowClass, error);
+    if (atom == 0) {
+        SetError(error);
     }
-    if (FindClass(windowClass->lpszClassName, windowClass->hInstance) != nullptr) {
-        SetError(ERROR_CLASS_ALREADY_EXISTS);
-        return 0;
-    }
-    s_classes.push_back(
-        {windowClass->lpszClassName, windowClass->hInstance, windowClass->lpfnWndProc, windowClass->hIcon});
-    static ATOM s_lastAtom = 0xC000;
-    return ++s_lastAtom;
+    return atom;
 }
 
 BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
-    const ClassRecord* record = className ? FindClass(className, instance) : nullptr;
-    if (record == nullptr) {
-        SetError(ERROR_CLASS_DOES_NOT_EXIST);
+    const DWORD error = s_classes.Unregister(className, instance, [](const std::string& name) {
+        for (const auto& [handle, window] : s_windows) {
+            if (window.className == name) {
+                return true;
+            }
+        }
+        return false;
+    });
+    if (error != ERROR_SUCCESS) {
+        SetError(error);
         return FALSE;
     }
-    for (const auto& [handle, window] : s_windows) {
-        if (window.className == record->name) {
-            SetError(ERROR_CLASS_HAS_WINDOWS);
-            return FALSE;
-        }
-    }
-    s_classes.erase(s_classes.begin() + (record - s_classes.data()));
     return TRUE;
 }
 
 HWND WINAPI CreateWindowExA(DWORD /*extendedStyle*/, LPCSTR className, LPCSTR windowName, DWORD style, int x,
                             int y, int width, int height, HWND /*parent*/, HMENU /*menu*/, HINSTANCE instance,
                             LPVOID /*parameter*/) {
-    const ClassRecord* record = className ? FindClass(className, instance) : nullptr;
+    const WindowClassRecord* record = s_classes.Find(className, instance);
     if (record == nullptr) {
         SetError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
