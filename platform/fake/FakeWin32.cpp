@@ -373,7 +373,7 @@ DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD 
         *reinterpret_cast<char**>(buffer) = allocation;
     } else {
         if (length + 1 > size) {
-            return Fail<DWORD>(122 /* ERROR_INSUFFICIENT_BUFFER */, 0);
+            return Fail<DWORD>(ERROR_INSUFFICIENT_BUFFER, 0);
         }
         std::memcpy(buffer, text, length + 1);
     }
@@ -387,7 +387,7 @@ HLOCAL WINAPI LocalFree(HLOCAL memory) {
     }
     State& state = GetState();
     if (state.allocations.erase(memory) == 0) {
-        return Fail<HLOCAL>(6 /* ERROR_INVALID_HANDLE */, memory);
+        return Fail<HLOCAL>(ERROR_INVALID_HANDLE, memory);
     }
     state.handleLabels.erase(memory);
     std::free(memory);

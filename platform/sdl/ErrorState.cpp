@@ -63,7 +63,7 @@ DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID /*source*/, DWORD messageId, DW
         *reinterpret_cast<char**>(buffer) = allocation;
     } else {
         if (length + 1 > size) {
-            SetError(122); // ERROR_INSUFFICIENT_BUFFER
+            SetError(ERROR_INSUFFICIENT_BUFFER);
             return 0;
         }
         std::memcpy(buffer, text, length + 1);

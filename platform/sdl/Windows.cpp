@@ -152,8 +152,7 @@ HICON WINAPI LoadIconA(HINSTANCE /*instance*/, LPCSTR iconName) {
                      ? LoadEmbeddedIcon(static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(iconName)))
                      : nullptr;
     if (icon == nullptr) {
-        constexpr DWORD kResourceNameNotFound = 1814; // ERROR_RESOURCE_NAME_NOT_FOUND
-        SetError(kResourceNameNotFound);
+        SetError(ERROR_RESOURCE_NAME_NOT_FOUND);
     }
     return icon;
 }

@@ -2,6 +2,7 @@
 // rules with Windows' error codes, messages sent inside creation and destruction, the measured frame, the
 // message queue's order, error texts, and the device's frame calls.
 #include "platform/Direct3D9.h"
+#include "platform/sdl/SdlPlatform.h"
 #include "player/XServer.h"
 
 #include <gmock/gmock.h>
@@ -161,8 +162,11 @@ TEST_F(LinuxLayerTest, CloseRequestIsDestroyedByTheDefaultProcedure) {
 TEST_F(LinuxLayerTest, ErrorTextsEndInALineBreakAndAreFreedByLocalFree) {
     const DWORD flags =
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
+    // Every code the layer sets has a text.
     for (DWORD code : {ERROR_CLASS_ALREADY_EXISTS, ERROR_CLASS_DOES_NOT_EXIST, ERROR_CLASS_HAS_WINDOWS,
-                       ERROR_INVALID_WINDOW_HANDLE, ERROR_CANNOT_FIND_WND_CLASS}) {
+                       ERROR_INVALID_WINDOW_HANDLE, ERROR_CANNOT_FIND_WND_CLASS, ERROR_INVALID_PARAMETER,
+                       ERROR_INVALID_FUNCTION, ERROR_NOT_ENOUGH_MEMORY, ERROR_INSUFFICIENT_BUFFER,
+                       ERROR_MR_MID_NOT_FOUND, ERROR_RESOURCE_NAME_NOT_FOUND, vorask::sdl::kSdlErrorCode}) {
         char* text = nullptr;
         ASSERT_NE(FormatMessageA(flags, nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 1, nullptr), 0u)
             << code;
