@@ -347,6 +347,28 @@ TEST_F(GraphicsTest, DrawPassBindsOnlyWhenTheEffectNameChangesAcrossFrames) {
     }
 }
 
+TEST_F(GraphicsTest, EffectsNamingTheSameShadersCountAsOneWhateverTheirFlags) {
+    Camera();
+    Write("data/other.effect.binary", EffectBytes("default.vs.binary", "default.ps.binary", 0));
+    Renderable({0, 0, 0}, "data/default.effect.binary");
+    Renderable({1, 0, 0}, "data/other.effect.binary");
+    fake::ClearCalls();
+
+    Graphics::Render();
+
+    // The second is not bound: it draws with the first effect's states (its own flags would turn culling
+    // off).
+    EXPECT_EQ(fake::CallsTo("IDirect3DDevice9::SetVertexShader").size(), 1u);
+    std::vector<std::string> cullModes;
+    for (const fake::Call& call : fake::CallsTo("IDirect3DDevice9::SetRenderState")) {
+        if (call.arguments[0] == "22") {
+            cullModes.push_back(call.arguments[1]);
+        }
+    }
+    EXPECT_THAT(cullModes, ElementsAre("3")) << "only the first effect's CCW culling was set";
+    EXPECT_EQ(fake::CallsTo("IDirect3DDevice9::DrawIndexedPrimitive").size(), 2u);
+}
+
 TEST_F(GraphicsTest, ASingleRenderableIsBoundInTheFirstFrameOnly) {
     Camera();
     Renderable({0, 0, 0}, "data/default.effect.binary");
