@@ -59,6 +59,8 @@ protected:
         changes.emplace("UBSAN_OPTIONS", "halt_on_error=1:exitcode=" + std::to_string(kSanitizerStatus));
         changes.emplace("LSAN_OPTIONS", std::string("suppressions=") + VORASK_LSAN_SUPPRESSIONS);
 #if VORASK_WINE
+        ASSERT_TRUE(std::filesystem::exists(VORASK_WINDOWS_PACKAGE "/vorask.exe"))
+            << "no Windows build at " VORASK_WINDOWS_PACKAGE ": build the windows preset first";
         changes.emplace("WINEPREFIX", VORASK_WINE_PREFIX);
         changes.emplace("WINEDEBUG", "-all");
         changes.emplace("WINEDLLOVERRIDES", "mscoree,mshtml=");
