@@ -88,6 +88,10 @@ protected:
     const Launcher launcher_ = TheLauncher();
 
     Window WaitForGameWindow() {
+        if (!game_) {
+            ADD_FAILURE() << "the game was not started";
+            return 0;
+        }
         const auto window = server_->WaitForWindow(kTitle, 15s);
         EXPECT_TRUE(window.has_value()) << "no window titled \"" << kTitle << "\"; stderr:\n"
                                         << game_->Stderr();
