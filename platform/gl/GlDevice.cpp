@@ -272,38 +272,13 @@ HRESULT GlDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
 
 namespace {
 
-// Reads a token stream that Direct3D hands over without a length: up to its end token, following its own
-// comment and instruction lengths, and never further than a shader could be.
-std::vector<shader::Token> TokenStream(const DWORD* function) {
-    constexpr std::size_t kLimit = std::size_t{1} << 20;
-    std::vector<shader::Token> words;
-    if (function == nullptr) {
-        return words;
-    }
-    words.push_back(function[0]);
-    std::size_t at = 1;
-    while (at < kLimit) {
-        const shader::Token head = function[at];
-        const std::size_t length = head == shader::kEndToken                   ? 0
-                                   : (head & 0xFFFF) == shader::kCommentOpcode ? (head >> 16) & 0x7FFF
-                                                                               : (head >> 24) & 0xF;
-        words.insert(words.end(), function + at, function + at + 1 + length);
-        if (head == shader::kEndToken) {
-            return words;
-        }
-        at += 1 + length;
-    }
-    return {};
-}
-
 template <typename Shader>
 HRESULT CreateShader(GlDevice* device, const DWORD* function, bool vertex, Shader** shader) {
     if (shader == nullptr) {
         return D3DERR_INVALIDCALL;
     }
     *shader = nullptr;
-    const std::vector<shader::Token> words = TokenStream(function);
-    TranslationResult translation = TranslateToGlsl(words);
+    TranslationResult translation = TranslateToGlsl(shader::TokenStreamAt(function));
     if (!translation.shader || translation.shader->version.IsVertex() != vertex) {
         std::fprintf(stderr, "Direct3D 9 on OpenGL: %s shader refused: %s\n", vertex ? "vertex" : "pixel",
                      translation.shader ? "it is of the other kind" : translation.error.c_str());

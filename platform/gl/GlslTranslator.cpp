@@ -16,13 +16,9 @@ using namespace shader;
 
 namespace {
 
-constexpr const char* kUsageNames[] = {"position", "blendweight", "blendindices", "normal",     "psize",
-                                       "texcoord", "tangent",     "binormal",     "tessfactor", "positiont",
-                                       "color",    "fog",         "depth",        "sample"};
-
 std::string Semantic(unsigned usage, unsigned index) {
-    const char* name = usage < std::size(kUsageNames) ? kUsageNames[usage] : "unknown";
-    return "d3d_" + std::string(name) + std::to_string(index);
+    const std::string_view name = UsageName(usage);
+    return "d3d_" + std::string(name.empty() ? "unknown" : name) + std::to_string(index);
 }
 
 std::string FloatLiteral(Token bits) {

@@ -29,7 +29,15 @@ constexpr OpcodeInfo kOpcodes[] = {
     {kTexLdl, "texldl", true, 2, 2},  {kBreakP, "breakp", false, 1, 1},
 };
 
+constexpr std::string_view kUsageNames[kUsageCount] = {
+    "position", "blendweight", "blendindices", "normal", "psize", "texcoord", "tangent",
+    "binormal", "tessfactor",  "positiont",    "color",  "fog",   "depth",    "sample"};
+
 } // namespace
+
+std::string_view UsageName(unsigned usage) {
+    return usage < kUsageCount ? kUsageNames[usage] : std::string_view{};
+}
 
 Token Version::ToToken() const {
     const Token prefix = type == ShaderType::Vertex ? kVertexVersionPrefix : kPixelVersionPrefix;

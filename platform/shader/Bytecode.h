@@ -206,6 +206,10 @@ struct Declaration {
 
 enum TextureType : unsigned { kTexture2D = 2, kTextureCube = 3, kTextureVolume = 4 };
 
+// The name of a declaration usage (D3DDECLUSAGE) in lower case, "position" to "sample"; empty when unknown.
+std::string_view UsageName(unsigned usage);
+inline constexpr unsigned kUsageCount = 14;
+
 struct Instruction {
     Opcode opcode = kNop;
     unsigned control = 0; // bits 23-16: comparison, tex variant

@@ -232,4 +232,12 @@ std::size_t MeasureTokenStream(std::span<const Token> words) {
     return 0;
 }
 
+std::span<const Token> TokenStreamAt(const Token* words) {
+    constexpr std::size_t kLimit = std::size_t{1} << 20;
+    if (words == nullptr) {
+        return {};
+    }
+    return {words, MeasureTokenStream(std::span<const Token>(words, kLimit))};
+}
+
 } // namespace vorask::shader

@@ -23,4 +23,9 @@ DecodeResult Decode(std::span<const Token> words);
 // and instruction lengths; 0 when no end token is reached within the span.
 std::size_t MeasureTokenStream(std::span<const Token> words);
 
+// The words of a stream handed over without its length, as Direct3D takes shaders: through its end token as
+// its own lengths lead, at most 2^20 words; empty when none is reached. The caller vouches that the stream
+// ends inside its buffer (the program checks every shader file with MeasureTokenStream first).
+std::span<const Token> TokenStreamAt(const Token* words);
+
 } // namespace vorask::shader

@@ -51,10 +51,6 @@ bool Exists(const NumberedName& entry, const Version& version) {
     return typeFits && version.major >= entry.minMajor && version.major <= entry.maxMajor;
 }
 
-constexpr std::array<std::string_view, 14> kUsages = {
-    "position", "blendweight", "blendindices", "normal", "psize", "texcoord", "tangent",
-    "binormal", "tessfactor",  "positiont",    "color",  "fog",   "depth",    "sample"};
-
 constexpr std::array<std::string_view, 7> kComparisons = {"", "gt", "eq", "ge", "lt", "ne", "le"};
 
 // Register numbers of the high constant files continue the low one's: c2048 is CONST2's register 0.
@@ -124,12 +120,12 @@ std::optional<RegisterName> ParseRegister(const Version& version, std::string_vi
 }
 
 std::string_view UsageName(unsigned usage) {
-    return usage < kUsages.size() ? kUsages[usage] : std::string_view{};
+    return shader::UsageName(usage);
 }
 
 std::optional<unsigned> ParseUsage(std::string_view name) {
-    for (unsigned i = 0; i < kUsages.size(); ++i) {
-        if (kUsages[i] == name) {
+    for (unsigned i = 0; i < shader::kUsageCount; ++i) {
+        if (shader::UsageName(i) == name) {
             return i;
         }
     }
