@@ -1,10 +1,11 @@
 #include "graphics/ShaderCollection.h"
 
+#include "formats/effect/EffectFile.h"
+#include "formats/shader/Decoder.h"
 #include "graphics/AssetFile.h"
 #include "graphics/Camera.h"
 #include "graphics/ComObjects.h"
 #include "math/Transforms.h"
-#include "platform/shader/Decoder.h"
 #include "scene/GameObject.h"
 
 #include <cstring>
@@ -139,21 +140,13 @@ std::shared_ptr<ShaderCollection> LoadEffect(std::shared_ptr<GameObject> owner, 
         if (!file.Complete()) {
             return nullptr;
         }
-        const auto* bytes = file.Data();
-        const auto* end = bytes + file.size;
-        const auto* firstZero = static_cast<const std::uint8_t*>(std::memchr(bytes, 0, file.size));
-        const auto* secondZero =
-            firstZero ? static_cast<const std::uint8_t*>(std::memchr(firstZero + 1, 0, end - firstZero - 1))
-                      : nullptr;
-        if (secondZero == nullptr || end - secondZero - 1 < 4) {
+        const auto parsed = effect::ParseEffectFile({file.Data(), file.size});
+        if (!parsed) {
             return nullptr; // shorter than two names and a flags word
         }
-        vertexName.assign(reinterpret_cast<const char*>(bytes), firstZero - bytes);
-        fragmentName.assign(reinterpret_cast<const char*>(firstZero + 1), secondZero - firstZero - 1);
-        const std::uint8_t* flags = secondZero + 1; // unaligned: read byte by byte
-        renderStates = static_cast<std::uint32_t>(flags[0]) | static_cast<std::uint32_t>(flags[1]) << 8 |
-                       static_cast<std::uint32_t>(flags[2]) << 16 |
-                       static_cast<std::uint32_t>(flags[3]) << 24;
+        vertexName = parsed->vertexShader;
+        fragmentName = parsed->fragmentShader;
+        renderStates = parsed->flags;
     } // the effect file is closed and its buffer freed before any shader file is opened
 
     const std::string path(effectPath);

@@ -9,6 +9,7 @@
 // Direct3D: that shader stays empty.
 #pragma once
 
+#include "formats/effect/EffectFile.h"
 #include "platform/Direct3D9.h"
 
 #include <cstdint>
@@ -21,12 +22,10 @@ class GameObject;
 
 namespace vorask::Graphics {
 
-enum RenderStateFlags : std::uint32_t {
-    Transparency = 1,
-    DepthTesting = 2,
-    DepthWriting = 4,
-    FaceCulling = 8,
-};
+// The flags an effect binds (Transparency 1, DepthTesting 2, DepthWriting 4, FaceCulling 8), as the effect
+// file stores them.
+using effect::RenderStateFlags;
+using enum effect::RenderStateFlags;
 
 class ShaderCollection {
 public:

@@ -1,5 +1,7 @@
 #include "graphics/TriangleMesh.h"
 
+#include "formats/LittleEndian.h"
+#include "formats/mesh/MeshFile.h"
 #include "graphics/AssetFile.h"
 #include "graphics/ComObjects.h"
 
@@ -9,14 +11,7 @@ namespace vorask::Graphics {
 
 namespace {
 
-constexpr std::uint32_t kVertexSize = 16;
-constexpr std::uint64_t kMaxVertices = std::uint64_t{1} << 28; // the buffer lengths are 32-bit
-constexpr std::uint64_t kMaxIndices = std::uint64_t{1} << 30;
-
-std::uint32_t ReadWord(const std::uint8_t* bytes) {
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
+constexpr UINT kVertexSize = mesh::kVertexSize;
 
 } // namespace
 
@@ -81,8 +76,8 @@ bool TriangleMesh::InitializeIndexBuffer(const std::uint8_t* indices, std::uint3
     if (usage == 0) {
         return false;
     }
-    if (FAILED(s_device->CreateIndexBuffer(4 * indexCount, usage, D3DFMT_INDEX32, D3DPOOL_DEFAULT,
-                                           &indexBuffer_, nullptr))) {
+    if (FAILED(s_device->CreateIndexBuffer(mesh::kIndexSize * indexCount, usage, D3DFMT_INDEX32,
+                                           D3DPOOL_DEFAULT, &indexBuffer_, nullptr))) {
         indexBuffer_ = nullptr;
         return false;
     }
@@ -99,7 +94,7 @@ bool TriangleMesh::InitializeIndexBuffer(const std::uint8_t* indices, std::uint3
         if (i < whole) {
             from = i % 3 == 1 ? i + 1 : i % 3 == 2 ? i - 1 : i;
         }
-        out[i] = ReadWord(indices + 4 * std::size_t{from});
+        out[i] = Load32(indices + mesh::kIndexSize * from);
     }
     return SUCCEEDED(indexBuffer_->Unlock());
 }
@@ -112,32 +107,21 @@ void TriangleMesh::Draw() {
 
 std::shared_ptr<TriangleMesh> LoadMesh(const char* path) {
     const AssetBytes file = ReadAssetFile(path);
-    if (!file.Complete() || file.size < 8) {
+    if (!file.Complete()) {
         return nullptr;
     }
-    const std::uint8_t* bytes = file.Data();
-    const std::uint64_t vertexCount = ReadWord(bytes);
-    const std::uint64_t indexCount = ReadWord(bytes + 4);
-    // A mesh the format cannot hold, or one shorter than its counts say, is refused whole.
-    if (vertexCount >= kMaxVertices || indexCount >= kMaxIndices ||
-        file.size < 8 + kVertexSize * vertexCount + 4 * indexCount) {
+    // A file the format refuses (cut short, counts beyond Direct3D's 32-bit lengths, an index beyond the
+    // vertices) is refused whole, before any device call.
+    const auto parsed = mesh::ParseMeshFile({file.Data(), file.size});
+    if (!parsed) {
         return nullptr;
     }
-    const std::uint8_t* vertices = bytes + 8;
-    const std::uint8_t* indices = vertices + kVertexSize * vertexCount;
-    // An index beyond the vertices would make the device read outside the vertex buffer.
-    for (std::uint64_t i = 0; i < indexCount; ++i) {
-        if (ReadWord(indices + 4 * i) >= vertexCount) {
-            return nullptr;
-        }
-    }
-    auto mesh = std::make_shared<TriangleMesh>(static_cast<std::uint32_t>(indexCount / 3),
-                                               static_cast<std::uint32_t>(vertexCount));
+    auto loaded = std::make_shared<TriangleMesh>(parsed->indexCount / 3, parsed->vertexCount);
     if (TriangleMesh::s_device != nullptr) {
-        mesh->InitializeVertexBuffer(vertices, static_cast<std::uint32_t>(vertexCount));
-        mesh->InitializeIndexBuffer(indices, static_cast<std::uint32_t>(indexCount));
+        loaded->InitializeVertexBuffer(parsed->vertices.data(), parsed->vertexCount);
+        loaded->InitializeIndexBuffer(parsed->indices.data(), parsed->indexCount);
     }
-    return mesh;
+    return loaded;
 }
 
 } // namespace vorask::Graphics

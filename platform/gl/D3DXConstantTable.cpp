@@ -1,7 +1,7 @@
 // D3DXGetShaderConstantTable: the first constant-table comment of a shader stream our decoder reads.
 #include "platform/gl/GlConstantTable.h"
 
-#include "platform/shader/Decoder.h"
+#include "formats/shader/Decoder.h"
 
 #include <string>
 

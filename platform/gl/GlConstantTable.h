@@ -5,7 +5,7 @@
 // only the registers the table allocated are written.
 #pragma once
 
-#include "platform/shader/ConstantTable.h"
+#include "formats/shader/ConstantTable.h"
 #include "platform/subset/Direct3D9Subset.h"
 
 namespace vorask::gl {

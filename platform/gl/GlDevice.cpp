@@ -1,9 +1,9 @@
 #include "platform/gl/GlDevice.h"
 
+#include "formats/shader/Decoder.h"
 #include "platform/gl/GlResources.h"
 #include "platform/gl/GlslTranslator.h"
 #include "platform/sdl/SdlPlatform.h"
-#include "platform/shader/Decoder.h"
 
 #include <epoxy/gl.h>
 

@@ -1,6 +1,6 @@
 #include "platform/gl/GlslTranslator.h"
 
-#include "platform/shader/Decoder.h"
+#include "formats/shader/Decoder.h"
 
 #include <bit>
 #include <charconv>

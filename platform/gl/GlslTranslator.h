@@ -12,7 +12,7 @@
 // and instructions outside shader models 2 and 3.
 #pragma once
 
-#include "platform/shader/Bytecode.h"
+#include "formats/shader/Bytecode.h"
 
 #include <optional>
 #include <span>

@@ -1,7 +1,7 @@
 // Window classes and windows on SDL: RegisterClassExA, UnregisterClassA, CreateWindowExA, DestroyWindow,
 // the window and client rectangles, MoveWindow, ShowWindow, DefWindowProcA, and the icons and cursor a
 // class names.
-#include "platform/icon/IconFile.h"
+#include "formats/icon/IconFile.h"
 #include "platform/sdl/EmbeddedResources.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/subset/WindowClassTable.h"

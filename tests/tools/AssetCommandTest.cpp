@@ -89,7 +89,7 @@ TEST_F(AssetCommand, InspectSaysPlainlyWhatIsWrongWithAMalformedFile) {
     const std::string shaderFile = Write("cut.vs.binary", std::string("\x00\x02\xfe\xff\x01\x00\x00\x02", 8));
     std::string printed;
     for (const auto& [file, expected] :
-         {std::pair{mesh, std::string("malformed: the counts say 5 vertices")},
+         {std::pair{mesh, std::string("malformed: byte 8: the counts say 5 vertices")},
           std::pair{shaderFile, std::string("not a shader this program reads")}}) {
         const fs::path out = folder_ / "inspect.txt";
         player::ChildProcess process(

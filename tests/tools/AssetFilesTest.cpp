@@ -1,8 +1,8 @@
-#include "platform/icon/IconFile.h"
-#include "tools/asset/EffectFile.h"
+#include "formats/effect/EffectFile.h"
+#include "formats/icon/IconFile.h"
+#include "tools/asset/EffectDescription.h"
 #include "tools/asset/IconWriter.h"
 #include "tools/asset/MeshBuilder.h"
-#include "tools/asset/MeshFile.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,74 +23,27 @@ Bytes ReadBytes(const std::filesystem::path& path) {
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-TEST(EffectFile, FlagsFollowTheSecondNameUnaligned) {
-    const Bytes bytes = WriteEffectFile({"abc", "defgh", kTransparency | kDepthTesting | kFaceCulling});
-    const Bytes expected = {'a', 'b', 'c', 0, 'd', 'e', 'f', 'g', 'h', 0, 0x0B, 0, 0, 0};
-    EXPECT_THAT(bytes, ElementsAreArray(expected)); // the flags word at offsets 10 to 13
-}
-
-TEST(EffectFile, DescriptionNamesShadersAndFlags) {
+TEST(EffectDescription, NamesShadersAndFlags) {
     const auto parsed =
         ParseEffectDescription("# opaque\nvertex a.vs\nfragment b.ps\nflags DepthTesting DepthWriting\n");
-    ASSERT_TRUE(std::holds_alternative<Effect>(parsed)) << std::get<std::string>(parsed);
-    const Effect& effect = std::get<Effect>(parsed);
-    EXPECT_EQ(effect.vertexShader, "a.vs");
-    EXPECT_EQ(effect.fragmentShader, "b.ps");
-    EXPECT_EQ(effect.flags, kDepthTesting | kDepthWriting);
+    ASSERT_TRUE(parsed) << parsed.Error().Text();
+    EXPECT_EQ(parsed->vertexShader, "a.vs");
+    EXPECT_EQ(parsed->fragmentShader, "b.ps");
+    EXPECT_EQ(parsed->flags, effect::DepthTesting | effect::DepthWriting);
 
-    const auto unknown = ParseEffectDescription("vertex a\nfragment b\nflags Shiny\n");
-    ASSERT_TRUE(std::holds_alternative<std::string>(unknown));
-    EXPECT_THAT(std::get<std::string>(unknown), testing::HasSubstr("line 3: unknown flag 'Shiny'"));
-}
-
-TEST(EffectFile, ReaderSaysWhatIsWrong) {
-    EXPECT_THAT(ReadEffectFile(Bytes{'a', 0, 'b'}).problems,
-                ElementsAreArray({"the fragment-shader name has no zero byte"}));
-    EXPECT_THAT(ReadEffectFile(Bytes{'a', 0, 'b', 0, 1, 0}).problems,
-                ElementsAreArray({"the flags word is cut short: 2 of its 4 bytes are there"}));
-    const auto report = ReadEffectFile(Bytes{'a', 0, 'b', 0, 6, 0, 0, 0, 9, 9});
-    ASSERT_TRUE(report.effect.has_value());
-    EXPECT_EQ(report.effect->flags, 6u);
-    EXPECT_EQ(report.trailingBytes, 2u);
-}
-
-TEST(MeshFile, VerticesKeepColourBytesInBlueGreenRedAlphaOrder) {
-    Mesh mesh;
-    mesh.vertices = {{1.0f, 0, 0, 0xFF112233}, {0, 1.0f, 0, ColorFromFloats(1, 0, 0)}, {0, 0, -2.0f, 0}};
-    mesh.indices = {0, 1, 2};
-    const Bytes bytes = WriteMeshFile(mesh);
-    const Bytes expected = {3,    0,    0,    0,    3, 0, 0,    0,                // V = 3, I = 3
-                            0,    0,    0x80, 0x3F, 0, 0, 0,    0,    0, 0, 0, 0, // (1, 0, 0)
-                            0x33, 0x22, 0x11, 0xFF,                               // blue, green, red, alpha
-                            0,    0,    0,    0,    0, 0, 0x80, 0x3F, 0, 0, 0, 0, // (0, 1, 0)
-                            0,    0,    0xFF, 0xFF,                               // opaque red
-                            0,    0,    0,    0,    0, 0, 0,    0,    0, 0, 0, 0xC0, // (0, 0, -2)
-                            0,    0,    0,    0,                                     // transparent black
-                            0,    0,    0,    0,    1, 0, 0,    0,    2, 0, 0, 0};   // the triangle
-    EXPECT_THAT(bytes, ElementsAreArray(expected));
-    const auto report = ReadMeshFile(bytes);
-    EXPECT_TRUE(report.problems.empty());
-}
-
-TEST(MeshFile, InvalidMeshesAreRefusedWithTheReason) {
-    Mesh outOfRange{{{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}}, {0, 1, 3}};
-    EXPECT_THAT(CheckMesh(outOfRange).value_or(""),
-                testing::HasSubstr("index 2 is 3, beyond the 3 vertices"));
-    Mesh partial{{{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}}, {0, 1, 2, 0}};
-    EXPECT_THAT(CheckMesh(partial).value_or(""), testing::HasSubstr("not a whole number of triangles"));
-
-    const Bytes shortFile = {2, 0, 0, 0, 3, 0, 0, 0, 1, 2, 3};
-    EXPECT_THAT(ReadMeshFile(shortFile).problems,
-                ElementsAreArray({"the counts say 2 vertices and 3 indices, 52 bytes, but the file has 11"}));
+    const auto unknown = ParseEffectDescription("vertex a\nfragment b\nflags DepthTesting Shiny\n");
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.Error().Text(),
+              "3:20: unknown flag 'Shiny': Transparency, DepthTesting, DepthWriting or FaceCulling");
 }
 
 // Every triangle of a mesh runs counter-clockwise seen from the side its outward direction points to.
-void ExpectFacing(const Mesh& mesh, const std::function<std::array<float, 3>(const MeshVertex&)>& outward) {
+void ExpectFacing(const Mesh& mesh, const std::function<std::array<float, 3>(const mesh::Vertex&)>& outward) {
     ASSERT_FALSE(mesh.indices.empty());
     for (std::size_t i = 0; i < mesh.indices.size(); i += 3) {
-        const MeshVertex& a = mesh.vertices[mesh.indices[i]];
-        const MeshVertex& b = mesh.vertices[mesh.indices[i + 1]];
-        const MeshVertex& c = mesh.vertices[mesh.indices[i + 2]];
+        const mesh::Vertex& a = mesh.vertices[mesh.indices[i]];
+        const mesh::Vertex& b = mesh.vertices[mesh.indices[i + 1]];
+        const mesh::Vertex& c = mesh.vertices[mesh.indices[i + 2]];
         const float u[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
         const float v[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
         const float normal[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
@@ -102,16 +55,16 @@ void ExpectFacing(const Mesh& mesh, const std::function<std::array<float, 3>(con
 
 TEST(MeshBuilder, SpheresAndFloorsFaceOutward) {
     const Mesh sphere = BuildSphere(1.0f, 12, {0.2f, 0.35f, 1.0f});
-    EXPECT_FALSE(CheckMesh(sphere).has_value());
-    ExpectFacing(sphere, [](const MeshVertex& v) { return std::array{v.x, v.y, v.z}; });
-    for (const MeshVertex& v : sphere.vertices) {
+    EXPECT_TRUE(mesh::CheckMesh(sphere));
+    ExpectFacing(sphere, [](const mesh::Vertex& v) { return std::array{v.x, v.y, v.z}; });
+    for (const mesh::Vertex& v : sphere.vertices) {
         ASSERT_NEAR(v.x * v.x + v.y * v.y + v.z * v.z, 1.0f, 1e-5f);
     }
 
     const Mesh floor = BuildFloor(10.0f, 2, {1, 1, 1}, {0, 0, 0});
     EXPECT_EQ(floor.vertices.size(), 16u);
     EXPECT_EQ(floor.indices.size(), 24u);
-    ExpectFacing(floor, [](const MeshVertex&) { return std::array{0.0f, 1.0f, 0.0f}; });
+    ExpectFacing(floor, [](const mesh::Vertex&) { return std::array{0.0f, 1.0f, 0.0f}; });
     EXPECT_EQ(floor.vertices[0].color, 0xFFFFFFFFu);
     EXPECT_EQ(floor.vertices[4].color, 0xFF000000u) << "the neighbouring tile takes the second colour";
 }
@@ -121,9 +74,9 @@ TEST(MeshBuilder, SphereLightFallsFromTheUpperLeftFront) {
     const auto brightness = [](std::uint32_t c) {
         return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF);
     };
-    const MeshVertex* lit = nullptr;
-    const MeshVertex* dark = nullptr;
-    for (const MeshVertex& v : sphere.vertices) {
+    const mesh::Vertex* lit = nullptr;
+    const mesh::Vertex* dark = nullptr;
+    for (const mesh::Vertex& v : sphere.vertices) {
         if (!lit || brightness(v.color) > brightness(lit->color)) {
             lit = &v;
         }
@@ -144,19 +97,19 @@ TEST(MeshBuilder, ImportsObjWithVertexColoursAndRefusesBadIndices) {
         << "v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 1 1 0 0 0 1\nv 0 1 0 1 1 1\nf 1 2 3 4\n";
     std::ofstream(folder / "quad.mesh.txt") << "obj quad.obj color 1 1 0.5\n";
     const auto built = BuildMesh("obj quad.obj color 1 1 0.5", folder.string());
-    ASSERT_TRUE(std::holds_alternative<Mesh>(built.mesh)) << std::get<std::string>(built.mesh);
-    const Mesh& mesh = std::get<Mesh>(built.mesh);
+    ASSERT_TRUE(built) << built.Error().Text();
+    const Mesh& mesh = *built;
     ASSERT_EQ(mesh.vertices.size(), 4u);
     ASSERT_EQ(mesh.indices.size(), 6u) << "the quad in two triangles";
     EXPECT_THAT(mesh.indices, testing::IsSupersetOf({0u, 1u, 2u, 3u}));
     EXPECT_EQ(mesh.vertices[0].color, 0xFFFF0000u);
     EXPECT_EQ(mesh.vertices[2].color, 0xFF000080u) << "vertex colour times the description's";
-    ExpectFacing(mesh, [](const MeshVertex&) { return std::array{0.0f, 0.0f, 1.0f}; });
+    ExpectFacing(mesh, [](const mesh::Vertex&) { return std::array{0.0f, 0.0f, 1.0f}; });
 
     std::ofstream(folder / "bad.obj") << "v 0 0 0\nv 1 0 0\nf 1 2 7\n";
     const auto bad = BuildMesh("obj bad.obj", folder.string());
-    ASSERT_TRUE(std::holds_alternative<std::string>(bad.mesh));
-    EXPECT_THAT(std::get<std::string>(bad.mesh), testing::HasSubstr("vertex"));
+    ASSERT_FALSE(bad);
+    EXPECT_THAT(bad.Error().message, testing::HasSubstr("vertex"));
 }
 
 TEST(Icon, HoldsTheNineImagesInTheirSizesAndDepths) {

@@ -1,6 +1,6 @@
 #include "tools/asset/ShaderAssembler.h"
-#include "platform/shader/ConstantTable.h"
-#include "platform/shader/Decoder.h"
+#include "formats/shader/ConstantTable.h"
+#include "formats/shader/Decoder.h"
 #include "tools/asset/ShaderDisassembler.h"
 
 #include <gmock/gmock.h>

@@ -29,7 +29,7 @@ float Dot(const Vec& a, const Vec& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-Vec Position(const MeshVertex& vertex) {
+Vec Position(const mesh::Vertex& vertex) {
     return {vertex.x, vertex.y, vertex.z};
 }
 
@@ -94,7 +94,7 @@ private:
     std::vector<std::string> words_;
 };
 
-BuildResult ImportObj(const std::string& path, const Rgb& tint) {
+Result<Mesh> ImportObj(const std::string& path, const Rgb& tint) {
     tinyobj::attrib_t attributes;
     std::vector<tinyobj::shape_t> shapes;
     std::vector<tinyobj::material_t> materials;
@@ -102,7 +102,7 @@ BuildResult ImportObj(const std::string& path, const Rgb& tint) {
     const std::string directory = path.substr(0, path.find_last_of('/') + 1);
     if (!tinyobj::LoadObj(&attributes, &shapes, &materials, &warning, &error, path.c_str(), directory.c_str(),
                           true)) {
-        return {"cannot read OBJ file " + path + ": " + (error.empty() ? warning : error)};
+        return Failure("cannot read OBJ file " + path + ": " + (error.empty() ? warning : error));
     }
     Mesh mesh;
     const std::size_t count = attributes.vertices.size() / 3;
@@ -116,22 +116,22 @@ BuildResult ImportObj(const std::string& path, const Rgb& tint) {
         }
         mesh.vertices.push_back({attributes.vertices[3 * i], attributes.vertices[3 * i + 1],
                                  attributes.vertices[3 * i + 2],
-                                 ColorFromFloats(color.red, color.green, color.blue)});
+                                 mesh::ColorFromFloats(color.red, color.green, color.blue)});
     }
     // OBJ lists faces counter-clockwise seen from outside already; they are kept as they are.
     for (const tinyobj::shape_t& shape : shapes) {
         for (const tinyobj::index_t& index : shape.mesh.indices) {
             if (index.vertex_index < 0 || static_cast<std::size_t>(index.vertex_index) >= count) {
-                return {"OBJ file " + path + " refers to vertex " + std::to_string(index.vertex_index + 1) +
-                        " of " + std::to_string(count)};
+                return Failure("OBJ file " + path + " refers to vertex " +
+                               std::to_string(index.vertex_index + 1) + " of " + std::to_string(count));
             }
             mesh.indices.push_back(static_cast<std::uint32_t>(index.vertex_index));
         }
     }
-    if (auto problem = CheckMesh(mesh)) {
-        return {"OBJ file " + path + ": " + *problem};
+    if (Status checked = mesh::CheckMesh(mesh); !checked) {
+        return Failure("OBJ file " + path + ": " + checked.Error().message);
     }
-    return {std::move(mesh)};
+    return mesh;
 }
 
 } // namespace
@@ -157,7 +157,7 @@ Mesh BuildSphere(float radius, int detail, const Rgb& color) {
                              std::sin(theta) * std::sin(phi)};
             const Rgb lit = LitColor(color, normal.x, normal.y, normal.z);
             mesh.vertices.push_back({radius * normal.x, radius * normal.y, radius * normal.z,
-                                     ColorFromFloats(lit.red, lit.green, lit.blue)});
+                                     mesh::ColorFromFloats(lit.red, lit.green, lit.blue)});
         }
     }
     const auto at = [&](int ring, int segment) {
@@ -190,7 +190,7 @@ Mesh BuildFloor(float size, int tiles, const Rgb& color, const Rgb& secondColor)
         for (int column = 0; column < tiles; ++column) {
             // Each tile has corners of its own, so neighbouring tiles keep their own colours.
             const Rgb& tint = (row + column) % 2 == 0 ? color : secondColor;
-            const std::uint32_t packed = ColorFromFloats(tint.red, tint.green, tint.blue);
+            const std::uint32_t packed = mesh::ColorFromFloats(tint.red, tint.green, tint.blue);
             const float x0 = start + step * static_cast<float>(column), x1 = x0 + step;
             const float z0 = start + step * static_cast<float>(row), z1 = z0 + step;
             const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
@@ -205,7 +205,7 @@ Mesh BuildFloor(float size, int tiles, const Rgb& color, const Rgb& secondColor)
     return mesh;
 }
 
-BuildResult BuildMesh(std::string_view description, const std::string& baseDirectory) {
+Result<Mesh> BuildMesh(std::string_view description, const std::string& baseDirectory) {
     std::string text;
     for (std::size_t start = 0; start < description.size();) {
         const std::size_t end = std::min(description.find('\n', start), description.size());
@@ -216,7 +216,7 @@ BuildResult BuildMesh(std::string_view description, const std::string& baseDirec
     }
     const Words words(text);
     if (words.Empty()) {
-        return {"the description is empty: it starts with sphere, floor or obj"};
+        return Failure("the description is empty: it starts with sphere, floor or obj");
     }
     std::string error;
     const auto color = [&](std::size_t count) {
@@ -227,40 +227,40 @@ BuildResult BuildMesh(std::string_view description, const std::string& baseDirec
         const auto detail = words.Numbers("detail", 1, {16}, error);
         const auto rgb = color(3);
         if (!error.empty()) {
-            return {error};
+            return Failure(error);
         }
         if (radius[0] <= 0 || detail[0] < 3 || detail[0] > 2000) {
-            return {"a sphere needs a positive radius and a detail from 3 to 2000"};
+            return Failure("a sphere needs a positive radius and a detail from 3 to 2000");
         }
-        return {BuildSphere(radius[0], static_cast<int>(detail[0]), {rgb[0], rgb[1], rgb[2]})};
+        return BuildSphere(radius[0], static_cast<int>(detail[0]), {rgb[0], rgb[1], rgb[2]});
     }
     if (words.Kind() == "floor") {
         const auto size = words.Numbers("size", 1, {20}, error);
         const auto tiles = words.Numbers("tiles", 1, {1}, error);
         const auto rgb = color(6);
         if (!error.empty()) {
-            return {error};
+            return Failure(error);
         }
         if (size[0] <= 0 || tiles[0] < 1 || tiles[0] > 4000) {
-            return {"a floor needs a positive size and from 1 to 4000 tiles a side"};
+            return Failure("a floor needs a positive size and from 1 to 4000 tiles a side");
         }
         const Rgb first{rgb[0], rgb[1], rgb[2]};
         const Rgb second = rgb.size() >= 6 ? Rgb{rgb[3], rgb[4], rgb[5]} : first;
-        return {BuildFloor(size[0], static_cast<int>(tiles[0]), first, second)};
+        return BuildFloor(size[0], static_cast<int>(tiles[0]), first, second);
     }
     if (words.Kind() == "obj") {
         const std::vector<float> rgb = color(3);
         if (!error.empty()) {
-            return {error};
+            return Failure(error);
         }
         const std::string name = words.At(1); // the file name follows "obj"
         if (name.empty() || name == "color") {
-            return {"obj needs the OBJ file's name"};
+            return Failure("obj needs the OBJ file's name");
         }
         const std::string path = name.front() == '/' ? name : baseDirectory + "/" + name;
         return ImportObj(path, {rgb[0], rgb[1], rgb[2]});
     }
-    return {"unknown mesh kind '" + words.Kind() + "': sphere, floor or obj"};
+    return Failure("unknown mesh kind '" + words.Kind() + "': sphere, floor or obj");
 }
 
 } // namespace vorask::asset

@@ -9,13 +9,15 @@
 //   obj model.obj color 1 1 1
 #pragma once
 
-#include "tools/asset/MeshFile.h"
+#include "formats/Result.h"
+#include "formats/mesh/MeshFile.h"
 
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace vorask::asset {
+
+using mesh::Mesh;
 
 struct Rgb {
     float red = 1.0f, green = 1.0f, blue = 1.0f;
@@ -27,11 +29,7 @@ Rgb LitColor(const Rgb& base, float normalX, float normalY, float normalZ);
 Mesh BuildSphere(float radius, int detail, const Rgb& color);
 Mesh BuildFloor(float size, int tiles, const Rgb& color, const Rgb& secondColor);
 
-struct BuildResult {
-    std::variant<Mesh, std::string> mesh; // the mesh, or what is wrong
-};
-
 // Builds from a description; relative OBJ paths are resolved against baseDirectory.
-BuildResult BuildMesh(std::string_view description, const std::string& baseDirectory);
+Result<Mesh> BuildMesh(std::string_view description, const std::string& baseDirectory);
 
 } // namespace vorask::asset

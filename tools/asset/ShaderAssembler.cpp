@@ -1,7 +1,7 @@
 #include "tools/asset/ShaderAssembler.h"
 
-#include "platform/shader/ConstantTable.h"
-#include "platform/shader/Encoder.h"
+#include "formats/shader/ConstantTable.h"
+#include "formats/shader/Encoder.h"
 #include "tools/asset/ShaderSyntax.h"
 
 #include <bit>

@@ -12,7 +12,7 @@
 // A constant table is written, right after the version token, when the text names a constant or a creator.
 #pragma once
 
-#include "platform/shader/Bytecode.h"
+#include "formats/shader/Bytecode.h"
 
 #include <optional>
 #include <string>

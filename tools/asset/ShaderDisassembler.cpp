@@ -1,7 +1,7 @@
 #include "tools/asset/ShaderDisassembler.h"
 
-#include "platform/shader/ConstantTable.h"
-#include "platform/shader/Decoder.h"
+#include "formats/shader/ConstantTable.h"
+#include "formats/shader/Decoder.h"
 #include "tools/asset/ShaderSyntax.h"
 
 #include <bit>

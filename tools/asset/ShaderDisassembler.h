@@ -3,7 +3,7 @@
 // the .constant directive cannot express is kept as a raw .comment).
 #pragma once
 
-#include "platform/shader/Bytecode.h"
+#include "formats/shader/Bytecode.h"
 
 #include <optional>
 #include <span>

@@ -3,8 +3,8 @@
 // comparisons and the constant-table directive's type names.
 #pragma once
 
-#include "platform/shader/Bytecode.h"
-#include "platform/shader/ConstantTable.h"
+#include "formats/shader/Bytecode.h"
+#include "formats/shader/ConstantTable.h"
 
 #include <optional>
 #include <string>

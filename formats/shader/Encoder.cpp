@@ -1,4 +1,4 @@
-#include "platform/shader/Encoder.h"
+#include "formats/shader/Encoder.h"
 
 namespace vorask::shader {
 

@@ -2,7 +2,7 @@
 // the words left, every parameter token, opcode and register type. Never reads past the words it is given.
 #pragma once
 
-#include "platform/shader/Bytecode.h"
+#include "formats/shader/Bytecode.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "platform/shader/ConstantTable.h"
+#include "formats/shader/ConstantTable.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "platform/shader/Decoder.h"
+#include "formats/shader/Decoder.h"
 
 namespace vorask::shader {
 

@@ -1,4 +1,4 @@
-#include "platform/shader/Bytecode.h"
+#include "formats/shader/Bytecode.h"
 
 namespace vorask::shader {
 

@@ -1,7 +1,7 @@
 // Writes a Shader as bytecode: the inverse of the decoder for everything the decoder reads.
 #pragma once
 
-#include "platform/shader/Bytecode.h"
+#include "formats/shader/Bytecode.h"
 
 #include <vector>
 

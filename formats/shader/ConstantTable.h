@@ -7,7 +7,7 @@
 // The reader checks every offset against the table's size and never reads outside it.
 #pragma once
 
-#include "platform/shader/Bytecode.h"
+#include "formats/shader/Bytecode.h"
 
 #include <optional>
 #include <span>

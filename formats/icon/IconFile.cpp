@@ -1,4 +1,4 @@
-#include "platform/icon/IconFile.h"
+#include "formats/icon/IconFile.h"
 
 #include <algorithm>
 

@@ -1,0 +1,61 @@
+#include "tools/asset/ToolFiles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace vorask::asset {
+
+namespace fs = std::filesystem;
+
+Result<Bytes> ReadInput(const std::string& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) {
+        return Failure("cannot read the file: it does not exist");
+    }
+    if (status.type() == fs::file_type::directory) {
+        return Failure("cannot read the file: it is a folder");
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return Failure(std::string("cannot read the file: ") + std::strerror(errno));
+    }
+    Bytes bytes(std::istreambuf_iterator<char>(file), {});
+    if (file.bad()) {
+        return Failure("cannot read the file: a read failed");
+    }
+    return bytes;
+}
+
+Status WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes) {
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+        return Failure("cannot write the file: it is a folder");
+    }
+    const std::string temporary = path + ".partial";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!file) {
+            fs::remove(temporary, error);
+            return Failure("cannot write the file");
+        }
+    }
+    fs::rename(temporary, path, error);
+    if (error) {
+        fs::remove(temporary, error);
+        return Failure("cannot write the file: " + error.message());
+    }
+    return {};
+}
+
+void RemoveStaleOutput(const std::string& path) {
+    std::error_code ignored;
+    if (!path.empty() && fs::is_regular_file(path, ignored)) {
+        fs::remove(path, ignored);
+    }
+}
+
+} // namespace vorask::asset

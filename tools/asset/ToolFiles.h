@@ -1,0 +1,31 @@
+// The files a vorask-asset command reads and writes.
+//
+// Contract: ReadInput reads a regular file whole, or says in one line why it cannot (missing, a folder,
+// unreadable). WriteOutput writes through "OUTPUT.partial" and renames it, so a failed or interrupted run
+// never leaves a partial output behind; it refuses a folder as the output. RemoveStaleOutput deletes an
+// earlier output of a failed command, so nothing stale is loaded by the program; it never deletes a folder.
+#pragma once
+
+#include "formats/Result.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorask::asset {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Result<Bytes> ReadInput(const std::string& path);
+
+Status WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes);
+
+void RemoveStaleOutput(const std::string& path);
+
+inline std::string_view AsText(const Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+} // namespace vorask::asset
