@@ -3,8 +3,9 @@
 // a 1-bit AND mask where 1 is transparent). The reader checks every size and offset against the file.
 #pragma once
 
+#include "formats/Result.h"
+
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,11 +25,10 @@ struct IconDirectory {
     std::vector<IconEntry> entries;
 };
 
-// The directory, or empty with error when the file is not an icon or an entry lies outside it.
-std::optional<IconDirectory> ReadIconDirectory(std::span<const std::uint8_t> file, std::string& error);
+// The directory; refused when the file is not an icon or an entry lies outside it.
+Result<IconDirectory> ReadIconDirectory(std::span<const std::uint8_t> file);
 
-// A DIB entry (8 or 32 bits per pixel) as RGBA rows top-down; empty with error otherwise.
-std::optional<std::vector<std::uint8_t>> DecodeDibImage(std::span<const std::uint8_t> file,
-                                                        const IconEntry& entry, std::string& error);
+// A DIB entry (8 or 32 bits per pixel) as RGBA rows top-down; refused for anything else.
+Result<std::vector<std::uint8_t>> DecodeDibImage(std::span<const std::uint8_t> file, const IconEntry& entry);
 
 } // namespace vorask::icon

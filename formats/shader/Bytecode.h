@@ -1,5 +1,6 @@
-// Direct3D 9 shader bytecode (shader models 2 and 3): the token layout, the opcode table and a structured
-// form of a shader that the decoder produces and the asset tools' encoder consumes.
+// Direct3D 9 shader bytecode (shader models 2 and 3): the token layout and a structured form of a shader
+// that the decoder produces and the encoder consumes. The instructions themselves are in Instructions.h,
+// their assembly spellings in Syntax.h.
 //
 // Contract: a token is one little-endian 32-bit word. A shader is its version token, then comments and
 // instructions, then the end token. Parameter tokens carry bit 31. The register type is split over bits
@@ -7,33 +8,65 @@
 // vectors of a Shader, no platform calls.
 #pragma once
 
+#include "formats/shader/Instructions.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace vorask::shader {
 
 using Token = std::uint32_t;
 
+// Whole tokens.
 inline constexpr Token kEndToken = 0x0000FFFF;
 inline constexpr Token kCommentOpcode = 0xFFFE;
 inline constexpr Token kVertexVersionPrefix = 0xFFFE0000;
 inline constexpr Token kPixelVersionPrefix = 0xFFFF0000;
 inline constexpr Token kCtabFourcc = 0x42415443; // 'C','T','A','B'
 
+// Bits of an instruction token.
+inline constexpr Token kOpcodeMask = 0xFFFF;
+inline constexpr int kControlShift = 16; // 8 bits
+inline constexpr int kLengthShift = 24;  // 4 bits: the words after the token
+inline constexpr Token kPredicatedBit = 1u << 28;
+inline constexpr Token kCoissueBit = 1u << 30;
+// Bits of a comment token.
+inline constexpr int kCommentLengthShift = 16;
+inline constexpr Token kCommentLengthMask = 0x7FFF; // after the shift
+// Bits of a parameter token.
+inline constexpr Token kParameterBit = 0x80000000u;
+inline constexpr Token kRelativeBit = 1u << 13;
+inline constexpr Token kRegisterNumberMask = 0x7FF;
+inline constexpr int kSwizzleShift = 16;        // 8 bits, sources
+inline constexpr int kWriteMaskShift = 16;      // 4 bits, destinations
+inline constexpr int kResultModifierShift = 20; // 4 bits, destinations
+inline constexpr int kModifierShift = 24;       // 4 bits: source modifier, or model 1's shift scale
+// Bits of a declaration's usage token.
+inline constexpr Token kUsageMask = 0x1F;
+inline constexpr int kUsageIndexShift = 16;  // 4 bits
+inline constexpr int kTextureTypeShift = 27; // 4 bits
+
 enum class ShaderType { Vertex, Pixel };
 
 struct Version {
     ShaderType type = ShaderType::Vertex;
     int major = 2;
-    int minor = 0;
+    int minor = 0; // 1 is "x" in model 2
 
     Token ToToken() const;
+    // Models 2_0, 2_x and 3_0 of either type; empty for anything else.
     static std::optional<Version> FromToken(Token token);
+    // "vs_2_0", "ps_2_x", "vs_3_0".
+    std::string Name() const;
+    static std::optional<Version> FromName(std::string_view name);
+    // The one bit of this model in a ModelSet.
+    ModelSet Model() const;
     bool IsVertex() const { return type == ShaderType::Vertex; }
-    bool AtLeast(int wantedMajor) const { return major >= wantedMajor; }
     friend bool operator==(const Version&, const Version&) = default;
 };
 
@@ -78,6 +111,7 @@ enum SourceModifier : unsigned {
     kModAbsNegate = 12,
     kModNot = 13,
 };
+inline constexpr unsigned kSourceModifierCount = 14;
 
 // Result modifiers, bits 23-20 of a destination token.
 inline constexpr unsigned kResultSaturate = 1;
@@ -86,6 +120,18 @@ inline constexpr unsigned kResultCentroid = 4;
 
 inline constexpr unsigned kIdentitySwizzle = 0xE4;
 inline constexpr unsigned kFullMask = 0xF;
+
+// Control bits of comparisons (ifc, breakc, setp).
+enum Comparison : unsigned { kGt = 1, kEq = 2, kGe = 3, kLt = 4, kNe = 5, kLe = 6 };
+
+// A sampler declaration's texture type.
+enum TextureType : unsigned { kTexture2D = 2, kTextureCube = 3, kTextureVolume = 4 };
+
+// Declaration usages (D3DDECLUSAGE), position 0 to sample 13.
+inline constexpr unsigned kUsagePosition = 0;
+inline constexpr unsigned kUsageTexcoord = 5;
+inline constexpr unsigned kUsageColor = 10;
+inline constexpr unsigned kUsageCount = 14;
 
 // The index register of a relatively addressed operand (a0.c or aL) and the component it reads.
 struct RelativeAddress {
@@ -113,106 +159,17 @@ struct Source {
     friend bool operator==(const Source&, const Source&) = default;
 };
 
-// Opcodes the tools and the translator know.
-enum Opcode : unsigned {
-    kNop = 0,
-    kMov = 1,
-    kAdd = 2,
-    kSub = 3,
-    kMad = 4,
-    kMul = 5,
-    kRcp = 6,
-    kRsq = 7,
-    kDp3 = 8,
-    kDp4 = 9,
-    kMin = 10,
-    kMax = 11,
-    kSlt = 12,
-    kSge = 13,
-    kExp = 14,
-    kLog = 15,
-    kLit = 16,
-    kDst = 17,
-    kLrp = 18,
-    kFrc = 19,
-    kM4x4 = 20,
-    kM4x3 = 21,
-    kM3x4 = 22,
-    kM3x3 = 23,
-    kM3x2 = 24,
-    kCall = 25,
-    kCallNz = 26,
-    kLoop = 27,
-    kRet = 28,
-    kEndLoop = 29,
-    kLabel = 30,
-    kDcl = 31,
-    kPow = 32,
-    kCrs = 33,
-    kSgn = 34,
-    kAbs = 35,
-    kNrm = 36,
-    kSinCos = 37,
-    kRep = 38,
-    kEndRep = 39,
-    kIf = 40,
-    kIfC = 41,
-    kElse = 42,
-    kEndIf = 43,
-    kBreak = 44,
-    kBreakC = 45,
-    kMova = 46,
-    kDefB = 47,
-    kDefI = 48,
-    kTexKill = 65,
-    kTex = 66,
-    kExpP = 78,
-    kLogP = 79,
-    kDef = 81,
-    kCmp = 88,
-    kDp2Add = 90,
-    kDsx = 91,
-    kDsy = 92,
-    kTexLdd = 93,
-    kSetP = 94,
-    kTexLdl = 95,
-    kBreakP = 96,
-};
-
-// Control bits of comparisons (ifc, breakc, setp) and of tex.
-enum Comparison : unsigned { kGt = 1, kEq = 2, kGe = 3, kLt = 4, kNe = 5, kLe = 6 };
-inline constexpr unsigned kTexProject = 1;
-inline constexpr unsigned kTexBias = 2;
-
-struct OpcodeInfo {
-    Opcode opcode;
-    std::string_view name;
-    bool hasDestination;
-    int minSources; // parameter counts outside dcl/def, which have their own layout
-    int maxSources;
-};
-
-// The entry of a known opcode, or null.
-const OpcodeInfo* FindOpcode(unsigned opcode);
-const OpcodeInfo* FindOpcode(std::string_view name);
-
 // A dcl's declaration token fields.
 struct Declaration {
     unsigned usage = 0; // D3DDECLUSAGE, for inputs and outputs
     unsigned usageIndex = 0;
-    unsigned textureType = 0; // for samplers: 2 2D, 3 cube, 4 volume
+    unsigned textureType = 0; // for samplers
     friend bool operator==(const Declaration&, const Declaration&) = default;
 };
 
-enum TextureType : unsigned { kTexture2D = 2, kTextureCube = 3, kTextureVolume = 4 };
-
-// The name of a declaration usage (D3DDECLUSAGE) in lower case, "position" to "sample"; empty when unknown.
-std::string_view UsageName(unsigned usage);
-inline constexpr unsigned kUsageCount = 14;
-
 struct Instruction {
     Opcode opcode = kNop;
-    unsigned control = 0; // bits 23-16: comparison, tex variant
+    unsigned control = 0; // bits 23-16: comparison, texture variant
     std::optional<Destination> destination;
     std::optional<Source> predicate; // a predicated instruction's p0 operand
     std::vector<Source> sources;
@@ -221,18 +178,14 @@ struct Instruction {
     friend bool operator==(const Instruction&, const Instruction&) = default;
 };
 
-// A comment block's payload (the words after the comment token), and where it stood.
+// A comment block's payload: the words after the comment token.
 struct Comment {
     std::vector<Token> payload;
     friend bool operator==(const Comment&, const Comment&) = default;
 };
 
-// One element of a shader after its version: an instruction or a comment.
-struct Element {
-    std::optional<Instruction> instruction;
-    std::optional<Comment> comment;
-    friend bool operator==(const Element&, const Element&) = default;
-};
+// One element of a shader after its version, in stream order.
+using Element = std::variant<Instruction, Comment>;
 
 struct Shader {
     Version version;

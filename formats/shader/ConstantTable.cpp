@@ -95,10 +95,9 @@ private:
 
 } // namespace
 
-std::optional<ConstantTable> ReadConstantTable(std::span<const Token> payload, std::string& error) {
+Result<ConstantTable> ReadConstantTable(std::span<const Token> payload) {
     if (payload.empty() || payload[0] != kCtabFourcc) {
-        error = "not a constant table";
-        return std::nullopt;
+        return Failure("not a constant table");
     }
     const TableBytes bytes(payload.subspan(1));
     Token size = 0, creator = 0, count = 0, infos = 0, target = 0;
@@ -106,16 +105,13 @@ std::optional<ConstantTable> ReadConstantTable(std::span<const Token> payload, s
     if (!bytes.Word32(0, size) || size != kHeaderSize || !bytes.Word32(4, creator) ||
         !bytes.Word32(8, table.version) || !bytes.Word32(12, count) || !bytes.Word32(16, infos) ||
         !bytes.Word32(20, table.flags) || !bytes.Word32(24, target)) {
-        error = "the constant table's header is not 28 bytes";
-        return std::nullopt;
+        return Failure("the constant table's header is not 28 bytes", Location::AtByte(0));
     }
     if (!bytes.String(creator, table.creator) || !bytes.String(target, table.target)) {
-        error = "the constant table's creator or target lies outside it";
-        return std::nullopt;
+        return Failure("the constant table's creator or target lies outside it", Location::AtByte(4));
     }
     if (count > bytes.Size() / kInfoSize) {
-        error = "the constant table claims more constants than it holds";
-        return std::nullopt;
+        return Failure("the constant table claims more constants than it holds", Location::AtByte(12));
     }
     for (Token i = 0; i < count; ++i) {
         const std::size_t at = infos + std::size_t{i} * kInfoSize;
@@ -126,8 +122,7 @@ std::optional<ConstantTable> ReadConstantTable(std::span<const Token> payload, s
             !bytes.Word16(at + 6, constant.registerIndex) || !bytes.Word16(at + 8, constant.registerCount) ||
             !bytes.Word16(at + 10, reserved) || !bytes.Word32(at + 12, typeInfo) ||
             !bytes.Word32(at + 16, defaultValue) || !bytes.String(name, constant.name)) {
-            error = "constant " + std::to_string(i) + " lies outside the table";
-            return std::nullopt;
+            return Failure("constant " + std::to_string(i) + " lies outside the table", Location::AtByte(at));
         }
         Token members = 0;
         if (!bytes.Word16(typeInfo, constant.parameterClass) ||
@@ -135,12 +130,12 @@ std::optional<ConstantTable> ReadConstantTable(std::span<const Token> payload, s
             !bytes.Word16(typeInfo + 4, constant.rows) || !bytes.Word16(typeInfo + 6, constant.columns) ||
             !bytes.Word16(typeInfo + 8, constant.elements) ||
             !bytes.Word16(typeInfo + 10, constant.structMembers) || !bytes.Word32(typeInfo + 12, members)) {
-            error = "the type of constant \"" + constant.name + "\" lies outside the table";
-            return std::nullopt;
+            return Failure("the type of constant \"" + constant.name + "\" lies outside the table",
+                           Location::AtByte(at + 12));
         }
         if (constant.registerSet > kSetSampler) {
-            error = "constant \"" + constant.name + "\" has an unknown register set";
-            return std::nullopt;
+            return Failure("constant \"" + constant.name + "\" has an unknown register set",
+                           Location::AtByte(at + 4));
         }
         constant.hasDefaultValue = defaultValue != 0;
         table.constants.push_back(std::move(constant));
@@ -148,15 +143,14 @@ std::optional<ConstantTable> ReadConstantTable(std::span<const Token> payload, s
     return table;
 }
 
-std::optional<ConstantTable> FindConstantTable(const Shader& shader, std::string& error) {
+Result<ConstantTable> FindConstantTable(const Shader& shader) {
     for (const Element& element : shader.elements) {
-        if (element.comment && !element.comment->payload.empty() &&
-            element.comment->payload[0] == kCtabFourcc) {
-            return ReadConstantTable(element.comment->payload, error);
+        const auto* comment = std::get_if<Comment>(&element);
+        if (comment != nullptr && !comment->payload.empty() && comment->payload[0] == kCtabFourcc) {
+            return ReadConstantTable(comment->payload);
         }
     }
-    error = "the shader has no constant table";
-    return std::nullopt;
+    return Failure("the shader has no constant table");
 }
 
 Comment WriteConstantTable(const ConstantTable& table) {
@@ -205,10 +199,32 @@ Comment WriteConstantTable(const ConstantTable& table) {
     return comment;
 }
 
-std::string TargetName(const Version& version) {
-    std::string name = version.IsVertex() ? "vs_" : "ps_";
-    name += std::to_string(version.major) + "_" + (version.minor == 1 ? "x" : std::to_string(version.minor));
-    return name;
+namespace {
+
+struct RegisterSetEntry {
+    std::string_view name;
+    RegisterType type;
+};
+constexpr RegisterSetEntry kRegisterSets[] = {{"bool", RegisterType::ConstBool},
+                                              {"int4", RegisterType::ConstInt},
+                                              {"float4", RegisterType::Const},
+                                              {"sampler", RegisterType::Sampler}};
+constexpr std::string_view kParameterClasses[] = {"scalar",         "vector", "matrix_rows",
+                                                  "matrix_columns", "object", "struct"};
+
+} // namespace
+
+std::string_view RegisterSetName(unsigned registerSet) {
+    return registerSet < std::size(kRegisterSets) ? kRegisterSets[registerSet].name : std::string_view{};
+}
+
+RegisterType RegisterSetType(unsigned registerSet) {
+    return registerSet < std::size(kRegisterSets) ? kRegisterSets[registerSet].type : RegisterType::Const;
+}
+
+std::string_view ParameterClassName(unsigned parameterClass) {
+    return parameterClass < std::size(kParameterClasses) ? kParameterClasses[parameterClass]
+                                                         : std::string_view{};
 }
 
 } // namespace vorask::shader

@@ -7,6 +7,7 @@
 // The reader checks every offset against the table's size and never reads outside it.
 #pragma once
 
+#include "formats/Result.h"
 #include "formats/shader/Bytecode.h"
 
 #include <optional>
@@ -61,18 +62,22 @@ struct ConstantTable {
     friend bool operator==(const ConstantTable&, const ConstantTable&) = default;
 };
 
-// Reads a table from a comment's payload (its first word the fourcc); empty with error when malformed.
-std::optional<ConstantTable> ReadConstantTable(std::span<const Token> payload, std::string& error);
+// Reads a table from a comment's payload (its first word the fourcc); byte offsets in errors count from
+// the start of the table, the word after the fourcc.
+Result<ConstantTable> ReadConstantTable(std::span<const Token> payload);
 
-// The table of a shader: its first comment that starts with 'CTAB'. Empty, with error, when there is none
-// or it is malformed.
-std::optional<ConstantTable> FindConstantTable(const Shader& shader, std::string& error);
+// The table of a shader: its first comment that starts with 'CTAB'.
+Result<ConstantTable> FindConstantTable(const Shader& shader);
 
 // The comment payload of a table, laid out as D3DX's compiler does: header, infos, then each name followed
 // by its type info, then target and creator; strings padded to whole words.
 Comment WriteConstantTable(const ConstantTable& table);
 
-// "vs_2_0" for a version.
-std::string TargetName(const Version& version);
+// The register set's name ("bool", "int4", "float4", "sampler") and the register type of its file.
+std::string_view RegisterSetName(unsigned registerSet);
+RegisterType RegisterSetType(unsigned registerSet);
+
+// "scalar", "vector", "matrix_rows", "matrix_columns", "object", "struct"; empty when unknown.
+std::string_view ParameterClassName(unsigned parameterClass);
 
 } // namespace vorask::shader

@@ -4,17 +4,14 @@ namespace vorask::shader {
 
 namespace {
 
-constexpr Token kParameterBit = 0x80000000u;
-constexpr Token kRelativeBit = 1u << 13;
-constexpr Token kPredicatedBit = 1u << 28;
-constexpr Token kCoissueBit = 1u << 30;
-
+// The parameter tokens of one instruction, read in order; the first error stops the reading.
 class Reader {
 public:
-    Reader(std::span<const Token> words, std::size_t start, std::size_t end, std::string& error)
-        : words_(words), at_(start), end_(end), error_(error) {}
+    Reader(std::span<const Token> words, std::size_t start, std::size_t end)
+        : words_(words), at_(start), end_(end) {}
 
     bool AtEnd() const { return at_ >= end_; }
+    const std::optional<Diagnostic>& Error() const { return error_; }
 
     bool Parameter(Token& token) {
         if (at_ >= end_) {
@@ -50,7 +47,7 @@ public:
         if (type != RegisterType::Address && type != RegisterType::Loop) {
             return Fail("relative addressing through a register that is neither a0 nor aL");
         }
-        relative = RelativeAddress{type, address & 0x7FF, (address >> 16) & 0x3};
+        relative = RelativeAddress{type, address & kRegisterNumberMask, (address >> kSwizzleShift) & 0x3};
         return true;
     }
 
@@ -60,10 +57,10 @@ public:
             return false;
         }
         destination.type = RegisterTypeOf(token);
-        destination.number = token & 0x7FF;
-        destination.writeMask = (token >> 16) & 0xF;
-        destination.resultModifiers = (token >> 20) & 0xF;
-        if ((token >> 24) & 0xF) {
+        destination.number = token & kRegisterNumberMask;
+        destination.writeMask = (token >> kWriteMaskShift) & 0xF;
+        destination.resultModifiers = (token >> kResultModifierShift) & 0xF;
+        if ((token >> kModifierShift) & 0xF) {
             return Fail("a shift scale, which only shader model 1 has");
         }
         return Relative(token, destination.relative);
@@ -75,17 +72,17 @@ public:
             return false;
         }
         source.type = RegisterTypeOf(token);
-        source.number = token & 0x7FF;
-        source.swizzle = (token >> 16) & 0xFF;
-        source.modifier = (token >> 24) & 0xF;
-        if (source.modifier > kModNot) {
+        source.number = token & kRegisterNumberMask;
+        source.swizzle = (token >> kSwizzleShift) & 0xFF;
+        source.modifier = (token >> kModifierShift) & 0xF;
+        if (source.modifier >= kSourceModifierCount) {
             return Fail("unknown source modifier " + std::to_string(source.modifier));
         }
         return Relative(token, source.relative);
     }
 
     bool Fail(const std::string& message) {
-        error_ = "word " + std::to_string(at_ == 0 ? 0 : at_ - 1) + ": " + message;
+        error_ = Failure(message, Location::AtWord(at_ == 0 ? 0 : at_ - 1));
         return false;
     }
 
@@ -93,35 +90,35 @@ private:
     std::span<const Token> words_;
     std::size_t at_;
     std::size_t end_;
-    std::string& error_;
+    std::optional<Diagnostic> error_;
 };
 
-bool DecodeInstruction(Token head, Reader& reader, Instruction& instruction) {
-    const OpcodeInfo* info = FindOpcode(head & 0xFFFF);
+bool DecodeInstruction(Token head, const Version& version, Reader& reader, Instruction& instruction) {
+    const InstructionInfo* info = FindInstruction(head & kOpcodeMask);
     if (info == nullptr) {
-        return reader.Fail("unknown opcode " + std::to_string(head & 0xFFFF));
+        return reader.Fail("unknown opcode " + std::to_string(head & kOpcodeMask));
     }
     instruction.opcode = info->opcode;
-    instruction.control = (head >> 16) & 0xFF;
-    switch (info->opcode) {
-    case kDcl: {
+    instruction.control = (head >> kControlShift) & 0xFF;
+    switch (info->shape) {
+    case Shape::kDeclaration: {
         Token usage = 0;
         if (!reader.Parameter(usage)) {
             return false;
         }
-        instruction.declaration = Declaration{usage & 0x1F, (usage >> 16) & 0xF, (usage >> 27) & 0xF};
+        instruction.declaration = Declaration{usage & kUsageMask, (usage >> kUsageIndexShift) & 0xF,
+                                              (usage >> kTextureTypeShift) & 0xF};
         instruction.destination.emplace();
         return reader.ReadDestination(*instruction.destination) &&
                (reader.AtEnd() || reader.Fail("dcl too long"));
     }
-    case kDef:
-    case kDefI:
-    case kDefB: {
+    case Shape::kDefinition:
+    case Shape::kBoolDefinition: {
         instruction.destination.emplace();
         if (!reader.ReadDestination(*instruction.destination)) {
             return false;
         }
-        const int count = info->opcode == kDefB ? 1 : 4;
+        const int count = info->shape == Shape::kBoolDefinition ? 1 : 4;
         for (int i = 0; i < count; ++i) {
             if (!reader.Raw(instruction.literal[static_cast<std::size_t>(i)])) {
                 return false;
@@ -129,14 +126,14 @@ bool DecodeInstruction(Token head, Reader& reader, Instruction& instruction) {
         }
         return reader.AtEnd() || reader.Fail("definition too long");
     }
-    default:
-        break;
-    }
-    if (info->hasDestination) {
+    case Shape::kDestination:
         instruction.destination.emplace();
         if (!reader.ReadDestination(*instruction.destination)) {
             return false;
         }
+        break;
+    case Shape::kSources:
+        break;
     }
     if (head & kPredicatedBit) {
         instruction.predicate.emplace();
@@ -152,69 +149,62 @@ bool DecodeInstruction(Token head, Reader& reader, Instruction& instruction) {
         instruction.sources.push_back(source);
     }
     const int count = static_cast<int>(instruction.sources.size());
-    if (count < info->minSources || count > info->maxSources) {
-        return reader.Fail(std::string(info->name) + " with " + std::to_string(count) + " source operands");
+    const int wanted = info->Sources(version.major);
+    if (count != wanted) {
+        return reader.Fail(std::string(info->mnemonic) + " takes " + std::to_string(wanted) +
+                           " source operand" + (wanted == 1 ? "" : "s") + " in " + version.Name() + ", not " +
+                           std::to_string(count));
     }
     return true;
 }
 
 } // namespace
 
-DecodeResult Decode(std::span<const Token> words) {
-    DecodeResult result;
+Result<Shader> Decode(std::span<const Token> words) {
     if (words.empty()) {
-        result.error = "no version token";
-        return result;
+        return Failure("no version token", Location::AtWord(0));
     }
     const auto version = Version::FromToken(words[0]);
     if (!version) {
-        result.error = "word 0: not a shader model 2 or 3 version token";
-        return result;
+        return Failure("not a shader model 2 or 3 version token", Location::AtWord(0));
     }
     Shader shader;
     shader.version = *version;
     std::size_t at = 1;
     while (true) {
         if (at >= words.size()) {
-            result.error = "word " + std::to_string(at) + ": the stream ends without an end token";
-            return result;
+            return Failure("the stream ends without an end token", Location::AtWord(at));
         }
         const Token head = words[at];
         if (head == kEndToken) {
-            result.wordsUsed = at + 1;
             break;
         }
-        if ((head & 0xFFFF) == kCommentOpcode) {
-            const std::size_t length = (head >> 16) & 0x7FFF;
+        if ((head & kOpcodeMask) == kCommentOpcode) {
+            const std::size_t length = (head >> kCommentLengthShift) & kCommentLengthMask;
             if ((head & kParameterBit) || length > words.size() - at - 1) {
-                result.error = "word " + std::to_string(at) + ": a comment longer than the stream";
-                return result;
+                return Failure("a comment longer than the stream", Location::AtWord(at));
             }
-            Comment comment{std::vector<Token>(words.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                                               words.begin() + static_cast<std::ptrdiff_t>(at + 1 + length))};
-            shader.elements.push_back(Element{std::nullopt, std::move(comment)});
+            const auto payload = words.subspan(at + 1, length);
+            shader.elements.emplace_back(Comment{std::vector<Token>(payload.begin(), payload.end())});
             at += 1 + length;
             continue;
         }
         if (head & (kParameterBit | kCoissueBit)) {
-            result.error = "word " + std::to_string(at) + ": not an instruction token";
-            return result;
+            return Failure("not an instruction token", Location::AtWord(at));
         }
-        const std::size_t length = (head >> 24) & 0xF;
+        const std::size_t length = (head >> kLengthShift) & 0xF;
         if (length > words.size() - at - 1) {
-            result.error = "word " + std::to_string(at) + ": an instruction longer than the stream";
-            return result;
+            return Failure("an instruction longer than the stream", Location::AtWord(at));
         }
         Instruction instruction;
-        Reader reader(words, at + 1, at + 1 + length, result.error);
-        if (!DecodeInstruction(head, reader, instruction)) {
-            return result;
+        Reader reader(words, at + 1, at + 1 + length);
+        if (!DecodeInstruction(head, *version, reader, instruction)) {
+            return *reader.Error();
         }
-        shader.elements.push_back(Element{std::move(instruction), std::nullopt});
+        shader.elements.emplace_back(std::move(instruction));
         at += 1 + length;
     }
-    result.shader = std::move(shader);
-    return result;
+    return shader;
 }
 
 std::size_t MeasureTokenStream(std::span<const Token> words) {
@@ -224,20 +214,24 @@ std::size_t MeasureTokenStream(std::span<const Token> words) {
         if (head == kEndToken) {
             return at + 1;
         }
-        const std::size_t length = (head & 0xFFFF) == kCommentOpcode
-                                       ? (head >> 16) & 0x7FFF
-                                       : static_cast<std::size_t>((head >> 24) & 0xF);
+        const std::size_t length = (head & kOpcodeMask) == kCommentOpcode
+                                       ? (head >> kCommentLengthShift) & kCommentLengthMask
+                                       : static_cast<std::size_t>((head >> kLengthShift) & 0xF);
         at += 1 + length;
     }
     return 0;
 }
 
-std::span<const Token> TokenStreamAt(const Token* words) {
-    constexpr std::size_t kLimit = std::size_t{1} << 20;
+Result<std::span<const Token>> TokenStreamAt(const Token* words) {
     if (words == nullptr) {
-        return {};
+        return Failure("no token stream");
     }
-    return {words, MeasureTokenStream(std::span<const Token>(words, kLimit))};
+    const std::size_t length = MeasureTokenStream(std::span<const Token>(words, kMaxStreamWords));
+    if (length == 0) {
+        return Failure("no end token within the first " + std::to_string(kMaxStreamWords) +
+                       " words, the longest stream taken without a length");
+    }
+    return std::span<const Token>(words, length);
 }
 
 } // namespace vorask::shader

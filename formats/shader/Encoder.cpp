@@ -4,14 +4,23 @@ namespace vorask::shader {
 
 namespace {
 
-constexpr Token kParameterBit = 0x80000000u;
-constexpr Token kRelativeBit = 1u << 13;
-
 Token EncodeRelative(const RelativeAddress& relative) {
     // A source-format token naming the index register with the component replicated (aL reads .xyzw).
     const unsigned swizzle =
         relative.type == RegisterType::Loop ? kIdentitySwizzle : relative.component * 0x55;
-    return kParameterBit | RegisterTypeBits(relative.type) | relative.number | swizzle << 16;
+    return kParameterBit | RegisterTypeBits(relative.type) | relative.number | swizzle << kSwizzleShift;
+}
+
+Token EncodeDestination(const Destination& destination) {
+    return kParameterBit | RegisterTypeBits(destination.type) | (destination.number & kRegisterNumberMask) |
+           (destination.relative ? kRelativeBit : 0) | (destination.writeMask & 0xF) << kWriteMaskShift |
+           (destination.resultModifiers & 0xF) << kResultModifierShift;
+}
+
+Token EncodeSource(const Source& source) {
+    return kParameterBit | RegisterTypeBits(source.type) | (source.number & kRegisterNumberMask) |
+           (source.relative ? kRelativeBit : 0) | (source.swizzle & 0xFF) << kSwizzleShift |
+           (source.modifier & 0xF) << kModifierShift;
 }
 
 void Append(std::vector<Token>& parameters, Token token, const std::optional<RelativeAddress>& relative) {
@@ -21,52 +30,69 @@ void Append(std::vector<Token>& parameters, Token token, const std::optional<Rel
     }
 }
 
+std::vector<Token> Parameters(const Instruction& instruction) {
+    std::vector<Token> parameters;
+    if (instruction.opcode == kDcl) {
+        const Declaration& declaration = instruction.declaration;
+        parameters.push_back(kParameterBit | declaration.usage | declaration.usageIndex << kUsageIndexShift |
+                             declaration.textureType << kTextureTypeShift);
+    }
+    if (instruction.destination) {
+        Append(parameters, EncodeDestination(*instruction.destination), instruction.destination->relative);
+    }
+    const InstructionInfo* info = FindInstruction(instruction.opcode);
+    if (info != nullptr && info->shape == Shape::kDefinition) {
+        parameters.insert(parameters.end(), instruction.literal.begin(), instruction.literal.end());
+    } else if (info != nullptr && info->shape == Shape::kBoolDefinition) {
+        parameters.push_back(instruction.literal[0]);
+    }
+    if (instruction.predicate) {
+        Append(parameters, EncodeSource(*instruction.predicate), instruction.predicate->relative);
+    }
+    for (const Source& source : instruction.sources) {
+        Append(parameters, EncodeSource(source), source.relative);
+    }
+    return parameters;
+}
+
+// Whether every register number fits the 11 bits a parameter token gives it.
+bool NumbersFit(const Instruction& instruction) {
+    const auto fits = [](unsigned number) { return number <= kRegisterNumberMask; };
+    bool all = !instruction.destination || fits(instruction.destination->number);
+    for (const Source& source : instruction.sources) {
+        all = all && fits(source.number);
+    }
+    return all;
+}
+
 } // namespace
 
-Token EncodeDestination(const Destination& destination) {
-    return kParameterBit | RegisterTypeBits(destination.type) | (destination.number & 0x7FF) |
-           (destination.relative ? kRelativeBit : 0) | (destination.writeMask & 0xF) << 16 |
-           (destination.resultModifiers & 0xF) << 20;
-}
-
-Token EncodeSource(const Source& source) {
-    return kParameterBit | RegisterTypeBits(source.type) | (source.number & 0x7FF) |
-           (source.relative ? kRelativeBit : 0) | (source.swizzle & 0xFF) << 16 |
-           (source.modifier & 0xF) << 24;
-}
-
-std::vector<Token> Encode(const Shader& shader) {
+Result<std::vector<Token>> Encode(const Shader& shader) {
     std::vector<Token> words{shader.version.ToToken()};
-    for (const Element& element : shader.elements) {
-        if (element.comment) {
-            words.push_back(kCommentOpcode | static_cast<Token>(element.comment->payload.size()) << 16);
-            words.insert(words.end(), element.comment->payload.begin(), element.comment->payload.end());
+    for (std::size_t i = 0; i < shader.elements.size(); ++i) {
+        const Element& element = shader.elements[i];
+        if (const auto* comment = std::get_if<Comment>(&element)) {
+            if (comment->payload.size() > kCommentLengthMask) {
+                return Failure("a comment of " + std::to_string(comment->payload.size()) +
+                               " words, more than the 32,767 a comment token can count");
+            }
+            words.push_back(kCommentOpcode | static_cast<Token>(comment->payload.size())
+                                                 << kCommentLengthShift);
+            words.insert(words.end(), comment->payload.begin(), comment->payload.end());
             continue;
         }
-        const Instruction& instruction = *element.instruction;
-        std::vector<Token> parameters;
-        if (instruction.opcode == kDcl) {
-            const Declaration& declaration = instruction.declaration;
-            parameters.push_back(kParameterBit | declaration.usage | declaration.usageIndex << 16 |
-                                 declaration.textureType << 27);
+        const Instruction& instruction = std::get<Instruction>(element);
+        const std::vector<Token> parameters = Parameters(instruction);
+        if (parameters.size() > 15) {
+            return Failure("an instruction of " + std::to_string(parameters.size()) +
+                           " parameter words, more than the 15 its token can count");
         }
-        if (instruction.destination) {
-            Append(parameters, EncodeDestination(*instruction.destination),
-                   instruction.destination->relative);
+        if (!NumbersFit(instruction)) {
+            return Failure("a register number beyond 2047, the largest a parameter token holds");
         }
-        if (instruction.opcode == kDef || instruction.opcode == kDefI) {
-            parameters.insert(parameters.end(), instruction.literal.begin(), instruction.literal.end());
-        } else if (instruction.opcode == kDefB) {
-            parameters.push_back(instruction.literal[0]);
-        }
-        if (instruction.predicate) {
-            Append(parameters, EncodeSource(*instruction.predicate), instruction.predicate->relative);
-        }
-        for (const Source& source : instruction.sources) {
-            Append(parameters, EncodeSource(source), source.relative);
-        }
-        words.push_back(instruction.opcode | (instruction.control & 0xFF) << 16 |
-                        static_cast<Token>(parameters.size()) << 24 | (instruction.predicate ? 1u << 28 : 0));
+        words.push_back(instruction.opcode | (instruction.control & 0xFF) << kControlShift |
+                        static_cast<Token>(parameters.size()) << kLengthShift |
+                        (instruction.predicate ? kPredicatedBit : 0));
         words.insert(words.end(), parameters.begin(), parameters.end());
     }
     words.push_back(kEndToken);

@@ -10,10 +10,11 @@ HRESULT WINAPI D3DXGetShaderConstantTable(const DWORD* function, ID3DXConstantTa
         return D3DERR_INVALIDCALL;
     }
     *constantTable = nullptr;
-    const vorask::shader::DecodeResult decoded =
-        vorask::shader::Decode(vorask::shader::TokenStreamAt(function));
-    std::string error;
-    auto table = decoded.shader ? vorask::shader::FindConstantTable(*decoded.shader, error) : std::nullopt;
+    const auto stream = vorask::shader::TokenStreamAt(function);
+    const auto decoded =
+        stream ? vorask::shader::Decode(*stream) : vorask::Result<vorask::shader::Shader>(stream.Error());
+    auto table = decoded ? vorask::shader::FindConstantTable(*decoded)
+                         : vorask::Result<vorask::shader::ConstantTable>(decoded.Error());
     if (!table) {
         return D3DXERR_INVALIDDATA;
     }

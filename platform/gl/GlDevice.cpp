@@ -278,7 +278,9 @@ HRESULT CreateShader(GlDevice* device, const DWORD* function, bool vertex, Shade
         return D3DERR_INVALIDCALL;
     }
     *shader = nullptr;
-    TranslationResult translation = TranslateToGlsl(shader::TokenStreamAt(function));
+    const auto stream = shader::TokenStreamAt(function);
+    TranslationResult translation =
+        stream ? TranslateToGlsl(*stream) : TranslationResult{std::nullopt, stream.Error().Text()};
     if (!translation.shader || translation.shader->version.IsVertex() != vertex) {
         std::fprintf(stderr, "Direct3D 9 on OpenGL: %s shader refused: %s\n", vertex ? "vertex" : "pixel",
                      translation.shader ? "it is of the other kind" : translation.error.c_str());

@@ -1,6 +1,7 @@
 #include "platform/gl/GlslTranslator.h"
 
 #include "formats/shader/Decoder.h"
+#include "formats/shader/Syntax.h"
 
 #include <bit>
 #include <charconv>
@@ -108,10 +109,11 @@ private:
     // The first pass: declarations, definitions and what the code touches.
     bool Collect() {
         for (const Element& element : shader_.elements) {
-            if (!element.instruction) {
+            const auto* found = std::get_if<Instruction>(&element);
+            if (found == nullptr) {
                 continue;
             }
-            const Instruction& instruction = *element.instruction;
+            const Instruction& instruction = *found;
             switch (instruction.opcode) {
             case kDcl:
                 Declare(instruction);
@@ -671,7 +673,8 @@ private:
         body_ << "void d3d_main() {\n";
         indent_ = 1;
         for (const Element& element : shader_.elements) {
-            if (element.instruction && !EmitInstruction(*element.instruction)) {
+            const auto* instruction = std::get_if<Instruction>(&element);
+            if (instruction != nullptr && !EmitInstruction(*instruction)) {
                 return false;
             }
             if (!error_.empty()) {
@@ -871,11 +874,11 @@ private:
 } // namespace
 
 TranslationResult TranslateToGlsl(std::span<const Token> words) {
-    const DecodeResult decoded = Decode(words);
-    if (!decoded.shader) {
-        return {std::nullopt, decoded.error};
+    const auto decoded = Decode(words);
+    if (!decoded) {
+        return {std::nullopt, decoded.Error().Text()};
     }
-    return Translator(*decoded.shader).Run();
+    return Translator(*decoded).Run();
 }
 
 } // namespace vorask::gl

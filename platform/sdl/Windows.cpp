@@ -50,8 +50,7 @@ HICON LoadEmbeddedIcon(unsigned id) {
             continue;
         }
         const std::span<const std::uint8_t> file(resources[i].begin, resources[i].end);
-        std::string error;
-        const auto directory = icon::ReadIconDirectory(file, error);
+        const auto directory = icon::ReadIconDirectory(file);
         if (!directory) {
             return nullptr;
         }
@@ -65,7 +64,7 @@ HICON LoadEmbeddedIcon(unsigned id) {
         if (best == nullptr) {
             return nullptr;
         }
-        auto rgba = icon::DecodeDibImage(file, *best, error);
+        auto rgba = icon::DecodeDibImage(file, *best);
         if (!rgba) {
             return nullptr;
         }

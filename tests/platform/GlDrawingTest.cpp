@@ -29,9 +29,9 @@ Vertex At(float x, float y, float z, D3DCOLOR color) {
 }
 
 std::vector<DWORD> Assembled(const std::string& source) {
-    const auto result = asset::Assemble(source);
-    EXPECT_FALSE(result.error.has_value()) << (result.error ? result.error->message : "");
-    return std::vector<DWORD>(result.words.begin(), result.words.end());
+    const auto words = asset::Assemble(source);
+    EXPECT_TRUE(words) << (words ? "" : words.Error().Text());
+    return words ? std::vector<DWORD>(words->begin(), words->end()) : std::vector<DWORD>{};
 }
 
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -114,9 +114,8 @@ TEST(MeshBuilder, ImportsObjWithVertexColoursAndRefusesBadIndices) {
 
 TEST(Icon, HoldsTheNineImagesInTheirSizesAndDepths) {
     const Bytes file = WriteIconFile();
-    std::string error;
-    const auto directory = icon::ReadIconDirectory(file, error);
-    ASSERT_TRUE(directory.has_value()) << error;
+    const auto directory = icon::ReadIconDirectory(file);
+    ASSERT_TRUE(directory) << directory.Error().Text();
     struct Expected {
         int size, bits;
         bool png;
@@ -132,8 +131,8 @@ TEST(Icon, HoldsTheNineImagesInTheirSizesAndDepths) {
         EXPECT_EQ(entry.bitCount, expected[i].bits) << i;
         EXPECT_EQ(entry.png, expected[i].png) << i;
         if (!entry.png) {
-            const auto rgba = icon::DecodeDibImage(file, entry, error);
-            ASSERT_TRUE(rgba.has_value()) << error;
+            const auto rgba = icon::DecodeDibImage(file, entry);
+            ASSERT_TRUE(rgba) << rgba.Error().Text();
             const auto alpha = [&](int x, int y) {
                 return (*rgba)[static_cast<std::size_t>(y * entry.width + x) * 4 + 3];
             };

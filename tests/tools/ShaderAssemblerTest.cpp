@@ -19,13 +19,9 @@ using shader::Token;
 using testing::ElementsAreArray;
 
 std::vector<Token> AssembleOrFail(const std::string& text) {
-    const AssembleResult result = Assemble(text);
-    EXPECT_FALSE(result.error.has_value())
-        << text << "\n"
-        << (result.error ? std::to_string(result.error->line) + ":" + std::to_string(result.error->column) +
-                               ": " + result.error->message
-                         : "");
-    return result.words;
+    const auto words = Assemble(text);
+    EXPECT_TRUE(words) << text << "\n" << (words ? "" : words.Error().Text());
+    return words ? *words : std::vector<Token>{};
 }
 
 struct EncodingCase {
@@ -205,10 +201,10 @@ class RoundTrip : public testing::TestWithParam<std::string> {};
 TEST_P(RoundTrip, GivesIdenticalWords) {
     const std::vector<Token> first = AssembleOrFail(ReadText(GetParam()));
     ASSERT_FALSE(first.empty());
-    const DisassembleResult text = Disassemble(first);
-    ASSERT_TRUE(text.text.has_value()) << text.error;
-    const std::vector<Token> second = AssembleOrFail(*text.text);
-    EXPECT_EQ(first, second) << *text.text;
+    const auto text = Disassemble(first);
+    ASSERT_TRUE(text) << text.Error().Text();
+    const std::vector<Token> second = AssembleOrFail(*text);
+    EXPECT_EQ(first, second) << *text;
 }
 
 std::vector<std::string> ShaderSources() {
@@ -236,10 +232,10 @@ TEST(ShaderDisassembler, KeepsATableTheDirectivesCannotExpressAsARawComment) {
     // A table whose creator string is followed by padding other than ours reassembles only as raw words.
     std::vector<Token> words = AssembleOrFail("vs_2_0\n.constant float4 tint c3\nmov oPos, c3\n");
     words[words.size() - 5] ^= 0x01000000; // a padding byte of the creator string
-    const DisassembleResult text = Disassemble(words);
-    ASSERT_TRUE(text.text.has_value()) << text.error;
-    EXPECT_NE(text.text->find(".comment 0x42415443"), std::string::npos) << *text.text;
-    EXPECT_EQ(AssembleOrFail(*text.text), words);
+    const auto text = Disassemble(words);
+    ASSERT_TRUE(text) << text.Error().Text();
+    EXPECT_NE(text->find(".comment 0x42415443"), std::string::npos) << *text;
+    EXPECT_EQ(AssembleOrFail(*text), words);
 }
 
 struct ConstantCase {
@@ -271,11 +267,10 @@ TEST(ConstantTable, WrittenEntriesReadBackWithTheirRegistersAndTypes) {
         source += std::string(c.declaration) + "\n";
     }
     const std::vector<Token> words = AssembleOrFail(source);
-    const DecodeResult decoded = Decode(words);
-    ASSERT_TRUE(decoded.shader.has_value()) << decoded.error;
-    std::string error;
-    const auto table = FindConstantTable(*decoded.shader, error);
-    ASSERT_TRUE(table.has_value()) << error;
+    const auto decoded = Decode(words);
+    ASSERT_TRUE(decoded) << decoded.Error().Text();
+    const auto table = FindConstantTable(*decoded);
+    ASSERT_TRUE(table) << table.Error().Text();
     EXPECT_EQ(table->target, "vs_3_0");
     EXPECT_EQ(table->creator, "vorask-asset");
     EXPECT_EQ(table->version, 0xFFFE0300u);
@@ -309,12 +304,11 @@ TEST(ShaderAssembler, ErrorsNameTheLineAndColumn) {
         {"vs_3_0\nsincos r0.xy, r1.x, c0, c1", 2, 1, "sincos takes 1 source operand"},
     };
     for (const ErrorCase& c : cases) {
-        const AssembleResult result = Assemble(c.source);
-        ASSERT_TRUE(result.error.has_value()) << c.source;
-        EXPECT_TRUE(result.words.empty());
-        EXPECT_EQ(result.error->line, c.line) << c.source;
-        EXPECT_EQ(result.error->column, c.column) << c.source << ": " << result.error->message;
-        EXPECT_THAT(result.error->message, testing::HasSubstr(c.message)) << c.source;
+        const auto result = Assemble(c.source);
+        ASSERT_FALSE(result) << c.source;
+        EXPECT_EQ(result.Error().where, Location::AtText(c.line, c.column))
+            << c.source << ": " << result.Error().Text();
+        EXPECT_THAT(result.Error().message, testing::HasSubstr(c.message)) << c.source;
     }
 }
 
@@ -338,9 +332,9 @@ TEST(ShaderDecoder, RefusesMalformedStreamsWithoutReadingPastThem) {
     for (Case& c : cases) {
         // A copy of exactly the words, so the sanitizer would catch any read past them.
         std::vector<Token> exact(c.words);
-        const shader::DecodeResult result = shader::Decode(exact);
-        EXPECT_FALSE(result.shader.has_value()) << c.name;
-        EXPECT_FALSE(result.error.empty()) << c.name;
+        const auto result = shader::Decode(exact);
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_FALSE(result.Error().message.empty()) << c.name;
     }
     EXPECT_EQ(shader::MeasureTokenStream(good), good.size());
     EXPECT_EQ(shader::MeasureTokenStream(std::vector<Token>(good.begin(), good.end() - 1)), 0u);

@@ -53,11 +53,9 @@ int InspectEffect(const std::string& path, const Bytes& bytes, std::FILE* out) {
 }
 
 int InspectIcon(const std::string& path, const Bytes& bytes, std::FILE* out) {
-    std::string error;
-    const auto directory = icon::ReadIconDirectory(bytes, error);
+    const auto directory = icon::ReadIconDirectory(bytes);
     if (!directory) {
-        std::fprintf(out, "%s: malformed: %s\n", path.c_str(), error.c_str());
-        return 1;
+        return Malformed(out, path, directory.Error());
     }
     std::fprintf(out, "%s: icon, %zu images\n", path.c_str(), directory->entries.size());
     for (const auto& entry : directory->entries) {
@@ -76,33 +74,33 @@ int InspectShader(const std::string& path, const Bytes& bytes, std::FILE* out) {
     std::vector<shader::Token> words(bytes.size() / 4);
     std::memcpy(words.data(), bytes.data(), bytes.size());
     const auto decoded = shader::Decode(words);
-    if (!decoded.shader) {
-        std::fprintf(out, "%s: not a shader this program reads: %s\n", path.c_str(), decoded.error.c_str());
+    if (!decoded) {
+        std::fprintf(out, "%s: not a shader this program reads: %s\n", path.c_str(),
+                     decoded.Error().Text().c_str());
         return 1;
     }
     std::size_t instructions = 0, comments = 0;
-    for (const auto& element : decoded.shader->elements) {
-        (element.instruction ? instructions : comments) += 1;
+    for (const auto& element : decoded->elements) {
+        (std::holds_alternative<shader::Instruction>(element) ? instructions : comments) += 1;
     }
     std::fprintf(out, "%s: %s shader, %zu instructions, %zu comment blocks, %zu of %zu words used\n",
-                 path.c_str(), shader::TargetName(decoded.shader->version).c_str(), instructions, comments,
-                 decoded.wordsUsed, words.size());
-    std::string error;
-    const auto table = shader::FindConstantTable(*decoded.shader, error);
+                 path.c_str(), decoded->version.Name().c_str(), instructions, comments,
+                 shader::MeasureTokenStream(words), words.size());
+    const auto table = shader::FindConstantTable(*decoded);
     if (!table) {
-        std::fprintf(out, "  constant table: %s\n", error.c_str());
+        std::fprintf(out, "  constant table: %s\n", table.Error().Text().c_str());
         return 0;
     }
-    static constexpr const char* kSets[] = {"bool", "int4", "float4", "sampler"};
-    static constexpr const char* kClasses[] = {"scalar",         "vector", "matrix_rows",
-                                               "matrix_columns", "object", "struct"};
     std::fprintf(out, "  constant table by \"%s\" for %s, %zu constants:\n", table->creator.c_str(),
                  table->target.c_str(), table->constants.size());
     for (const auto& constant : table->constants) {
         std::fprintf(out, "    %s: %s registers %u..%u (%u), %s, type %u, %ux%u\n", constant.name.c_str(),
-                     kSets[constant.registerSet], constant.registerIndex,
-                     constant.registerIndex + constant.registerCount - 1, constant.registerCount,
-                     constant.parameterClass < 6 ? kClasses[constant.parameterClass] : "unknown class",
+                     std::string(shader::RegisterSetName(constant.registerSet)).c_str(),
+                     constant.registerIndex, constant.registerIndex + constant.registerCount - 1,
+                     constant.registerCount,
+                     shader::ParameterClassName(constant.parameterClass).empty()
+                         ? "unknown class"
+                         : std::string(shader::ParameterClassName(constant.parameterClass)).c_str(),
                      constant.parameterType, constant.rows, constant.columns);
     }
     return 0;

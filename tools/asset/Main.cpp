@@ -54,14 +54,12 @@ int RunAssemble(const Arguments& arguments) {
     if (!source) {
         return Failed(arguments, arguments.input, source.Error());
     }
-    const auto result = asset::Assemble(asset::AsText(*source));
-    if (result.error) {
-        return Failed(
-            arguments, arguments.input,
-            Failure(result.error->message, Location::AtText(result.error->line, result.error->column)));
+    const auto words = asset::Assemble(asset::AsText(*source));
+    if (!words) {
+        return Failed(arguments, arguments.input, words.Error());
     }
-    Bytes bytes(result.words.size() * 4);
-    std::memcpy(bytes.data(), result.words.data(), bytes.size());
+    Bytes bytes(words->size() * 4);
+    std::memcpy(bytes.data(), words->data(), bytes.size());
     return Finish(arguments, bytes);
 }
 
@@ -77,16 +75,15 @@ int RunDisassemble(const Arguments& arguments) {
     }
     std::vector<shader::Token> words(bytes->size() / 4);
     std::memcpy(words.data(), bytes->data(), bytes->size());
-    const auto result = asset::Disassemble(words);
-    if (!result.text) {
-        return Failed(arguments, arguments.input, Failure(result.error));
+    const auto text = asset::Disassemble(words);
+    if (!text) {
+        return Failed(arguments, arguments.input, text.Error());
     }
     if (arguments.output.empty()) {
-        std::fputs(result.text->c_str(), stdout);
+        std::fputs(text->c_str(), stdout);
         return 0;
     }
-    return Finish(arguments,
-                  {reinterpret_cast<const std::uint8_t*>(result.text->data()), result.text->size()});
+    return Finish(arguments, {reinterpret_cast<const std::uint8_t*>(text->data()), text->size()});
 }
 
 int RunMesh(const Arguments& arguments) {

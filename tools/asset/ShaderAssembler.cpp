@@ -2,12 +2,13 @@
 
 #include "formats/shader/ConstantTable.h"
 #include "formats/shader/Encoder.h"
-#include "tools/asset/ShaderSyntax.h"
+#include "formats/shader/Syntax.h"
+#include "tools/asset/ConstantDirective.h"
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <charconv>
-#include <cstring>
 
 namespace vorask::asset {
 
@@ -15,24 +16,28 @@ using namespace shader;
 
 namespace {
 
-// Thrown inside the assembler only, to abandon a line at its first error; never leaves Assemble.
-struct SyntaxError {
-    int column;
-    std::string message;
-};
-
-[[noreturn]] void Fail(int column, std::string message) {
-    throw SyntaxError{column, std::move(message)};
-}
-
 bool IsWordCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
-// A cursor over one line, counting columns from 1.
-class Cursor {
+// One line of assembly, read token by token, counting columns from 1. The first mistake is kept with its
+// column; later reads of a failed line return empty values and change nothing, so a caller checks Ok()
+// where a wrong value would lead it astray.
+class Line {
 public:
-    explicit Cursor(std::string_view line) : line_(line) {}
+    Line(std::string_view text, int number) : text_(text), number_(number) {}
+
+    bool Ok() const { return !error_.has_value(); }
+    const std::optional<Diagnostic>& Error() const { return error_; }
+
+    // Records the line's first mistake; false, for returning.
+    bool Fail(int column, std::string message) {
+        if (!error_) {
+            error_ = Failure(std::move(message), Location::AtText(number_, column));
+        }
+        at_ = text_.size();
+        return false;
+    }
 
     // The column of the next token.
     int Column() {
@@ -41,68 +46,62 @@ public:
     }
     bool AtEnd() {
         SkipSpace();
-        return at_ >= line_.size();
+        return at_ >= text_.size();
     }
     char Peek() {
         SkipSpace();
-        return at_ < line_.size() ? line_[at_] : '\0';
+        return at_ < text_.size() ? text_[at_] : '\0';
     }
     bool Accept(char c) {
-        if (Peek() == c) {
+        if (Ok() && Peek() == c) {
             ++at_;
             return true;
         }
         return false;
     }
-    void Expect(char c, const char* what) {
-        if (!Accept(c)) {
-            Fail(Column(), std::string("expected ") + what);
-        }
+    bool Expect(char c, const char* what) {
+        return Accept(c) || Fail(Column(), std::string("expected ") + what);
     }
     // Letters, digits and underscores.
     std::string_view Word() {
-        SkipSpace();
-        const std::size_t start = at_;
-        while (at_ < line_.size() && IsWordCharacter(line_[at_])) {
-            ++at_;
-        }
-        return line_.substr(start, at_ - start);
+        return Take([](char c) { return IsWordCharacter(c); });
     }
     // Letters and digits only: a register name stops at a modifier's underscore.
     std::string_view Name() {
-        SkipSpace();
-        const std::size_t start = at_;
-        while (at_ < line_.size() && std::isalnum(static_cast<unsigned char>(line_[at_]))) {
-            ++at_;
-        }
-        return line_.substr(start, at_ - start);
+        return Take([](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
     }
-    // A number or another literal: everything up to a comma or the end.
+    // A number or another literal: everything up to a comma or white space.
     std::string_view Literal() {
-        SkipSpace();
-        const std::size_t start = at_;
-        while (at_ < line_.size() && line_[at_] != ',' &&
-               !std::isspace(static_cast<unsigned char>(line_[at_]))) {
-            ++at_;
-        }
-        return line_.substr(start, at_ - start);
+        return Take([](char c) { return c != ',' && !std::isspace(static_cast<unsigned char>(c)); });
     }
     std::string_view Rest() {
         SkipSpace();
-        std::string_view rest = line_.substr(at_);
-        at_ = line_.size();
+        std::string_view rest = text_.substr(at_);
+        at_ = text_.size();
         return rest;
     }
 
 private:
+    template <typename Predicate>
+    std::string_view Take(Predicate predicate) {
+        SkipSpace();
+        const std::size_t start = at_;
+        while (at_ < text_.size() && predicate(text_[at_])) {
+            ++at_;
+        }
+        return text_.substr(start, at_ - start);
+    }
+
     void SkipSpace() {
-        while (at_ < line_.size() && std::isspace(static_cast<unsigned char>(line_[at_]))) {
+        while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) {
             ++at_;
         }
     }
 
-    std::string_view line_;
+    std::string_view text_;
+    int number_;
     std::size_t at_ = 0;
+    std::optional<Diagnostic> error_;
 };
 
 std::optional<unsigned> ComponentOf(char c) {
@@ -124,13 +123,14 @@ std::optional<unsigned> ComponentOf(char c) {
     }
 }
 
-unsigned ParseWriteMask(std::string_view letters, int column) {
+unsigned ParseWriteMask(Line& line, std::string_view letters, int column) {
     unsigned mask = 0;
     int last = -1;
     for (char c : letters) {
         const auto component = ComponentOf(c);
         if (!component || static_cast<int>(*component) <= last) {
-            Fail(column, "a write mask names components in xyzw order, each once");
+            line.Fail(column, "a write mask names components in xyzw order, each once");
+            return kFullMask;
         }
         last = static_cast<int>(*component);
         mask |= 1u << *component;
@@ -138,9 +138,10 @@ unsigned ParseWriteMask(std::string_view letters, int column) {
     return mask;
 }
 
-unsigned ParseSwizzle(std::string_view letters, int column) {
+unsigned ParseSwizzle(Line& line, std::string_view letters, int column) {
     if (letters.empty() || letters.size() > 4) {
-        Fail(column, "a swizzle has one to four components");
+        line.Fail(column, "a swizzle has one to four components");
+        return kIdentitySwizzle;
     }
     unsigned swizzle = 0;
     unsigned component = 0;
@@ -148,7 +149,8 @@ unsigned ParseSwizzle(std::string_view letters, int column) {
         if (lane < letters.size()) {
             const auto parsed = ComponentOf(letters[lane]);
             if (!parsed) {
-                Fail(column, std::string("'") + letters[lane] + "' is not a component");
+                line.Fail(column, std::string("'") + letters[lane] + "' is not a component");
+                return kIdentitySwizzle;
             }
             component = *parsed;
         }
@@ -157,127 +159,130 @@ unsigned ParseSwizzle(std::string_view letters, int column) {
     return swizzle;
 }
 
-unsigned ParseUnsigned(std::string_view text, int column, const char* what) {
-    unsigned value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
-        Fail(column, std::string("expected ") + what);
+template <typename Number>
+Number ParseNumber(Line& line, std::string_view text, int column, const char* what, int base = 10) {
+    Number value{};
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+        line.Fail(column, std::string("expected ") + what);
     }
     return value;
 }
 
-class LineAssembler {
-public:
-    explicit LineAssembler(const Version& version) : version_(version) {}
+Token ParseHexWord(Line& line, std::string_view text, int column) {
+    if (text.size() < 3 || !text.starts_with("0x")) {
+        line.Fail(column, "expected a hexadecimal word");
+        return 0;
+    }
+    return ParseNumber<Token>(line, text.substr(2), column, "a hexadecimal word", 16);
+}
 
-    RegisterName Register(Cursor& cursor, std::optional<RelativeAddress>& relative) {
-        const int column = cursor.Column();
-        const std::string_view name = cursor.Name();
+Token ParseFloat(Line& line, std::string_view text, int column) {
+    if (text.starts_with("0x")) {
+        return ParseHexWord(line, text, column); // the exact bits, for infinities and NaNs
+    }
+    float value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+        line.Fail(column, "expected a number");
+    }
+    return std::bit_cast<Token>(value);
+}
+
+// The instructions of one shader version.
+class InstructionParser {
+public:
+    explicit InstructionParser(const Version& version) : version_(version) {}
+
+    RegisterName Register(Line& line, std::optional<RelativeAddress>& relative) {
+        const int column = line.Column();
+        const std::string_view name = line.Name();
         if (name.empty()) {
-            Fail(column, "expected a register");
+            line.Fail(column, "expected a register");
+            return {};
         }
         std::optional<RegisterName> named = ParseRegister(version_, name);
-        unsigned offset = 0;
         if (!named) {
             // A bare file name before brackets, as in c[a0.x + 2]: register 0 of that file.
             named = ParseRegister(version_, std::string(name) + "0");
-            if (!named || cursor.Peek() != '[') {
-                Fail(column, "'" + std::string(name) + "' is not a register of " + TargetName(version_));
+            if (!named || line.Peek() != '[') {
+                line.Fail(column, "'" + std::string(name) + "' is not a register of " + version_.Name());
+                return {};
             }
         }
-        if (cursor.Accept('[')) {
-            relative = RelativeAddress{};
-            bool haveIndex = false;
-            do {
-                const int partColumn = cursor.Column();
-                const std::string_view part = cursor.Name();
-                if (part.empty()) {
-                    Fail(partColumn, "expected an index register or an offset");
-                }
-                if (std::isdigit(static_cast<unsigned char>(part[0]))) {
-                    offset += ParseUnsigned(part, partColumn, "an offset");
-                } else if (part == "aL") {
-                    *relative = RelativeAddress{RegisterType::Loop, 0, 0};
-                    haveIndex = true;
-                } else if (part == "a0") {
-                    cursor.Expect('.', "a component of a0, as in a0.x");
-                    const int componentColumn = cursor.Column();
-                    const std::string_view letter = cursor.Name();
-                    const auto component = letter.size() == 1 ? ComponentOf(letter[0]) : std::nullopt;
-                    if (!component) {
-                        Fail(componentColumn, "expected one component of a0");
-                    }
-                    *relative = RelativeAddress{RegisterType::Address, 0, *component};
-                    haveIndex = true;
-                } else {
-                    Fail(partColumn, "only a0 and aL index registers");
-                }
-            } while (cursor.Accept('+'));
-            cursor.Expect(']', "']'");
-            if (!haveIndex) {
-                Fail(column, "a bracketed register needs a0 or aL");
-            }
+        if (line.Accept('[')) {
+            named->number += Index(line, column, relative);
         }
-        named->number += offset;
         return *named;
     }
 
-    Destination ParseDestination(Cursor& cursor, unsigned resultModifiers) {
+    Destination ParseDestination(Line& line, unsigned resultModifiers) {
         Destination destination;
-        const RegisterName name = Register(cursor, destination.relative);
+        const RegisterName name = Register(line, destination.relative);
         destination.type = name.type;
         destination.number = name.number;
         destination.resultModifiers = resultModifiers;
-        if (cursor.Accept('.')) {
-            const int column = cursor.Column();
-            destination.writeMask = ParseWriteMask(cursor.Name(), column);
+        if (line.Accept('.')) {
+            const int column = line.Column();
+            destination.writeMask = ParseWriteMask(line, line.Name(), column);
         }
         return destination;
     }
 
-    Source ParseSource(Cursor& cursor) {
+    Source ParseSource(Line& line) {
         Source source;
-        bool negate = false, complement = false, logicalNot = false;
-        if (cursor.Accept('-')) {
-            negate = true;
-        } else if (cursor.Accept('!')) {
-            logicalNot = true;
-        } else if (cursor.Peek() == '1') {
-            cursor.Name();
-            cursor.Expect('-', "'-' after 1 (the complement 1-r)");
-            complement = true;
+        const int prefixColumn = line.Column();
+        std::string_view prefix;
+        if (line.Accept('-')) {
+            prefix = "-";
+        } else if (line.Accept('!')) {
+            prefix = "!";
+        } else if (line.Peek() == '1') {
+            line.Name();
+            line.Expect('-', "'-' after 1 (the complement 1-r)");
+            prefix = "1-";
         }
-        const RegisterName name = Register(cursor, source.relative);
+        const RegisterName name = Register(line, source.relative);
         source.type = name.type;
         source.number = name.number;
         std::string_view suffix;
-        int suffixColumn = 0;
+        int suffixColumn = prefixColumn;
         for (int part = 0; part < 2; ++part) {
-            const int column = cursor.Column();
-            if (cursor.Accept('.')) {
-                source.swizzle = ParseSwizzle(cursor.Name(), column + 1);
-            } else if (cursor.Accept('_')) {
-                suffix = cursor.Name();
+            const int column = line.Column();
+            if (line.Accept('.')) {
+                source.swizzle = ParseSwizzle(line, line.Name(), column + 1);
+            } else if (line.Accept('_')) {
+                suffix = line.Name();
                 suffixColumn = column + 1;
                 if (suffix.empty()) {
-                    Fail(column, "expected a source modifier after '_'");
+                    line.Fail(column, "expected a source modifier after '_'");
                 }
             }
         }
-        source.modifier = Modifier(negate, complement, logicalNot, suffix, suffixColumn);
+        if (!line.Ok()) {
+            return source;
+        }
+        if (const auto modifier = ParseModifier(prefix, suffix)) {
+            source.modifier = *modifier;
+        } else if (!suffix.empty() && !ParseModifier("", suffix)) {
+            line.Fail(suffixColumn, "unknown source modifier '_" + std::string(suffix) + "'");
+        } else {
+            line.Fail(suffixColumn, "'" + std::string(prefix) + "' takes no '_" + std::string(suffix) + "'");
+        }
         return source;
     }
 
-    Instruction ParseInstruction(Cursor& cursor) {
+    Instruction ParseInstruction(Line& line) {
         Instruction instruction;
-        if (cursor.Accept('(')) {
-            instruction.predicate = ParseSource(cursor);
-            cursor.Expect(')', "')' after the predicate");
+        if (line.Accept('(')) {
+            instruction.predicate = ParseSource(line);
+            line.Expect(')', "')' after the predicate");
         }
-        const int column = cursor.Column();
-        const std::string_view mnemonic = cursor.Word();
+        const int column = line.Column();
+        const std::string_view mnemonic = line.Word();
         if (mnemonic.empty()) {
-            Fail(column, "expected an instruction");
+            line.Fail(column, "expected an instruction");
+            return instruction;
         }
         std::vector<std::string_view> parts;
         for (std::size_t start = 0;;) {
@@ -288,73 +293,110 @@ public:
             }
             start = underscore + 1;
         }
-        const std::string_view base = parts[0];
         std::size_t next = 1;
-        if (base == "dcl") {
-            instruction.opcode = kDcl;
-            if (next < parts.size()) {
-                next = DeclarationSuffix(parts[next], instruction.declaration, column) ? next + 1 : next;
-            }
-        } else if (base == "texldp" || base == "texldb" || base == "texld") {
-            instruction.opcode = kTex;
-            instruction.control = base == "texldp" ? kTexProject : base == "texldb" ? kTexBias : 0;
-        } else if ((base == "if" || base == "break" || base == "setp") && next < parts.size() &&
-                   ParseComparison(parts[next])) {
-            instruction.opcode = base == "if" ? kIfC : base == "break" ? kBreakC : kSetP;
-            instruction.control = *ParseComparison(parts[next++]);
-        } else if (const OpcodeInfo* info = FindOpcode(base); info != nullptr && base != "setp") {
-            instruction.opcode = info->opcode;
-        } else {
-            Fail(column, "unknown instruction '" + std::string(mnemonic) + "'");
+        const InstructionInfo* info = Mnemonic(parts, next, instruction);
+        if (info == nullptr) {
+            line.Fail(column, "unknown instruction '" + std::string(mnemonic) + "'");
+            return instruction;
+        }
+        if (info->opcode == kDcl && next < parts.size() &&
+            DeclarationSuffix(line, parts[next], instruction, column)) {
+            ++next;
         }
         unsigned resultModifiers = 0;
-        for (; next < parts.size(); ++next) {
-            if (parts[next] == "sat") {
-                resultModifiers |= kResultSaturate;
-            } else if (parts[next] == "pp") {
-                resultModifiers |= kResultPartialPrecision;
-            } else if (parts[next] == "centroid") {
-                resultModifiers |= kResultCentroid;
+        for (; next < parts.size() && line.Ok(); ++next) {
+            const auto* found =
+                std::find_if(std::begin(kResultModifierNames), std::end(kResultModifierNames),
+                             [&](const ResultModifierName& entry) { return entry.name == parts[next]; });
+            if (found == std::end(kResultModifierNames)) {
+                line.Fail(column, "unknown modifier '_" + std::string(parts[next]) + "'");
             } else {
-                Fail(column, "unknown modifier '_" + std::string(parts[next]) + "'");
+                resultModifiers |= found->bit;
             }
         }
-        Operands(cursor, instruction, resultModifiers, column);
+        Operands(line, *info, instruction, resultModifiers, column);
         return instruction;
     }
 
 private:
-    unsigned Modifier(bool negate, bool complement, bool logicalNot, std::string_view suffix, int column) {
-        if (suffix.empty()) {
-            return negate ? kModNegate : complement ? kModComplement : logicalNot ? kModNot : kModNone;
-        }
-        if (complement || logicalNot) {
-            Fail(column, "a complement or NOT takes no further modifier");
-        }
-        struct Suffix {
-            std::string_view name;
-            unsigned plain, negated;
-        };
-        static constexpr Suffix kSuffixes[] = {
-            {"bias", kModBias, kModBiasNegate}, {"bx2", kModSign, kModSignNegate},
-            {"x2", kModX2, kModX2Negate},       {"dz", kModDivideZ, kModDivideZ},
-            {"dw", kModDivideW, kModDivideW},   {"abs", kModAbs, kModAbsNegate}};
-        for (const Suffix& entry : kSuffixes) {
-            if (entry.name == suffix) {
-                if (negate && entry.plain == entry.negated) {
-                    Fail(column, "_" + std::string(suffix) + " cannot be negated");
+    // The bracketed index of c[a0.x + 2] or v[aL]; returns the offset, fills relative.
+    unsigned Index(Line& line, int column, std::optional<RelativeAddress>& relative) {
+        relative = RelativeAddress{};
+        bool haveIndex = false;
+        unsigned offset = 0;
+        do {
+            const int partColumn = line.Column();
+            const std::string_view part = line.Name();
+            if (part.empty()) {
+                line.Fail(partColumn, "expected an index register or an offset");
+            } else if (std::isdigit(static_cast<unsigned char>(part[0]))) {
+                offset += ParseNumber<unsigned>(line, part, partColumn, "an offset");
+            } else if (part == "aL") {
+                *relative = RelativeAddress{RegisterType::Loop, 0, 0};
+                haveIndex = true;
+            } else if (part == "a0") {
+                line.Expect('.', "a component of a0, as in a0.x");
+                const int componentColumn = line.Column();
+                const std::string_view letter = line.Name();
+                const auto component = letter.size() == 1 ? ComponentOf(letter[0]) : std::nullopt;
+                if (!component) {
+                    line.Fail(componentColumn, "expected one component of a0");
+                } else {
+                    *relative = RelativeAddress{RegisterType::Address, 0, *component};
+                    haveIndex = true;
                 }
-                return negate ? entry.negated : entry.plain;
+            } else {
+                line.Fail(partColumn, "only a0 and aL index registers");
+            }
+        } while (line.Accept('+'));
+        line.Expect(']', "']'");
+        if (line.Ok() && !haveIndex) {
+            line.Fail(column, "a bracketed register needs a0 or aL");
+        }
+        return offset;
+    }
+
+    // The row a mnemonic's parts name, with the control bits of a comparison or texture variant.
+    const InstructionInfo* Mnemonic(const std::vector<std::string_view>& parts, std::size_t& next,
+                                    Instruction& instruction) {
+        const std::string_view base = parts[0];
+        for (const TextureForm& form : kTextureForms) {
+            if (form.mnemonic == base) {
+                instruction.opcode = kTex;
+                instruction.control = form.control;
+                return FindInstruction(kTex);
             }
         }
-        Fail(column, "unknown source modifier '_" + std::string(suffix) + "'");
+        const auto comparison = next < parts.size() ? ParseComparison(parts[next]) : std::nullopt;
+        const InstructionInfo* plain = nullptr;
+        for (const InstructionInfo& info : kInstructions) {
+            if (info.mnemonic != base || info.opcode == kTex) {
+                continue;
+            }
+            if (info.control == Control::kComparison && comparison) {
+                instruction.opcode = info.opcode;
+                instruction.control = *comparison;
+                ++next;
+                return &info;
+            }
+            if (info.control == Control::kPlain) {
+                plain = &info;
+            }
+        }
+        if (plain != nullptr) {
+            instruction.opcode = plain->opcode;
+        }
+        return plain;
     }
 
     // Reads the usage (with its index) or sampler type of dcl_...; false when the part is a result modifier.
-    bool DeclarationSuffix(std::string_view part, Declaration& declaration, int column) {
-        if (part == "sat" || part == "pp" || part == "centroid") {
-            return false;
+    bool DeclarationSuffix(Line& line, std::string_view part, Instruction& instruction, int column) {
+        for (const ResultModifierName& entry : kResultModifierNames) {
+            if (entry.name == part) {
+                return false;
+            }
         }
+        Declaration& declaration = instruction.declaration;
         if (const auto texture = ParseTextureType(part)) {
             declaration.textureType = *texture;
             return true;
@@ -365,144 +407,88 @@ private:
         }
         const auto usage = ParseUsage(part.substr(0, digits));
         if (!usage) {
-            Fail(column, "unknown declaration '" + std::string(part) + "'");
+            line.Fail(column, "unknown declaration '" + std::string(part) + "'");
+            return true;
         }
         declaration.usage = *usage;
         if (digits < part.size()) {
-            declaration.usageIndex = ParseUnsigned(part.substr(digits), column, "a usage index");
+            declaration.usageIndex =
+                ParseNumber<unsigned>(line, part.substr(digits), column, "a usage index");
             if (declaration.usageIndex > 15) {
-                Fail(column, "usage indices run from 0 to 15");
+                line.Fail(column, "usage indices run from 0 to 15");
             }
         }
         return true;
     }
 
-    Token Float(std::string_view text, int column) {
-        if (text.starts_with("0x")) {
-            return ParseHex(text, column);
+    void Literals(Line& line, Instruction& instruction, int count, bool integer) {
+        for (int i = 0; i < count && line.Ok(); ++i) {
+            line.Expect(',', "','");
+            const int column = line.Column();
+            const std::string_view text = line.Literal();
+            instruction.literal[static_cast<std::size_t>(i)] =
+                integer ? static_cast<Token>(ParseNumber<std::int32_t>(line, text, column, "an integer"))
+                        : ParseFloat(line, text, column);
         }
-        float value = 0;
-        const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
-            Fail(column, "expected a number");
-        }
-        return std::bit_cast<Token>(value);
     }
 
-    static Token ParseHex(std::string_view text, int column) {
-        Token value = 0;
-        const auto result = std::from_chars(text.data() + 2, text.data() + text.size(), value, 16);
-        if (text.size() < 3 || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
-            Fail(column, "expected a hexadecimal word");
+    void Operands(Line& line, const InstructionInfo& info, Instruction& instruction, unsigned resultModifiers,
+                  int mnemonicColumn) {
+        if (!line.Ok()) {
+            return;
         }
-        return value;
-    }
-
-    static Token Integer(std::string_view text, int column) {
-        std::int32_t value = 0;
-        const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
-            Fail(column, "expected an integer");
-        }
-        return static_cast<Token>(value);
-    }
-
-    void Operands(Cursor& cursor, Instruction& instruction, unsigned resultModifiers, int mnemonicColumn) {
-        const OpcodeInfo* info = FindOpcode(instruction.opcode);
-        bool first = true;
-        const auto separator = [&] {
-            if (!first) {
-                cursor.Expect(',', "','");
-            }
-            first = false;
-        };
-        const auto literals = [&](int count, bool integer) {
-            for (int i = 0; i < count; ++i) {
-                separator();
-                const int column = cursor.Column();
-                const std::string_view text = cursor.Literal();
-                instruction.literal[static_cast<std::size_t>(i)] =
-                    integer ? Integer(text, column) : Float(text, column);
-            }
-        };
-        switch (instruction.opcode) {
-        case kDcl:
-            separator();
-            instruction.destination = ParseDestination(cursor, resultModifiers);
+        switch (info.shape) {
+        case Shape::kDeclaration:
+            instruction.destination = ParseDestination(line, resultModifiers);
             break;
-        case kDef:
-            separator();
-            instruction.destination = ParseDestination(cursor, 0);
-            literals(4, false);
+        case Shape::kDefinition:
+            instruction.destination = ParseDestination(line, 0);
+            Literals(line, instruction, 4, instruction.opcode == kDefI);
             break;
-        case kDefI:
-            separator();
-            instruction.destination = ParseDestination(cursor, 0);
-            literals(4, true);
-            break;
-        case kDefB: {
-            separator();
-            instruction.destination = ParseDestination(cursor, 0);
-            separator();
-            const int column = cursor.Column();
-            const std::string_view value = cursor.Literal();
+        case Shape::kBoolDefinition: {
+            instruction.destination = ParseDestination(line, 0);
+            line.Expect(',', "','");
+            const int column = line.Column();
+            const std::string_view value = line.Literal();
             if (value != "true" && value != "false" && value != "1" && value != "0") {
-                Fail(column, "expected true or false");
+                line.Fail(column, "expected true or false");
             }
             instruction.literal[0] = value == "true" || value == "1" ? 1 : 0;
             break;
         }
-        default:
-            if (info->hasDestination) {
-                separator();
-                instruction.destination = ParseDestination(cursor, resultModifiers);
+        case Shape::kDestination:
+        case Shape::kSources: {
+            bool first = true;
+            if (info.HasDestination()) {
+                instruction.destination = ParseDestination(line, resultModifiers);
+                first = false;
             } else if (resultModifiers != 0) {
-                Fail(mnemonicColumn, std::string(info->name) + " takes no result modifier");
+                line.Fail(mnemonicColumn, std::string(info.mnemonic) + " takes no result modifier");
             }
-            while (!cursor.AtEnd()) {
-                separator();
-                instruction.sources.push_back(ParseSource(cursor));
+            while (!line.AtEnd() && line.Ok()) {
+                if (!first) {
+                    line.Expect(',', "','");
+                }
+                first = false;
+                instruction.sources.push_back(ParseSource(line));
             }
             break;
         }
-        if (!cursor.AtEnd()) {
-            Fail(cursor.Column(), "unexpected text after the operands");
         }
-        CheckOperandCount(instruction, *info, mnemonicColumn);
-    }
-
-    void CheckOperandCount(const Instruction& instruction, const OpcodeInfo& info, int column) {
+        if (line.Ok() && !line.AtEnd()) {
+            line.Fail(line.Column(), "unexpected text after the operands");
+        }
         const int count = static_cast<int>(instruction.sources.size());
-        int wanted = -1;
-        if (instruction.opcode == kSinCos || instruction.opcode == kSgn) {
-            wanted = version_.major == 2 ? 3 : 1; // model 2 names two scratch registers besides the operand
-        }
-        const bool ok = wanted >= 0 ? count == wanted : count >= info.minSources && count <= info.maxSources;
-        if (!ok) {
-            const int expected = wanted >= 0 ? wanted : info.minSources;
-            Fail(column, std::string(info.name) + " takes " + std::to_string(expected) + " source operand" +
-                             (expected == 1 ? "" : "s") + ", not " + std::to_string(count));
-        }
-        if (info.hasDestination && !instruction.destination) {
-            Fail(column, std::string(info.name) + " needs a destination");
+        const int wanted = info.Sources(version_.major);
+        if (line.Ok() && count != wanted) {
+            line.Fail(mnemonicColumn, std::string(info.mnemonic) + " takes " + std::to_string(wanted) +
+                                          " source operand" + (wanted == 1 ? "" : "s") + ", not " +
+                                          std::to_string(count));
         }
     }
 
     Version version_;
 };
-
-std::optional<Version> ParseVersion(std::string_view word) {
-    static constexpr std::pair<std::string_view, Token> kVersions[] = {
-        {"vs_2_0", 0xFFFE0200}, {"vs_2_x", 0xFFFE0201}, {"vs_3_0", 0xFFFE0300},
-        {"ps_2_0", 0xFFFF0200}, {"ps_2_x", 0xFFFF0201}, {"ps_3_0", 0xFFFF0300},
-    };
-    for (const auto& [name, token] : kVersions) {
-        if (name == word) {
-            return Version::FromToken(token);
-        }
-    }
-    return std::nullopt;
-}
 
 // The line without its comment ("//" or ";", outside a quoted string).
 std::string_view WithoutComment(std::string_view line) {
@@ -518,122 +504,147 @@ std::string_view WithoutComment(std::string_view line) {
     return line;
 }
 
+// The whole text, line by line: the version first, then directives and instructions.
+class Assembler {
+public:
+    Assembler() { table_.creator = kCreator; }
+
+    // False once a line has failed; the error is then kept.
+    bool AssembleLine(std::string_view text, int number) {
+        Line line(WithoutComment(text), number);
+        if (!line.AtEnd()) {
+            if (!version_) {
+                ReadVersion(line);
+            } else if (line.Accept('.')) {
+                Directive(line);
+            } else {
+                shader_.elements.emplace_back(parser_->ParseInstruction(line));
+            }
+        }
+        error_ = line.Error();
+        return line.Ok();
+    }
+
+    Result<std::vector<Token>> Finish(int lastLine) {
+        if (error_) {
+            return *error_;
+        }
+        if (!version_) {
+            return Failure("no shader version", Location::AtText(lastLine, 1));
+        }
+        if (wantTable_) {
+            table_.target = version_->Name();
+            table_.version = version_->ToToken();
+            shader_.elements.insert(shader_.elements.begin(), WriteConstantTable(table_));
+        }
+        auto words = Encode(shader_);
+        if (!words) {
+            return Failure(words.Error().message, Location::AtText(lastLine, 1));
+        }
+        return words;
+    }
+
+private:
+    void ReadVersion(Line& line) {
+        const int column = line.Column();
+        version_ = shader::Version::FromName(line.Word());
+        if (!version_) {
+            line.Fail(column,
+                      "expected the shader version first (vs_2_0, vs_2_x, vs_3_0, ps_2_0, ps_2_x, ps_3_0)");
+            return;
+        }
+        if (!line.AtEnd()) {
+            line.Fail(line.Column(), "unexpected text after the version");
+        }
+        parser_.emplace(*version_);
+        shader_.version = *version_;
+    }
+
+    void Directive(Line& line) {
+        const int column = line.Column();
+        const std::string_view directive = line.Word();
+        if (directive == "constant") {
+            ConstantDirective(line, column);
+        } else if (directive == "creator") {
+            const std::string_view rest = line.Rest();
+            if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') {
+                line.Fail(column, "expected the creator as a quoted string");
+                return;
+            }
+            table_.creator = rest.substr(1, rest.size() - 2);
+            wantTable_ = true;
+        } else if (directive == "comment") {
+            Comment comment;
+            while (!line.AtEnd() && line.Ok()) {
+                const int wordColumn = line.Column();
+                comment.payload.push_back(ParseHexWord(line, line.Literal(), wordColumn));
+            }
+            shader_.elements.emplace_back(std::move(comment));
+        } else {
+            line.Fail(column, "unknown directive '." + std::string(directive) + "'");
+        }
+    }
+
+    void ConstantDirective(Line& line, int column) {
+        ConstantInfo constant;
+        std::string typeName(line.Word());
+        if (typeName == "row_major") {
+            typeName += " " + std::string(line.Word());
+        }
+        const int nameColumn = line.Column();
+        constant.name = line.Word();
+        if (constant.name.empty()) {
+            line.Fail(nameColumn, "expected the constant's name");
+            return;
+        }
+        const int registerColumn = line.Column();
+        std::optional<RelativeAddress> relative;
+        const RegisterName where = parser_->Register(line, relative);
+        if (!line.Ok()) {
+            return;
+        }
+        if (relative) {
+            line.Fail(registerColumn, "a constant's register is a plain register");
+            return;
+        }
+        constant.registerIndex = where.number;
+        if (!ApplyConstantType(typeName, where.type, constant)) {
+            line.Fail(column, "'" + typeName + "' is not a constant type for that register");
+            return;
+        }
+        if (!line.AtEnd()) {
+            line.Fail(line.Column(), "unexpected text after the constant");
+            return;
+        }
+        table_.constants.push_back(std::move(constant));
+        wantTable_ = true;
+    }
+
+    std::optional<shader::Version> version_;
+    std::optional<InstructionParser> parser_;
+    Shader shader_;
+    ConstantTable table_;
+    bool wantTable_ = false;
+    std::optional<Diagnostic> error_;
+};
+
 } // namespace
 
-AssembleResult Assemble(std::string_view text) {
-    AssembleResult result;
-    std::optional<Version> version;
-    std::optional<LineAssembler> assembler;
-    Shader shader;
-    ConstantTable table;
-    bool wantTable = false;
-    table.creator = kCreator;
-
-    int lineNumber = 0;
-    std::size_t start = 0;
-    try {
-        while (start <= text.size()) {
-            const std::size_t end = std::min(text.find('\n', start), text.size());
-            std::string_view line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r') {
-                line.remove_suffix(1);
-            }
-            start = end + 1;
-            ++lineNumber;
-            Cursor cursor(WithoutComment(line));
-            if (cursor.AtEnd()) {
-                continue;
-            }
-            if (!version) {
-                const int column = cursor.Column();
-                version = ParseVersion(cursor.Word());
-                if (!version) {
-                    Fail(
-                        column,
-                        "expected the shader version first (vs_2_0, vs_2_x, vs_3_0, ps_2_0, ps_2_x, ps_3_0)");
-                }
-                if (!cursor.AtEnd()) {
-                    Fail(cursor.Column(), "unexpected text after the version");
-                }
-                assembler.emplace(*version);
-                shader.version = *version;
-                continue;
-            }
-            if (cursor.Accept('.')) {
-                const int column = cursor.Column();
-                const std::string_view directive = cursor.Word();
-                if (directive == "constant") {
-                    ConstantInfo constant;
-                    std::string typeName(cursor.Word());
-                    if (typeName == "row_major") {
-                        typeName += " " + std::string(cursor.Word());
-                    }
-                    const int nameColumn = cursor.Column();
-                    constant.name = cursor.Word();
-                    if (constant.name.empty()) {
-                        Fail(nameColumn, "expected the constant's name");
-                    }
-                    const int registerColumn = cursor.Column();
-                    std::optional<RelativeAddress> relative;
-                    const RegisterName where = assembler->Register(cursor, relative);
-                    if (relative) {
-                        Fail(registerColumn, "a constant's register is a plain register");
-                    }
-                    constant.registerIndex = where.number;
-                    if (!ApplyConstantType(typeName, where.type, constant)) {
-                        Fail(column, "'" + typeName + "' is not a constant type for that register");
-                    }
-                    if (!cursor.AtEnd()) {
-                        Fail(cursor.Column(), "unexpected text after the constant");
-                    }
-                    table.constants.push_back(std::move(constant));
-                    wantTable = true;
-                } else if (directive == "creator") {
-                    const std::string_view rest = cursor.Rest();
-                    if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') {
-                        Fail(column, "expected the creator as a quoted string");
-                    }
-                    table.creator = rest.substr(1, rest.size() - 2);
-                    wantTable = true;
-                } else if (directive == "comment") {
-                    Comment comment;
-                    while (!cursor.AtEnd()) {
-                        const int wordColumn = cursor.Column();
-                        const std::string_view word = cursor.Literal();
-                        if (!word.starts_with("0x")) {
-                            Fail(wordColumn, "expected a hexadecimal word");
-                        }
-                        Token value = 0;
-                        const auto parsed =
-                            std::from_chars(word.data() + 2, word.data() + word.size(), value, 16);
-                        if (parsed.ec != std::errc() || parsed.ptr != word.data() + word.size()) {
-                            Fail(wordColumn, "expected a hexadecimal word");
-                        }
-                        comment.payload.push_back(value);
-                    }
-                    shader.elements.push_back(Element{std::nullopt, std::move(comment)});
-                } else {
-                    Fail(column, "unknown directive '." + std::string(directive) + "'");
-                }
-                continue;
-            }
-            shader.elements.push_back(Element{assembler->ParseInstruction(cursor), std::nullopt});
+Result<std::vector<Token>> Assemble(std::string_view text) {
+    Assembler assembler;
+    int number = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
         }
-    } catch (const SyntaxError& error) {
-        result.error = Diagnostic{lineNumber, error.column, error.message};
-        return result;
+        start = end + 1;
+        if (!assembler.AssembleLine(line, ++number)) {
+            break;
+        }
     }
-    if (!version) {
-        result.error = Diagnostic{lineNumber, 1, "no shader version"};
-        return result;
-    }
-    if (wantTable) {
-        table.target = TargetName(*version);
-        table.version = version->ToToken();
-        shader.elements.insert(shader.elements.begin(), Element{std::nullopt, WriteConstantTable(table)});
-    }
-    result.words = Encode(shader);
-    return result;
+    return assembler.Finish(number);
 }
 
 } // namespace vorask::asset

@@ -10,28 +10,19 @@
 //   .creator "TEXT"                the table's creator string (default "vorask-asset")
 //   .comment WORD...               a raw comment block of hexadecimal words, where it stands
 // A constant table is written, right after the version token, when the text names a constant or a creator.
+// Mnemonics, operand counts and spellings come from the bytecode's own tables (formats/shader), so the
+// assembler reads exactly what the disassembler writes.
 #pragma once
 
+#include "formats/Result.h"
 #include "formats/shader/Bytecode.h"
 
-#include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
 namespace vorask::asset {
 
-struct Diagnostic {
-    int line = 0;   // 1-based
-    int column = 0; // 1-based
-    std::string message;
-};
-
-struct AssembleResult {
-    std::vector<shader::Token> words;
-    std::optional<Diagnostic> error; // the first error; words is empty then
-};
-
-AssembleResult Assemble(std::string_view text);
+// The words, or the first error at its line and column.
+Result<std::vector<shader::Token>> Assemble(std::string_view text);
 
 } // namespace vorask::asset

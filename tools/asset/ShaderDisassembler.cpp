@@ -2,13 +2,13 @@
 
 #include "formats/shader/ConstantTable.h"
 #include "formats/shader/Decoder.h"
-#include "tools/asset/ShaderSyntax.h"
+#include "formats/shader/Syntax.h"
+#include "tools/asset/ConstantDirective.h"
 
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 
 namespace vorask::asset {
 
@@ -57,19 +57,42 @@ std::string Swizzle(unsigned swizzle) {
     return text;
 }
 
+// A float the assembler reads back to the same bits: the shortest decimal, or the word in hexadecimal.
+std::string FloatText(Token word) {
+    const float value = std::bit_cast<float>(word);
+    if (!std::isfinite(value)) {
+        return Hex(word);
+    }
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+// One instruction at a time; the first register without a name stops the listing.
 class Printer {
 public:
     explicit Printer(const Version& version) : version_(version) {}
 
+    const std::optional<std::string>& Error() const { return error_; }
+
     std::string Register(RegisterType type, unsigned number, const std::optional<RelativeAddress>& relative) {
         if (!relative) {
-            return FormatRegister(version_, type, number);
+            std::string name = FormatRegister(version_, type, number);
+            if (name.empty()) {
+                Fail("register type " + std::to_string(static_cast<int>(type)) + " has no name in " +
+                     version_.Name());
+            }
+            return name;
         }
-        std::string file = FormatRegister(version_, type, 0);
-        file.pop_back(); // the register file's letters, without the number
-        std::string index = relative->type == RegisterType::Loop ? std::string("aL")
-                                                                 : "a" + std::to_string(relative->number) +
-                                                                       "." + kComponents[relative->component];
+        const std::string file = RegisterFileName(version_, type);
+        if (file.empty()) {
+            Fail("register type " + std::to_string(static_cast<int>(type)) + " cannot be indexed in " +
+                 version_.Name());
+        }
+        const std::string index =
+            relative->type == RegisterType::Loop
+                ? std::string("aL")
+                : "a" + std::to_string(relative->number) + "." + kComponents[relative->component];
         return file + "[" + index + (number != 0 ? " + " + std::to_string(number) : "") + "]";
     }
 
@@ -79,93 +102,20 @@ public:
     }
 
     std::string SourceText(const Source& source) {
-        const std::string reg = Register(source.type, source.number, source.relative);
-        const std::string swizzle = Swizzle(source.swizzle);
-        switch (source.modifier) {
-        case kModNegate:
-            return "-" + reg + swizzle;
-        case kModBias:
-            return reg + "_bias" + swizzle;
-        case kModBiasNegate:
-            return "-" + reg + "_bias" + swizzle;
-        case kModSign:
-            return reg + "_bx2" + swizzle;
-        case kModSignNegate:
-            return "-" + reg + "_bx2" + swizzle;
-        case kModComplement:
-            return "1-" + reg + swizzle;
-        case kModX2:
-            return reg + "_x2" + swizzle;
-        case kModX2Negate:
-            return "-" + reg + "_x2" + swizzle;
-        case kModDivideZ:
-            return reg + "_dz" + swizzle;
-        case kModDivideW:
-            return reg + "_dw" + swizzle;
-        case kModAbs:
-            return reg + "_abs" + swizzle;
-        case kModAbsNegate:
-            return "-" + reg + "_abs" + swizzle;
-        case kModNot:
-            return "!" + reg + swizzle;
-        default:
-            return reg + swizzle;
-        }
+        const ModifierSpelling spelling = SpellModifier(source.modifier);
+        return std::string(spelling.prefix) + Register(source.type, source.number, source.relative) +
+               (spelling.suffix.empty() ? "" : "_" + std::string(spelling.suffix)) + Swizzle(source.swizzle);
     }
 
-    static std::string ResultSuffix(unsigned modifiers) {
-        std::string text;
-        if (modifiers & kResultSaturate) {
-            text += "_sat";
-        }
-        if (modifiers & kResultPartialPrecision) {
-            text += "_pp";
-        }
-        if (modifiers & kResultCentroid) {
-            text += "_centroid";
-        }
-        return text;
-    }
-
-    // A float the assembler reads back to the same bits: the shortest decimal, or the word in hexadecimal.
-    static std::string FloatText(Token word) {
-        const float value = std::bit_cast<float>(word);
-        if (!std::isfinite(value)) {
-            return Hex(word);
-        }
-        char text[32];
-        const auto result = std::to_chars(text, text + sizeof text, value);
-        return std::string(text, result.ptr);
-    }
-
-    std::optional<std::string> Instruction(const shader::Instruction& instruction, std::string& error) {
-        const OpcodeInfo* info = FindOpcode(instruction.opcode);
-        std::string mnemonic(info->name);
+    std::string Line(const Instruction& instruction) {
+        const InstructionInfo& info = *FindInstruction(instruction.opcode);
+        std::string mnemonic(info.mnemonic);
         const unsigned results = instruction.destination ? instruction.destination->resultModifiers : 0;
-        switch (instruction.opcode) {
-        case kDcl: {
-            const Declaration& d = instruction.declaration;
-            const RegisterType type = instruction.destination->type;
-            if (type == RegisterType::Sampler) {
-                const std::string_view texture = TextureTypeName(d.textureType);
-                if (texture.empty()) {
-                    error = "a sampler declared with unknown texture type " + std::to_string(d.textureType);
-                    return std::nullopt;
-                }
-                mnemonic += "_" + std::string(texture);
-            } else if ((version_.IsVertex() || version_.major >= 3) && type != RegisterType::MiscType) {
-                const std::string_view usage = UsageName(d.usage);
-                if (usage.empty()) {
-                    error = "a declaration with unknown usage " + std::to_string(d.usage);
-                    return std::nullopt;
-                }
-                mnemonic +=
-                    "_" + std::string(usage) + (d.usageIndex != 0 ? std::to_string(d.usageIndex) : "");
-            }
-            return mnemonic + ResultSuffix(results) + " " + DestinationText(*instruction.destination);
-        }
-        case kDef:
-        case kDefI: {
+        switch (info.shape) {
+        case Shape::kDeclaration:
+            return Declaration(instruction, mnemonic) + ResultModifierSuffix(results) + " " +
+                   DestinationText(*instruction.destination);
+        case Shape::kDefinition: {
             std::string text = mnemonic + " " + DestinationText(*instruction.destination);
             for (const Token word : instruction.literal) {
                 text += ", " + (instruction.opcode == kDef ? FloatText(word)
@@ -173,33 +123,35 @@ public:
             }
             return text;
         }
-        case kDefB:
+        case Shape::kBoolDefinition:
             return mnemonic + " " + DestinationText(*instruction.destination) + ", " +
                    (instruction.literal[0] ? "true" : "false");
-        case kTex:
-            mnemonic = instruction.control == kTexProject ? "texldp"
-                       : instruction.control == kTexBias  ? "texldb"
-                                                          : "texld";
-            break;
-        case kIfC:
-        case kBreakC:
-        case kSetP: {
-            const std::string_view comparison = ComparisonName(instruction.control);
-            if (comparison.empty()) {
-                error = "a comparison with unknown kind " + std::to_string(instruction.control);
-                return std::nullopt;
-            }
-            mnemonic += "_" + std::string(comparison);
+        case Shape::kDestination:
+        case Shape::kSources:
             break;
         }
-        default:
-            break;
+        if (info.control == Control::kTextureVariant) {
+            mnemonic.clear();
+            for (const TextureForm& form : kTextureForms) {
+                if (form.control == instruction.control) {
+                    mnemonic = form.mnemonic;
+                }
+            }
+            if (mnemonic.empty()) {
+                Fail("a texture load with unknown variant " + std::to_string(instruction.control));
+            }
+        } else if (info.control == Control::kComparison) {
+            const std::string_view comparison = ComparisonName(instruction.control);
+            if (comparison.empty()) {
+                Fail("a comparison with unknown kind " + std::to_string(instruction.control));
+            }
+            mnemonic += "_" + std::string(comparison);
         }
         std::string text;
         if (instruction.predicate) {
             text = "(" + SourceText(*instruction.predicate) + ") ";
         }
-        text += mnemonic + ResultSuffix(results);
+        text += mnemonic + ResultModifierSuffix(results);
         const char* separator = " ";
         if (instruction.destination) {
             text += separator + DestinationText(*instruction.destination);
@@ -213,28 +165,56 @@ public:
     }
 
 private:
+    // dcl with its usage or texture type: dcl_texcoord3, dcl_2d; model-2 pixel inputs and vPos/vFace take
+    // none.
+    std::string Declaration(const Instruction& instruction, std::string mnemonic) {
+        const shader::Declaration& d = instruction.declaration;
+        const RegisterType type = instruction.destination->type;
+        if (type == RegisterType::Sampler) {
+            const std::string_view texture = TextureTypeName(d.textureType);
+            if (texture.empty()) {
+                Fail("a sampler declared with unknown texture type " + std::to_string(d.textureType));
+            }
+            return mnemonic + "_" + std::string(texture);
+        }
+        if ((version_.IsVertex() || version_.major >= 3) && type != RegisterType::MiscType) {
+            const std::string_view usage = UsageName(d.usage);
+            if (usage.empty()) {
+                Fail("a declaration with unknown usage " + std::to_string(d.usage));
+            }
+            return mnemonic + "_" + std::string(usage) +
+                   (d.usageIndex != 0 ? std::to_string(d.usageIndex) : "");
+        }
+        return mnemonic;
+    }
+
+    void Fail(std::string message) {
+        if (!error_) {
+            error_ = std::move(message);
+        }
+    }
+
     Version version_;
+    std::optional<std::string> error_;
 };
 
 // The .creator and .constant lines of a table, when the directives can say all it holds.
 std::optional<std::string> TableDirectives(const Comment& comment, const Version& version, Printer& printer) {
-    std::string error;
-    const auto table = ReadConstantTable(comment.payload, error);
-    if (!table || table->flags != 0 || table->target != TargetName(version) ||
+    const auto table = ReadConstantTable(comment.payload);
+    if (!table || table->flags != 0 || table->target != version.Name() ||
         table->version != version.ToToken()) {
         return std::nullopt;
     }
     std::string text = ".creator \"" + table->creator + "\"\n";
-    static constexpr RegisterType kSetRegisters[] = {RegisterType::ConstBool, RegisterType::ConstInt,
-                                                     RegisterType::Const, RegisterType::Sampler};
     for (const ConstantInfo& constant : table->constants) {
         const auto type = ConstantTypeName(constant);
         if (!type || constant.name.empty() || constant.name.find_first_of(" \t\"") != std::string::npos) {
             return std::nullopt;
         }
-        const RegisterType file = kSetRegisters[constant.registerSet];
-        text += ".constant " + *type + " " + constant.name + " " +
-                printer.Register(file, constant.registerIndex, std::nullopt) + "\n";
+        text +=
+            ".constant " + *type + " " + constant.name + " " +
+            printer.Register(RegisterSetType(constant.registerSet), constant.registerIndex, std::nullopt) +
+            "\n";
     }
     // Only a table the assembler writes again word for word is given as directives.
     Comment rewritten = WriteConstantTable(*table);
@@ -243,43 +223,35 @@ std::optional<std::string> TableDirectives(const Comment& comment, const Version
 
 } // namespace
 
-DisassembleResult Disassemble(std::span<const Token> words) {
-    DisassembleResult result;
-    const DecodeResult decoded = Decode(words);
-    if (!decoded.shader) {
-        result.error = decoded.error;
-        return result;
+Result<std::string> Disassemble(std::span<const Token> words) {
+    const auto decoded = Decode(words);
+    if (!decoded) {
+        return decoded.Error();
     }
-    const Shader& shader = *decoded.shader;
+    const Shader& shader = *decoded;
     Printer printer(shader.version);
-    std::ostringstream text;
-    text << TargetName(shader.version) << "\n";
+    std::string text = shader.version.Name() + "\n";
     for (std::size_t i = 0; i < shader.elements.size(); ++i) {
-        const Element& element = shader.elements[i];
-        if (element.comment) {
+        if (const auto* comment = std::get_if<Comment>(&shader.elements[i])) {
             if (i == 0) {
-                if (const auto directives = TableDirectives(*element.comment, shader.version, printer)) {
-                    text << *directives;
+                if (const auto directives = TableDirectives(*comment, shader.version, printer)) {
+                    text += *directives;
                     continue;
                 }
             }
-            text << ".comment";
-            for (const Token word : element.comment->payload) {
-                text << " " << Hex(word);
+            text += ".comment";
+            for (const Token word : comment->payload) {
+                text += " " + Hex(word);
             }
-            text << "\n";
+            text += "\n";
             continue;
         }
-        std::string error;
-        const auto line = printer.Instruction(*element.instruction, error);
-        if (!line) {
-            result.error = error;
-            return result;
+        text += printer.Line(std::get<Instruction>(shader.elements[i])) + "\n";
+        if (printer.Error()) {
+            return Failure(*printer.Error() + " (element " + std::to_string(i) + ")");
         }
-        text << *line << "\n";
     }
-    result.text = text.str();
-    return result;
+    return text;
 }
 
 } // namespace vorask::asset

@@ -1,21 +1,17 @@
 // The shader disassembler: bytecode back to the assembler's text. Assembling its output gives the same words
 // for anything our assembler wrote; bytecode from other compilers is read as well (a constant table that
-// the .constant directive cannot express is kept as a raw .comment).
+// the .constant directive cannot express is kept as a raw .comment). A register the shader's model has no
+// name for is refused rather than printed as something the assembler would read differently.
 #pragma once
 
+#include "formats/Result.h"
 #include "formats/shader/Bytecode.h"
 
-#include <optional>
 #include <span>
 #include <string>
 
 namespace vorask::asset {
 
-struct DisassembleResult {
-    std::optional<std::string> text;
-    std::string error; // why the words are not a shader, when text is empty
-};
-
-DisassembleResult Disassemble(std::span<const shader::Token> words);
+Result<std::string> Disassemble(std::span<const shader::Token> words);
 
 } // namespace vorask::asset

@@ -1,0 +1,27 @@
+// The .constant directive's type names ("float4x4", "row_major float3x4", "int4", "bool", "sampler2D"),
+// shared by the assembler and the disassembler so that one reads exactly what the other writes. The
+// spellings of registers, usages and modifiers are the bytecode's own (formats/shader/Syntax.h).
+#pragma once
+
+#include "formats/shader/Bytecode.h"
+#include "formats/shader/ConstantTable.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorask::asset {
+
+// The default creator string of constant tables we write.
+inline constexpr std::string_view kCreator = "vorask-asset";
+
+// The directive's type of a constant ("float4x4", "row_major float3x4", "int4", "bool", "sampler2D"), or
+// empty when a table entry has no such type (arrays, structures, defaults).
+std::optional<std::string> ConstantTypeName(const shader::ConstantInfo& constant);
+
+// Fills class, type, rows, columns, register set and register count from a directive's type name and the
+// register letter; false when the type is unknown or does not fit the register.
+bool ApplyConstantType(std::string_view typeName, shader::RegisterType registerType,
+                       shader::ConstantInfo& constant);
+
+} // namespace vorask::asset
