@@ -2,7 +2,8 @@
 
 #include "formats/shader/Decoder.h"
 #include "platform/gl/GlResources.h"
-#include "platform/gl/GlslTranslator.h"
+#include "platform/gl/glsl/GlslInterface.h"
+#include "platform/gl/glsl/GlslTranslator.h"
 #include "platform/sdl/SdlPlatform.h"
 
 #include <epoxy/gl.h>
@@ -279,18 +280,18 @@ HRESULT CreateShader(GlDevice* device, const DWORD* function, bool vertex, Shade
     }
     *shader = nullptr;
     const auto stream = shader::TokenStreamAt(function);
-    TranslationResult translation =
-        stream ? TranslateToGlsl(*stream) : TranslationResult{std::nullopt, stream.Error().Text()};
-    if (!translation.shader || translation.shader->version.IsVertex() != vertex) {
+    auto translation =
+        stream ? glsl::TranslateToGlsl(*stream) : Result<glsl::TranslatedShader>(stream.Error());
+    if (!translation || translation->version.IsVertex() != vertex) {
         std::fprintf(stderr, "Direct3D 9 on OpenGL: %s shader refused: %s\n", vertex ? "vertex" : "pixel",
-                     translation.shader ? "it is of the other kind" : translation.error.c_str());
+                     translation ? "it is of the other kind" : translation.Error().Text().c_str());
         return D3DERR_INVALIDCALL;
     }
     if (!device->MakeCurrent()) {
         return D3DERR_INVALIDCALL;
     }
     const GLuint name = glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-    const char* source = translation.shader->glsl.c_str();
+    const char* source = translation->glsl.c_str();
     glShaderSource(name, 1, &source, nullptr);
     glCompileShader(name);
     GLint compiled = GL_FALSE;
@@ -302,7 +303,7 @@ HRESULT CreateShader(GlDevice* device, const DWORD* function, bool vertex, Shade
         glDeleteShader(name);
         return D3DERR_INVALIDCALL;
     }
-    *shader = new GlShader<Shader>(device, std::move(*translation.shader), name);
+    *shader = new GlShader<Shader>(device, std::move(*translation), name);
     return S_OK;
 }
 
@@ -452,15 +453,16 @@ GlDevice::Program* GlDevice::ProgramFor(GlShader<IDirect3DVertexShader9>* vertex
     }
     glUseProgram(program.name);
     currentProgram_ = program.name;
-    program.vertexConstants = glGetUniformLocation(program.name, "vs_c");
-    program.pixelConstants = glGetUniformLocation(program.name, "ps_c");
-    const GLint fixup = glGetUniformLocation(program.name, "d3d_fixup");
+    program.vertexConstants =
+        glGetUniformLocation(program.name, std::string(glsl::kVertexUniforms.floatConstants).c_str());
+    program.pixelConstants =
+        glGetUniformLocation(program.name, std::string(glsl::kPixelUniforms.floatConstants).c_str());
+    const GLint fixup = glGetUniformLocation(program.name, std::string(glsl::kFixupUniform).c_str());
     const auto width = static_cast<float>(presentation_.BackBufferWidth);
     const auto height = static_cast<float>(presentation_.BackBufferHeight);
     glUniform4f(fixup, 1.0f / width, 1.0f / height, width, height);
     for (const auto& sampler : pixel->Translated().samplers) {
-        const std::string name = "s" + std::to_string(sampler.registerNumber);
-        glUniform1i(glGetUniformLocation(program.name, name.c_str()),
+        glUniform1i(glGetUniformLocation(program.name, glsl::SamplerUniform(sampler.registerNumber).c_str()),
                     static_cast<GLint>(sampler.registerNumber));
     }
     program.uploadedVertex.assign(vertexConstants_.size(), 0.0f);
@@ -504,7 +506,7 @@ bool GlDevice::BindVertexLayout() {
     for (GLuint location = 0; location < 16; ++location) {
         glDisableVertexAttribArray(location); // inputs without data read (0, 0, 0, 1)
     }
-    for (const ShaderInput& input : vertexShader_->Translated().inputs) {
+    for (const glsl::ShaderInput& input : vertexShader_->Translated().inputs) {
         for (const D3DVERTEXELEMENT9& element : declaration_->Elements()) {
             if (element.Usage != input.usage || element.UsageIndex != input.usageIndex) {
                 continue;

@@ -8,6 +8,7 @@
 // range or indices reach past its buffers fails with D3DERR_INVALIDCALL and draws nothing.
 #pragma once
 
+#include "formats/shader/ShaderModel.h"
 #include "platform/gl/GlStateCache.h"
 #include "platform/subset/Direct3D9Subset.h"
 
@@ -74,8 +75,8 @@ public:
     void ForgetShader(unsigned name);
 
 private:
-    static constexpr unsigned kVertexConstants = 256;
-    static constexpr unsigned kPixelConstants = 224;
+    static constexpr unsigned kVertexConstants = shader::kMaxVertexFloatConstants;
+    static constexpr unsigned kPixelConstants = shader::kMaxPixelFloatConstants;
 
     struct Program {
         unsigned name = 0;

@@ -80,7 +80,7 @@ GlVertexDeclaration::GlVertexDeclaration(GlDevice* device, std::vector<D3DVERTEX
     : GlResource(device), elements_(std::move(elements)) {}
 
 template <typename Interface>
-GlShader<Interface>::GlShader(GlDevice* device, TranslatedShader translated, unsigned name)
+GlShader<Interface>::GlShader(GlDevice* device, glsl::TranslatedShader translated, unsigned name)
     : GlResource<Interface>(device), translated_(std::move(translated)), name_(name) {}
 
 template <typename Interface>

@@ -3,8 +3,8 @@
 // Each keeps its device alive, as Direct3D's resources do, so releasing them after the device is safe.
 #pragma once
 
-#include "platform/gl/GlslTranslator.h"
 #include "platform/gl/RefCounted.h"
+#include "platform/gl/glsl/GlslTranslator.h"
 #include "platform/subset/Direct3D9Subset.h"
 
 #include <cstdint>
@@ -88,14 +88,14 @@ private:
 template <typename Interface>
 class GlShader final : public GlResource<Interface> {
 public:
-    GlShader(GlDevice* device, TranslatedShader translated, unsigned name);
+    GlShader(GlDevice* device, glsl::TranslatedShader translated, unsigned name);
     ~GlShader() override;
 
     unsigned Name() const { return name_; }
-    const TranslatedShader& Translated() const { return translated_; }
+    const glsl::TranslatedShader& Translated() const { return translated_; }
 
 private:
-    TranslatedShader translated_;
+    glsl::TranslatedShader translated_;
     unsigned name_;
 };
 

@@ -1,0 +1,239 @@
+#include "platform/gl/glsl/GlslDeclarations.h"
+
+#include "platform/gl/glsl/GlslEmitters.h"
+#include "platform/gl/glsl/GlslInterface.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <set>
+
+namespace vorask::gl::glsl {
+
+using namespace shader;
+
+namespace {
+
+// Model 2 passes two colours and eight texture coordinates, whichever the shader writes.
+constexpr unsigned kModel2Colors = 2;
+constexpr unsigned kModel2Texcoords = 8;
+
+std::string FloatLiteral(Token bits) {
+    const float value = std::bit_cast<float>(bits);
+    if (!std::isfinite(value)) {
+        return "uintBitsToFloat(" + std::to_string(bits) + "u)";
+    }
+    char text[48];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    return std::string(text, result.ptr);
+}
+
+std::string Vec4Literal(const std::array<Token, 4>& value) {
+    return "vec4(" + FloatLiteral(value[0]) + ", " + FloatLiteral(value[1]) + ", " + FloatLiteral(value[2]) +
+           ", " + FloatLiteral(value[3]) + ")";
+}
+
+std::string IVec4Literal(const std::array<Token, 4>& value) {
+    std::string text = "ivec4(";
+    for (std::size_t i = 0; i < 4; ++i) {
+        text += std::to_string(static_cast<std::int32_t>(value[i])) + (i < 3 ? ", " : ")");
+    }
+    return text;
+}
+
+const char* SamplerType(unsigned textureType) {
+    return textureType == kTextureCube     ? "samplerCube"
+           : textureType == kTextureVolume ? "sampler3D"
+                                           : "sampler2D";
+}
+
+void Uniforms(const ShaderAnalysis& a, std::string& out) {
+    const StageUniforms& uniforms = a.Vertex() ? kVertexUniforms : kPixelUniforms;
+    out += "uniform vec4 " + std::string(kFixupUniform) +
+           "; // 1/width, 1/height, width, height of the target\n";
+    out += "uniform vec4 " + std::string(uniforms.floatConstants) + "[" + std::to_string(a.floatConstants) +
+           "];\n";
+    if (a.usesIntegers) {
+        out += "uniform ivec4 " + std::string(uniforms.intConstants) + "[" + std::to_string(kIntConstants) +
+               "];\n";
+    }
+    if (a.usesBools) {
+        out += "uniform bool " + std::string(uniforms.boolConstants) + "[" + std::to_string(kBoolConstants) +
+               "];\n";
+    }
+    for (const ShaderSampler& sampler : a.samplers) {
+        out += "uniform " + std::string(SamplerType(sampler.textureType)) + " " +
+               SamplerUniform(sampler.registerNumber) + ";\n";
+    }
+}
+
+void Literals(const ShaderAnalysis& a, std::string& out) {
+    for (const auto& [number, value] : a.floatDefinitions) {
+        out += "const vec4 d3d_def" + std::to_string(number) + " = " + Vec4Literal(value) + ";\n";
+    }
+    for (const auto& [number, value] : a.intDefinitions) {
+        out += "const ivec4 d3d_defi" + std::to_string(number) + " = " + IVec4Literal(value) + ";\n";
+    }
+    for (const auto& [number, value] : a.boolDefinitions) {
+        out += "const bool d3d_defb" + std::to_string(number) + " = " + (value ? "true" : "false") + ";\n";
+    }
+    if (a.NeedsConstantCopy()) {
+        out += "vec4 d3d_c[" + std::to_string(a.floatConstants) + "]; // c with the def constants in place\n";
+    }
+}
+
+void Registers(const ShaderAnalysis& a, std::string& out) {
+    for (unsigned temp : a.temps) {
+        out += "vec4 r" + std::to_string(temp) + " = vec4(0.0);\n";
+    }
+    if (a.usesAddress) {
+        out += "ivec4 a0 = ivec4(0);\n";
+    }
+    if (a.usesLoop) {
+        out += "int aL = 0;\n";
+    }
+    if (a.usesPredicate) {
+        out += "bvec4 p0 = bvec4(false);\n";
+    }
+}
+
+void VertexInterface(const ShaderAnalysis& a, std::string& out) {
+    for (const ShaderInput& input : a.inputs) {
+        out += "layout(location = " + std::to_string(input.registerNumber) + ") in vec4 v" +
+               std::to_string(input.registerNumber) + ";\n";
+    }
+    if (a.version.major >= 3) {
+        for (unsigned number : a.outputRegisters) {
+            out += "vec4 o" + std::to_string(number) + " = vec4(0.0);\n";
+        }
+        std::set<std::string> declared;
+        for (const ShaderInput& output : a.outputs) {
+            const std::string varying = VaryingName(output.usage, output.usageIndex);
+            if (output.usage != kUsagePosition && declared.insert(varying).second) {
+                out += "out vec4 " + varying + ";\n";
+            }
+        }
+        return;
+    }
+    out += "vec4 o_pos = vec4(0.0, 0.0, 0.0, 1.0);\nvec4 o_fog = vec4(0.0);\nvec4 o_pts = vec4(0.0);\n";
+    for (unsigned n = 0; n < kModel2Colors; ++n) {
+        out += "out vec4 " + VaryingName(kUsageColor, n) + ";\n";
+    }
+    for (unsigned n = 0; n < kModel2Texcoords; ++n) {
+        out += "out vec4 " + VaryingName(kUsageTexcoord, n) + ";\n";
+    }
+}
+
+void PixelInterface(const ShaderAnalysis& a, std::string& out) {
+    std::set<std::string> declared;
+    for (const auto& [number, input] : a.pixelInputs) {
+        if (declared.insert(input.varying).second) {
+            out += std::string(input.centroid ? "centroid in vec4 " : "in vec4 ") + input.varying + ";\n";
+        }
+    }
+    for (const auto& [number, centroid] : a.textureInputs) {
+        out += std::string(centroid ? "centroid in vec4 " : "in vec4 ") +
+               VaryingName(kUsageTexcoord, number) + ";\n";
+    }
+    for (unsigned number : a.colorOutputs) {
+        out +=
+            "layout(location = " + std::to_string(number) + ") out vec4 oC" + std::to_string(number) + ";\n";
+    }
+    if (a.depthOutput) {
+        out += "vec4 o_depth = vec4(0.0);\n";
+    }
+    out += "vec4 d3d_vpos = vec4(0.0);\nvec4 d3d_vface = vec4(1.0);\n";
+}
+
+void VertexMain(const ShaderAnalysis& a, std::string& out) {
+    if (a.version.major < 3) {
+        for (unsigned n = 0; n < kModel2Colors; ++n) {
+            out += "    " + VaryingName(kUsageColor, n) + " = vec4(0.0);\n";
+        }
+        for (unsigned n = 0; n < kModel2Texcoords; ++n) {
+            out += "    " + VaryingName(kUsageTexcoord, n) + " = vec4(0.0);\n";
+        }
+        out += "    d3d_main();\n    gl_Position = o_pos;\n";
+        // Model 2 colour outputs are clamped to [0, 1] on their way to the pixel stage.
+        for (unsigned n = 0; n < kModel2Colors; ++n) {
+            const std::string color = VaryingName(kUsageColor, n);
+            out += "    " + color + " = clamp(" + color + ", 0.0, 1.0);\n";
+        }
+    } else {
+        out += "    d3d_main();\n";
+        bool position = false;
+        for (const ShaderInput& output : a.outputs) {
+            const std::string o = "o" + std::to_string(output.registerNumber);
+            if (output.usage == kUsagePosition && output.usageIndex == 0) {
+                out += "    gl_Position = " + o + ";\n";
+                position = true;
+            } else if (output.usage != kUsagePosition) {
+                out += "    " + VaryingName(output.usage, output.usageIndex) + " = " + o + ";\n";
+            }
+        }
+        if (!position) {
+            out += "    gl_Position = vec4(0.0);\n";
+        }
+    }
+    // Direct3D 9 puts pixel centres on integer coordinates, GL half a pixel further: move the geometry by
+    // 63/64 of half a pixel, right and down, so edges round as Direct3D's top-left rule does.
+    out += "    gl_Position.xy += vec2(" + std::string(kFixupUniform) + ".x, -" + std::string(kFixupUniform) +
+           ".y) * (63.0 / 64.0) * gl_Position.w;\n";
+}
+
+void PixelMain(const ShaderAnalysis& a, std::string& out) {
+    out += "    d3d_vpos = vec4(gl_FragCoord.x - 0.5, " + std::string(kFixupUniform) +
+           ".w - gl_FragCoord.y - 0.5, 0.0, 0.0);\n";
+    out += "    d3d_vface = vec4(gl_FrontFacing ? 1.0 : -1.0);\n";
+    out += "    d3d_main();\n";
+    if (a.depthOutput) {
+        out += "    gl_FragDepth = clamp(o_depth.x, 0.0, 1.0);\n";
+    }
+}
+
+} // namespace
+
+std::string Declarations(const ShaderAnalysis& a) {
+    std::string out = "#version 330 core\n";
+    Uniforms(a, out);
+    Literals(a, out);
+    Registers(a, out);
+    if (a.Vertex()) {
+        VertexInterface(a, out);
+    } else {
+        PixelInterface(a, out);
+    }
+    out += "void d3d_main();\n";
+    for (unsigned label : a.labels) {
+        out += "void label_" + std::to_string(label) + "();\n";
+    }
+    return out;
+}
+
+std::string MainFunction(const ShaderAnalysis& a) {
+    std::string out = "void main() {\n";
+    if (a.NeedsConstantCopy()) {
+        const StageUniforms& uniforms = a.Vertex() ? kVertexUniforms : kPixelUniforms;
+        out += "    for (int k = 0; k < " + std::to_string(a.floatConstants) +
+               "; ++k) d3d_c[k] = " + std::string(uniforms.floatConstants) + "[k];\n";
+        for (const auto& [number, value] : a.floatDefinitions) {
+            out += "    d3d_c[" + std::to_string(number) + "] = d3d_def" + std::to_string(number) + ";\n";
+        }
+    }
+    if (a.Vertex()) {
+        VertexMain(a, out);
+    } else {
+        PixelMain(a, out);
+    }
+    return out + "}\n";
+}
+
+// The setup instructions write no code of their own: what they declare is in the declarations above.
+void EmitNop(GlslWriter&, const Instruction&) {}
+void EmitDcl(GlslWriter&, const Instruction&) {}
+void EmitDef(GlslWriter&, const Instruction&) {}
+void EmitDefI(GlslWriter&, const Instruction&) {}
+void EmitDefB(GlslWriter&, const Instruction&) {}
+
+} // namespace vorask::gl::glsl

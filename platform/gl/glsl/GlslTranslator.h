@@ -1,0 +1,34 @@
+// Direct3D 9 shader bytecode (vs_2_0, vs_2_x, vs_3_0, ps_2_0, ps_2_x, ps_3_0) to GLSL 330 core.
+//
+// Contract: registers keep their Direct3D meaning under the names of GlslInterface.h; def constants are
+// literals; model-2 colour outputs are clamped to [0, 1]; the vertex stage shifts positions by 63/64 of half
+// a pixel so pixel centres fall where Direct3D 9 puts them (depth already runs 0..w through glClipControl),
+// and the pixel stage derives vPos from the render target's size. The translation runs in three steps: the
+// decoder reads the stream (formats/shader/Decoder.h), the analysis collects what the shader declares and
+// touches (ShaderAnalysis.h), and the emitters write the body one instruction at a time (GlslEmitters.h),
+// between the declarations and main() (GlslDeclarations.h).
+// Refused, with a reason: streams the decoder refuses, relative addressing of anything but constants, and
+// the register files the translation does not offer.
+#pragma once
+
+#include "formats/Result.h"
+#include "formats/shader/Bytecode.h"
+#include "platform/gl/glsl/ShaderAnalysis.h"
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vorask::gl::glsl {
+
+struct TranslatedShader {
+    shader::Version version;
+    std::string glsl;
+    std::vector<ShaderInput> inputs; // vertex shaders: the declared v# and their semantics
+    std::vector<ShaderSampler> samplers;
+    unsigned floatConstants = 0; // the size of the c[] array
+};
+
+Result<TranslatedShader> TranslateToGlsl(std::span<const shader::Token> words);
+
+} // namespace vorask::gl::glsl
