@@ -1,6 +1,7 @@
 #include "platform/gl/GlDevice.h"
 
 #include "formats/shader/Decoder.h"
+#include "platform/gl/GlLog.h"
 #include "platform/gl/GlResources.h"
 #include "platform/gl/glsl/GlslInterface.h"
 #include "platform/gl/glsl/GlslTranslator.h"
@@ -14,36 +15,30 @@
 
 namespace vorask::gl {
 
-namespace {
-
-constexpr HRESULT kNotOffered = D3DERR_INVALIDCALL;
-
-} // namespace
-
-GlDevice* GlDevice::Create(const D3DDEVICE_CREATION_PARAMETERS& creation, D3DPRESENT_PARAMETERS& presentation,
-                           std::string& error) {
+GlDevice* GlDevice::Create(const D3DDEVICE_CREATION_PARAMETERS& creation,
+                           D3DPRESENT_PARAMETERS& presentation) {
     SDL_Window* window =
         sdl::WindowOf(presentation.hDeviceWindow ? presentation.hDeviceWindow : creation.hFocusWindow);
     if (window == nullptr) {
-        error = "the device window does not exist";
+        Refuse(GlMessage::kDeviceWindowMissing);
         return nullptr;
     }
     if (!presentation.Windowed) {
-        error = "only windowed devices are offered";
+        Refuse(GlMessage::kDeviceNotWindowed);
         return nullptr;
     }
     if (presentation.BackBufferFormat != D3DFMT_X8R8G8B8 &&
         presentation.BackBufferFormat != D3DFMT_A8R8G8B8 && presentation.BackBufferFormat != D3DFMT_UNKNOWN) {
-        error = "the back-buffer format is not offered";
+        Refuse(GlMessage::kBackBufferFormat, "format " + std::to_string(presentation.BackBufferFormat));
         return nullptr;
     }
     if (presentation.EnableAutoDepthStencil && presentation.AutoDepthStencilFormat != D3DFMT_D16 &&
         presentation.AutoDepthStencilFormat != D3DFMT_D24S8) {
-        error = "the depth format is not offered";
+        Refuse(GlMessage::kDepthFormat, "format " + std::to_string(presentation.AutoDepthStencilFormat));
         return nullptr;
     }
     if (presentation.MultiSampleType != D3DMULTISAMPLE_NONE) {
-        error = "multisampling is not offered";
+        Refuse(GlMessage::kMultisampling);
         return nullptr;
     }
     // A zero back-buffer size takes the client size of the device window; Direct3D writes it back.
@@ -63,7 +58,7 @@ GlDevice* GlDevice::Create(const D3DDEVICE_CREATION_PARAMETERS& creation, D3DPRE
     }
 
     auto* device = new GlDevice(creation, presentation);
-    if (!device->Open(error)) {
+    if (!device->Open()) {
         device->Release();
         return nullptr;
     }
@@ -89,7 +84,7 @@ GlDevice::~GlDevice() {
     }
 }
 
-bool GlDevice::Open(std::string& error) {
+bool GlDevice::Open() {
     SDL_Window* window = sdl::WindowOf(presentation_.hDeviceWindow);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -97,18 +92,18 @@ bool GlDevice::Open(std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     context_ = SDL_GL_CreateContext(window);
     if (context_ == nullptr) {
-        error = std::string("no OpenGL 3.3 core context (SDL: ") + SDL_GetError() + ")";
+        Refuse(GlMessage::kNoContext, std::string("SDL: ") + SDL_GetError());
         return false;
     }
     if (epoxy_gl_version() < 33) {
-        error = "OpenGL 3.3 is not available";
+        Refuse(GlMessage::kOldOpenGl, "version " + std::to_string(epoxy_gl_version()));
         return false;
     }
     // Direct3D's clip space runs from 0 to w in depth; without this GL would expect -w to w.
     if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control")) {
         glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     } else {
-        error = "glClipControl is not available";
+        Refuse(GlMessage::kNoClipControl);
         return false;
     }
 
@@ -130,7 +125,7 @@ bool GlDevice::Open(std::string& error) {
                                   GL_RENDERBUFFER, depthBuffer_);
     }
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        error = "the back buffer could not be created";
+        Refuse(GlMessage::kBackBufferIncomplete);
         return false;
     }
     glViewport(0, 0, width, height);
@@ -141,8 +136,11 @@ bool GlDevice::Open(std::string& error) {
     // Presentation waits for the retrace unless told not to; displays without one (Xvfb) do not wait.
     constexpr UINT kIntervalImmediate = 0x80000000u;
     SDL_GL_SetSwapInterval(presentation_.PresentationInterval == kIntervalImmediate ? 0 : 1);
-    return glGetError() == GL_NO_ERROR ||
-           (error = "OpenGL reported an error while the device was set up", false);
+    if (const GLenum glError = glGetError(); glError != GL_NO_ERROR) {
+        Refuse(GlMessage::kSetupError, "GL error " + std::to_string(glError));
+        return false;
+    }
+    return true;
 }
 
 bool GlDevice::MakeCurrent() {
@@ -229,7 +227,11 @@ HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD /*usage*/, DWORD fvf, D3
         return D3DERR_INVALIDCALL;
     }
     *buffer = nullptr;
-    if (length == 0 || fvf != 0 || pool != D3DPOOL_DEFAULT || sharedHandle != nullptr || !MakeCurrent()) {
+    if (length == 0 || fvf != 0 || pool != D3DPOOL_DEFAULT || sharedHandle != nullptr) {
+        Refuse(GlMessage::kBufferArguments, "vertex buffer");
+        return D3DERR_INVALIDCALL;
+    }
+    if (!MakeCurrent()) {
         return D3DERR_INVALIDCALL;
     }
     *buffer = new GlVertexBuffer(this, length);
@@ -243,8 +245,15 @@ HRESULT GlDevice::CreateIndexBuffer(UINT length, DWORD /*usage*/, D3DFORMAT form
     }
     *buffer = nullptr;
     const bool wide = format == D3DFMT_INDEX32;
-    if (length == 0 || (!wide && format != D3DFMT_INDEX16) || pool != D3DPOOL_DEFAULT ||
-        sharedHandle != nullptr || !MakeCurrent()) {
+    if (!wide && format != D3DFMT_INDEX16) {
+        Refuse(GlMessage::kIndexFormat, "format " + std::to_string(format));
+        return D3DERR_INVALIDCALL;
+    }
+    if (length == 0 || pool != D3DPOOL_DEFAULT || sharedHandle != nullptr) {
+        Refuse(GlMessage::kBufferArguments, "index buffer");
+        return D3DERR_INVALIDCALL;
+    }
+    if (!MakeCurrent()) {
         return D3DERR_INVALIDCALL;
     }
     *buffer = new GlIndexBuffer(this, length, wide);
@@ -263,7 +272,8 @@ HRESULT GlDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
         const D3DVERTEXELEMENT9& element = elements[i];
         if (i >= kMaxElements || element.Stream != 0 || element.Type > D3DDECLTYPE_UBYTE4 ||
             element.Method != D3DDECLMETHOD_DEFAULT) {
-            return D3DERR_INVALIDCALL; // only stream 0 and the float, colour and byte types are offered
+            Refuse(GlMessage::kDeclarationElement, "element " + std::to_string(i));
+            return D3DERR_INVALIDCALL;
         }
         copied.push_back(element);
     }
@@ -279,12 +289,17 @@ HRESULT CreateShader(GlDevice* device, const DWORD* function, bool vertex, Shade
         return D3DERR_INVALIDCALL;
     }
     *shader = nullptr;
+    const char* kind = vertex ? "vertex shader" : "pixel shader";
     const auto stream = shader::TokenStreamAt(function);
+    const auto version = stream ? shader::Version::FromToken((*stream)[0]) : std::nullopt;
+    if (version && version->IsVertex() != vertex) {
+        Refuse(GlMessage::kShaderOfOtherKind, "a " + version->Name() + " given as a " + kind);
+        return D3DERR_INVALIDCALL;
+    }
     auto translation =
         stream ? glsl::TranslateToGlsl(*stream) : Result<glsl::TranslatedShader>(stream.Error());
-    if (!translation || translation->version.IsVertex() != vertex) {
-        std::fprintf(stderr, "Direct3D 9 on OpenGL: %s shader refused: %s\n", vertex ? "vertex" : "pixel",
-                     translation ? "it is of the other kind" : translation.Error().Text().c_str());
+    if (!translation) {
+        Refuse(GlMessage::kShaderRefused, std::string(kind) + ": " + translation.Error().Text());
         return D3DERR_INVALIDCALL;
     }
     if (!device->MakeCurrent()) {
@@ -299,7 +314,7 @@ HRESULT CreateShader(GlDevice* device, const DWORD* function, bool vertex, Shade
     if (!compiled) {
         char log[2048] = {};
         glGetShaderInfoLog(name, sizeof log, nullptr, log);
-        std::fprintf(stderr, "Direct3D 9 on OpenGL: the translated shader did not compile: %s\n", log);
+        Refuse(GlMessage::kShaderNotCompiled, std::string(kind) + ": " + log);
         glDeleteShader(name);
         return D3DERR_INVALIDCALL;
     }
@@ -334,7 +349,11 @@ HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     if (!MakeCurrent()) {
         return D3DERR_INVALIDCALL;
     }
-    return states_.Set(state, value) ? S_OK : D3DERR_INVALIDCALL;
+    if (!states_.Set(state, value)) {
+        Refuse(GlMessage::kRenderState);
+        return D3DERR_INVALIDCALL;
+    }
+    return S_OK;
 }
 
 HRESULT GlDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
@@ -354,6 +373,7 @@ HRESULT GlDevice::SetPixelShader(IDirect3DPixelShader9* shader) {
 
 HRESULT GlDevice::SetVertexShaderConstantF(UINT startRegister, const float* data, UINT count) {
     if (data == nullptr || startRegister > kVertexConstants || count > kVertexConstants - startRegister) {
+        Refuse(GlMessage::kConstantRange, "vertex shader");
         return D3DERR_INVALIDCALL;
     }
     std::memcpy(vertexConstants_.data() + 4 * startRegister, data, 16 * std::size_t{count});
@@ -362,6 +382,7 @@ HRESULT GlDevice::SetVertexShaderConstantF(UINT startRegister, const float* data
 
 HRESULT GlDevice::SetPixelShaderConstantF(UINT startRegister, const float* data, UINT count) {
     if (data == nullptr || startRegister > kPixelConstants || count > kPixelConstants - startRegister) {
+        Refuse(GlMessage::kConstantRange, "pixel shader");
         return D3DERR_INVALIDCALL;
     }
     std::memcpy(pixelConstants_.data() + 4 * startRegister, data, 16 * std::size_t{count});
@@ -370,7 +391,8 @@ HRESULT GlDevice::SetPixelShaderConstantF(UINT startRegister, const float* data,
 
 HRESULT GlDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
     if (stream != 0) {
-        return D3DERR_INVALIDCALL; // one stream is offered
+        Refuse(GlMessage::kStreamNumber);
+        return D3DERR_INVALIDCALL;
     }
     Hold(streamBuffer_, buffer);
     streamOffset_ = offset;
@@ -386,7 +408,11 @@ HRESULT GlDevice::SetIndices(IDirect3DIndexBuffer9* buffer) {
 HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rectangles, DWORD flags, D3DCOLOR color, float z,
                         DWORD /*stencil*/) {
     if ((flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER)) == 0 || (count != 0 && rectangles == nullptr) ||
-        ((flags & D3DCLEAR_ZBUFFER) && !presentation_.EnableAutoDepthStencil) || !MakeCurrent()) {
+        ((flags & D3DCLEAR_ZBUFFER) && !presentation_.EnableAutoDepthStencil)) {
+        Refuse(GlMessage::kClearArguments);
+        return D3DERR_INVALIDCALL;
+    }
+    if (!MakeCurrent()) {
         return D3DERR_INVALIDCALL;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -424,6 +450,7 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rectangles, DWORD flags, D3D
 
 HRESULT GlDevice::BeginScene() {
     if (inScene_) {
+        Refuse(GlMessage::kSceneNesting);
         return D3DERR_INVALIDCALL;
     }
     inScene_ = true;
@@ -446,7 +473,7 @@ GlDevice::Program* GlDevice::ProgramFor(GlShader<IDirect3DVertexShader9>* vertex
     if (!linked) {
         char log[2048] = {};
         glGetProgramInfoLog(program.name, sizeof log, nullptr, log);
-        std::fprintf(stderr, "Direct3D 9 on OpenGL: the shader pair did not link: %s\n", log);
+        Refuse(GlMessage::kProgramNotLinked, log);
         glDeleteProgram(program.name);
         programs_[key] = Program{}; // remembered, so a failing pair is not linked again every draw
         return nullptr;
@@ -539,12 +566,28 @@ bool GlDevice::BindVertexLayout() {
     return true;
 }
 
-HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
-                                       UINT vertexCount, UINT startIndex, UINT primitiveCount) {
-    if (!inScene_ || type != D3DPT_TRIANGLELIST || declaration_ == nullptr || streamBuffer_ == nullptr ||
-        indexBuffer_ == nullptr || vertexShader_ == nullptr || pixelShader_ == nullptr ||
-        streamStride_ == 0 || baseVertexIndex < 0) {
-        return D3DERR_INVALIDCALL;
+std::optional<GlMessage> GlDevice::CheckDraw(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
+                                             UINT vertexCount, UINT startIndex, UINT primitiveCount) const {
+    if (!inScene_) {
+        return GlMessage::kDrawOutsideScene;
+    }
+    if (type != D3DPT_TRIANGLELIST) {
+        return GlMessage::kPrimitiveType;
+    }
+    if (declaration_ == nullptr) {
+        return GlMessage::kNoDeclaration;
+    }
+    if (streamBuffer_ == nullptr || streamStride_ == 0) {
+        return GlMessage::kNoStream;
+    }
+    if (indexBuffer_ == nullptr) {
+        return GlMessage::kNoIndices;
+    }
+    if (vertexShader_ == nullptr || pixelShader_ == nullptr) {
+        return GlMessage::kNoShaders;
+    }
+    if (baseVertexIndex < 0) {
+        return GlMessage::kNegativeBaseVertex;
     }
     // Everything the draw may read must lie inside the buffers: the index range, the vertex range of the
     // arguments, and the largest index the buffer holds.
@@ -552,8 +595,23 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInde
     const std::uint64_t available =
         streamBuffer_->Size() > streamOffset_ ? (streamBuffer_->Size() - streamOffset_) / streamStride_ : 0;
     const auto base = static_cast<std::uint64_t>(baseVertexIndex);
-    if (lastIndex > indexBuffer_->IndexCount() || base + minVertexIndex + vertexCount > available ||
-        base + indexBuffer_->MaxIndex() >= available) {
+    if (lastIndex > indexBuffer_->IndexCount()) {
+        return GlMessage::kIndexRange;
+    }
+    if (base + minVertexIndex + vertexCount > available) {
+        return GlMessage::kVertexRange;
+    }
+    if (base + indexBuffer_->MaxIndex() >= available) {
+        return GlMessage::kIndexBeyondVertices;
+    }
+    return std::nullopt;
+}
+
+HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
+                                       UINT vertexCount, UINT startIndex, UINT primitiveCount) {
+    if (const auto refusal =
+            CheckDraw(type, baseVertexIndex, minVertexIndex, vertexCount, startIndex, primitiveCount)) {
+        Refuse(*refusal);
         return D3DERR_INVALIDCALL;
     }
     if (primitiveCount == 0) {
@@ -586,6 +644,7 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInde
 
 HRESULT GlDevice::EndScene() {
     if (!inScene_) {
+        Refuse(GlMessage::kNoScene);
         return D3DERR_INVALIDCALL;
     }
     inScene_ = false;
@@ -595,10 +654,15 @@ HRESULT GlDevice::EndScene() {
 HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND windowOverride,
                           const RGNDATA* dirty) {
     if (source != nullptr || destination != nullptr || windowOverride != nullptr || dirty != nullptr) {
-        return kNotOffered; // only the whole back buffer to the whole device window
+        Refuse(GlMessage::kPresentArguments);
+        return D3DERR_INVALIDCALL;
     }
     SDL_Window* window = sdl::WindowOf(presentation_.hDeviceWindow);
-    if (window == nullptr || !MakeCurrent()) {
+    if (window == nullptr) {
+        Refuse(GlMessage::kWindowGone);
+        return D3DERR_INVALIDCALL;
+    }
+    if (!MakeCurrent()) {
         return D3DERR_INVALIDCALL;
     }
     // The back buffer keeps its size; like Direct3D, presenting stretches it over the client area.

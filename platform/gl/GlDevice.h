@@ -9,6 +9,7 @@
 #pragma once
 
 #include "formats/shader/ShaderModel.h"
+#include "platform/gl/GlLog.h"
 #include "platform/gl/GlStateCache.h"
 #include "platform/subset/Direct3D9Subset.h"
 
@@ -17,6 +18,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,9 +33,9 @@ class GlShader;
 
 class GlDevice final : public IDirect3DDevice9 {
 public:
-    // The device, or null with the reason in error.
+    // The device, or null after saying why on standard error (GlLog.h).
     static GlDevice* Create(const D3DDEVICE_CREATION_PARAMETERS& creation,
-                            D3DPRESENT_PARAMETERS& presentation, std::string& error);
+                            D3DPRESENT_PARAMETERS& presentation);
 
     ULONG AddRef() override;
     ULONG Release() override;
@@ -89,7 +91,10 @@ private:
     GlDevice(const D3DDEVICE_CREATION_PARAMETERS& creation, const D3DPRESENT_PARAMETERS& presentation);
     ~GlDevice();
 
-    bool Open(std::string& error);
+    bool Open();
+    // Why a draw with these arguments must be refused, or nothing when it may go ahead.
+    std::optional<GlMessage> CheckDraw(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
+                                       UINT vertexCount, UINT startIndex, UINT primitiveCount) const;
     void DestroyIfUnused();
     Program* ProgramFor(GlShader<IDirect3DVertexShader9>* vertex, GlShader<IDirect3DPixelShader9>* pixel);
     void UploadConstants(Program& program);

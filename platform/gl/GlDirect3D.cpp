@@ -1,11 +1,9 @@
 // Direct3DCreate9 and IDirect3D9 on OpenGL: one adapter (the GL context SDL gives the window), a HAL
-// device type, and windowed devices only. A failed device creation says why on standard error, since
-// Direct3D's result code alone cannot.
+// device type, and windowed devices only. A failed device creation says why on standard error (GlLog.h),
+// since Direct3D's result code alone cannot.
 #include "platform/gl/GlDevice.h"
+#include "platform/gl/GlLog.h"
 #include "platform/gl/RefCounted.h"
-
-#include <cstdio>
-#include <string>
 
 namespace vorask::gl {
 
@@ -20,17 +18,15 @@ public:
         }
         *device = nullptr;
         if (adapter != D3DADAPTER_DEFAULT || deviceType != D3DDEVTYPE_HAL) {
+            Refuse(GlMessage::kAdapterOrType);
             return D3DERR_INVALIDCALL;
         }
         if (presentation->hDeviceWindow == nullptr) {
             presentation->hDeviceWindow = focusWindow;
         }
-        std::string error;
         GlDevice* created =
-            GlDevice::Create({adapter, deviceType, focusWindow, behaviorFlags}, *presentation, error);
+            GlDevice::Create({adapter, deviceType, focusWindow, behaviorFlags}, *presentation);
         if (created == nullptr) {
-            std::fprintf(stderr, "Direct3D 9 on OpenGL: the device could not be created: %s.\n",
-                         error.c_str());
             return D3DERR_NOTAVAILABLE;
         }
         *device = created;

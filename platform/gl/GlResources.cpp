@@ -1,6 +1,7 @@
 #include "platform/gl/GlResources.h"
 
 #include "platform/gl/GlDevice.h"
+#include "platform/gl/GlLog.h"
 
 #include <epoxy/gl.h>
 
@@ -40,6 +41,7 @@ HRESULT GlBuffer<Interface>::Lock(UINT offset, UINT size, void** data, DWORD /*f
     const std::size_t length =
         size == 0 ? bytes_.size() - std::min<std::size_t>(offset, bytes_.size()) : size;
     if (data == nullptr || offset > bytes_.size() || length > bytes_.size() - offset) {
+        Refuse(GlMessage::kLockRange);
         return D3DERR_INVALIDCALL;
     }
     *data = bytes_.data() + offset;
