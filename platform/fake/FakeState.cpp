@@ -171,16 +171,12 @@ void QueueCounterReadings(std::initializer_list<LONGLONG> readings) {
 }
 
 void QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    GetState().queue.push_back(MSG{window, message, wParam, lParam, 0, POINT{0, 0}});
+    GetState().queue.Post(MSG{window, message, wParam, lParam, 0, POINT{0, 0}});
 }
 
 std::vector<MSG> PendingMessages() {
     const detail::State& state = GetState();
-    std::vector<MSG> pending(state.queue.begin(), state.queue.end());
-    if (state.quitPending) {
-        pending.push_back(MSG{nullptr, WM_QUIT, static_cast<WPARAM>(state.quitCode), 0, 0, POINT{0, 0}});
-    }
-    return pending;
+    return state.queue.Pending();
 }
 
 void SetWindowGeometry(RECT defaultWindow, LONG frameLeft, LONG frameTop, LONG frameRight, LONG frameBottom) {

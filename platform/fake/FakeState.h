@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/fake/FakePlatform.h"
+#include "platform/subset/Win32MessageQueue.h"
 #include "platform/subset/WindowClassTable.h"
 
 #include <cstdint>
@@ -48,9 +49,7 @@ struct State {
     std::deque<LONGLONG> counterReadings;
     LONGLONG lastCounterReading = 0;
 
-    std::deque<MSG> queue;
-    bool quitPending = false;
-    int quitCode = 0;
+    Win32MessageQueue queue;
 
     RECT defaultWindow{26, 26, 666, 506};
     LONG frameLeft = 8, frameTop = 31, frameRight = 8, frameBottom = 8;

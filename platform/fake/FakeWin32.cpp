@@ -228,37 +228,12 @@ BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filter
                                                Format(filterMax), Format(removeMessage)})) {
         return Fail<BOOL>(*failure, FALSE);
     }
-    State& state = GetState();
-    if (!state.queue.empty()) {
-        *message = state.queue.front();
-        if (removeMessage & PM_REMOVE) {
-            state.queue.pop_front();
-        }
-        return TRUE;
-    }
-    if (state.quitPending) {
-        *message = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(state.quitCode), 0, 0, POINT{0, 0}};
-        if (removeMessage & PM_REMOVE) {
-            state.quitPending = false;
-        }
-        return TRUE;
-    }
-    return FALSE;
+    return GetState().queue.Peek(*message, (removeMessage & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
 BOOL WINAPI TranslateMessage(const MSG* message) {
     Record("TranslateMessage", {Format(message->hwnd), Hex(message->message), Format(message->wParam)});
-    if (message->message != WM_KEYDOWN) {
-        return FALSE;
-    }
-    const char character = CharacterForVirtualKey(message->wParam);
-    if (character == 0) {
-        return FALSE;
-    }
-    // The character message is the next one the queue gives out, ahead of anything queued before.
-    GetState().queue.push_front(MSG{message->hwnd, WM_CHAR, static_cast<WPARAM>(character), message->lParam,
-                                    message->time, message->pt});
-    return TRUE;
+    return GetState().queue.Translate(*message) ? TRUE : FALSE;
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG* message) {
@@ -274,8 +249,7 @@ LRESULT WINAPI DispatchMessageA(const MSG* message) {
 
 void WINAPI PostQuitMessage(int exitCode) {
     Record("PostQuitMessage", {Format(exitCode)});
-    GetState().quitPending = true;
-    GetState().quitCode = exitCode;
+    GetState().queue.PostQuit(exitCode);
 }
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
@@ -293,14 +267,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 
 SHORT WINAPI VkKeyScanA(CHAR character) {
     Record("VkKeyScanA", {Quote(std::string_view(&character, 1))});
-    const unsigned char c = static_cast<unsigned char>(character);
-    if (std::isalpha(c)) {
-        return static_cast<SHORT>(std::toupper(c)); // the letter's key, no shift state (US layout)
-    }
-    if (std::isdigit(c) || c == ' ') {
-        return static_cast<SHORT>(c);
-    }
-    return -1;
+    return KeyScan(character);
 }
 
 SHORT WINAPI GetAsyncKeyState(int virtualKey) {
@@ -356,28 +323,18 @@ DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD 
     } else {
         text = SystemErrorText(messageId);
     }
-    if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 || buffer == nullptr) {
-        return Fail<DWORD>(ERROR_INVALID_PARAMETER, 0);
-    }
-    if (text == nullptr) {
-        return Fail<DWORD>(ERROR_MR_MID_NOT_FOUND, 0);
-    }
-    const std::size_t length = std::strlen(text);
-    if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
-        // buffer is the address of the pointer that receives the allocation, as with Windows.
-        const std::size_t capacity = length + 1 > size ? length + 1 : size;
-        auto* allocation = static_cast<char*>(std::malloc(capacity));
-        std::memcpy(allocation, text, length + 1);
-        state.allocations.insert(allocation);
-        state.handleLabels[allocation] = NextLabel("HLOCAL");
-        *reinterpret_cast<char**>(buffer) = allocation;
-    } else {
-        if (length + 1 > size) {
-            return Fail<DWORD>(ERROR_INSUFFICIENT_BUFFER, 0);
+    // Buffers are counted until LocalFree, so a test sees one that is never freed.
+    const auto allocate = [](std::size_t size) -> void* {
+        void* allocation = std::malloc(size);
+        if (allocation != nullptr) {
+            GetState().allocations.insert(allocation);
+            GetState().handleLabels[allocation] = NextLabel("HLOCAL");
         }
-        std::memcpy(buffer, text, length + 1);
-    }
-    return static_cast<DWORD>(length);
+        return allocation;
+    };
+    DWORD error = ERROR_SUCCESS;
+    const DWORD count = CopyMessageText(flags, text, buffer, size, allocate, error);
+    return count != 0 ? count : Fail<DWORD>(error, 0);
 }
 
 HLOCAL WINAPI LocalFree(HLOCAL memory) {

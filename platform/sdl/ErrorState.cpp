@@ -41,34 +41,13 @@ void WINAPI SetLastError(DWORD errorCode) {
 
 DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID /*source*/, DWORD messageId, DWORD /*languageId*/,
                             LPSTR buffer, DWORD size, va_list* /*arguments*/) {
-    if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 || buffer == nullptr) {
-        SetError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
     const char* text = messageId == kSdlErrorCode ? SdlErrorText().c_str() : SystemErrorText(messageId);
-    if (text == nullptr) {
-        SetError(ERROR_MR_MID_NOT_FOUND);
-        return 0;
+    DWORD error = ERROR_SUCCESS;
+    const DWORD count = CopyMessageText(flags, text, buffer, size, std::malloc, error);
+    if (count == 0) {
+        SetError(error);
     }
-    const std::size_t length = std::strlen(text);
-    if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
-        // buffer is the address of the pointer that receives the allocation; LocalFree frees it.
-        const std::size_t capacity = length + 1 > size ? length + 1 : size;
-        auto* allocation = static_cast<char*>(std::malloc(capacity));
-        if (allocation == nullptr) {
-            SetError(ERROR_NOT_ENOUGH_MEMORY);
-            return 0;
-        }
-        std::memcpy(allocation, text, length + 1);
-        *reinterpret_cast<char**>(buffer) = allocation;
-    } else {
-        if (length + 1 > size) {
-            SetError(ERROR_INSUFFICIENT_BUFFER);
-            return 0;
-        }
-        std::memcpy(buffer, text, length + 1);
-    }
-    return static_cast<DWORD>(length);
+    return count;
 }
 
 HLOCAL WINAPI LocalFree(HLOCAL memory) {

@@ -1,6 +1,7 @@
 // Keyboard services over SDL's keyboard state: VkKeyScanA and GetAsyncKeyState, and the virtual-key codes
 // of SDL keys for the message queue.
 #include "platform/sdl/SdlPlatform.h"
+#include "platform/subset/KeyCharacters.h"
 
 namespace vorask::sdl {
 
@@ -61,17 +62,7 @@ SDL_Keycode SdlKeyFromVirtualKey(int virtualKey) {
 using namespace vorask::sdl;
 
 SHORT WINAPI VkKeyScanA(CHAR character) {
-    const unsigned char c = static_cast<unsigned char>(character);
-    if (c >= 'a' && c <= 'z') {
-        return static_cast<SHORT>(c - 'a' + 'A'); // the letter's key, no shift state
-    }
-    if ((c >= 'A' && c <= 'Z')) {
-        return static_cast<SHORT>(0x0100 | c); // the letter's key with shift
-    }
-    if ((c >= '0' && c <= '9') || c == ' ') {
-        return static_cast<SHORT>(c);
-    }
-    return -1;
+    return KeyScan(character);
 }
 
 SHORT WINAPI GetAsyncKeyState(int virtualKey) {

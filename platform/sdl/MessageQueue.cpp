@@ -1,18 +1,14 @@
 // The message queue: PeekMessageA turns SDL's events into window messages; TranslateMessage,
 // DispatchMessageA and PostQuitMessage behave as Windows' do.
 #include "platform/sdl/SdlPlatform.h"
-#include "platform/subset/KeyCharacters.h"
-
-#include <deque>
+#include "platform/subset/Win32MessageQueue.h"
 
 namespace vorask::sdl {
 
 namespace {
 
-// Posted messages and converted input, in arrival order.
-std::deque<MSG> s_queue;
-bool s_quitPending = false;
-int s_quitCode = 0;
+// Posted messages and converted input, in arrival order, then the quit.
+Win32MessageQueue s_queue;
 
 MSG Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return MSG{window, message, wParam, lParam, SDL_GetTicks(), POINT{0, 0}};
@@ -45,14 +41,14 @@ void PumpEvents() {
             // Bit 30 of lParam says whether the key was already down: set for auto-repeat and releases.
             const LPARAM wasDown = (event.type == SDL_KEYUP || event.key.repeat) ? (LPARAM{1} << 30) : 0;
             const UINT message = event.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP;
-            s_queue.push_back(Message(window, message, key, wasDown | 1));
+            s_queue.Post(Message(window, message, key, wasDown | 1));
             break;
         }
         case SDL_WINDOWEVENT:
             // The window manager's close request (close box, Alt+F4) is WM_CLOSE, as on Windows.
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 if (HWND window = WindowFromId(event.window.windowID)) {
-                    s_queue.push_back(Message(window, WM_CLOSE, 0, 0));
+                    s_queue.Post(Message(window, WM_CLOSE, 0, 0));
                 }
             }
             break;
@@ -74,39 +70,15 @@ BOOL WINAPI PeekMessageA(LPMSG message, HWND /*window*/, UINT /*filterMin*/, UIN
         SetError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (s_queue.empty()) {
+    // New input joins the queue only once what was queued before has been taken, as Windows orders it.
+    if (!s_queue.HasPosted()) {
         PumpEvents();
     }
-    if (!s_queue.empty()) {
-        *message = s_queue.front();
-        if (removeMessage & PM_REMOVE) {
-            s_queue.pop_front();
-        }
-        return TRUE;
-    }
-    // The quit message comes once nothing else is waiting, as with Windows' PostQuitMessage.
-    if (s_quitPending) {
-        *message = Message(nullptr, WM_QUIT, static_cast<WPARAM>(s_quitCode), 0);
-        if (removeMessage & PM_REMOVE) {
-            s_quitPending = false;
-        }
-        return TRUE;
-    }
-    return FALSE;
+    return s_queue.Peek(*message, (removeMessage & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
 BOOL WINAPI TranslateMessage(const MSG* message) {
-    if (message == nullptr || message->message != WM_KEYDOWN) {
-        return FALSE;
-    }
-    const char character = CharacterForVirtualKey(message->wParam);
-    if (character == 0) {
-        return FALSE;
-    }
-    // The character message is the next one the queue gives out.
-    s_queue.push_front(MSG{message->hwnd, WM_CHAR, static_cast<WPARAM>(character), message->lParam,
-                           message->time, message->pt});
-    return TRUE;
+    return message != nullptr && s_queue.Translate(*message) ? TRUE : FALSE;
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG* message) {
@@ -121,6 +93,5 @@ LRESULT WINAPI DispatchMessageA(const MSG* message) {
 }
 
 void WINAPI PostQuitMessage(int exitCode) {
-    s_quitPending = true;
-    s_quitCode = exitCode;
+    s_queue.PostQuit(exitCode);
 }

@@ -10,3 +10,17 @@ char CharacterForVirtualKey(WPARAM virtualKey) {
     }
     return 0;
 }
+
+SHORT KeyScan(CHAR character) {
+    const auto c = static_cast<unsigned char>(character);
+    if (c >= 'a' && c <= 'z') {
+        return static_cast<SHORT>(c - 'a' + 'A');
+    }
+    if (c >= 'A' && c <= 'Z') {
+        return static_cast<SHORT>(0x0100 | c);
+    }
+    if ((c >= '0' && c <= '9') || c == ' ') {
+        return static_cast<SHORT>(c);
+    }
+    return -1;
+}

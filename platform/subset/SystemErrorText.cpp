@@ -1,5 +1,7 @@
 #include "platform/subset/SystemErrorText.h"
 
+#include <cstring>
+
 namespace {
 
 struct ErrorText {
@@ -33,4 +35,36 @@ const char* SystemErrorText(DWORD code) {
         }
     }
     return nullptr;
+}
+
+DWORD CopyMessageText(DWORD flags, const char* text, LPSTR buffer, DWORD size, void* (*allocate)(std::size_t),
+                      DWORD& error) {
+    if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 || buffer == nullptr) {
+        error = ERROR_INVALID_PARAMETER;
+        return 0;
+    }
+    if (text == nullptr) {
+        error = ERROR_MR_MID_NOT_FOUND;
+        return 0;
+    }
+    const std::size_t length = std::strlen(text);
+    if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
+        // buffer is the address of the pointer that receives the allocation, as with Windows; size is then
+        // the least the allocation must hold.
+        const std::size_t capacity = length + 1 > size ? length + 1 : size;
+        auto* allocation = static_cast<char*>(allocate(capacity));
+        if (allocation == nullptr) {
+            error = ERROR_NOT_ENOUGH_MEMORY;
+            return 0;
+        }
+        std::memcpy(allocation, text, length + 1);
+        *reinterpret_cast<char**>(buffer) = allocation;
+    } else {
+        if (length + 1 > size) {
+            error = ERROR_INSUFFICIENT_BUFFER;
+            return 0;
+        }
+        std::memcpy(buffer, text, length + 1);
+    }
+    return static_cast<DWORD>(length);
 }

@@ -1,5 +1,6 @@
-// The fake platform is the yardstick of every system test, so these cases pin down the behaviour whose
-// absence would let a system fault pass unnoticed.
+// The fake platform is the yardstick of every system test, so these cases pin down its scripting and
+// recording, whose absence would let a system fault pass unnoticed. The Win32 behaviour it shares with the
+// Linux layer is the contract of Win32ContractTest.cpp.
 #include "platform/fake/FakePlatform.h"
 
 #include <gmock/gmock.h>
@@ -60,24 +61,6 @@ TEST_F(FakePlatformTest, ScriptedFailureHitsOnlyTheNthCallOfThatService) {
     EXPECT_NE(Register("third"), 0);
 }
 
-TEST_F(FakePlatformTest, WindowsRulesForClassesAreKept) {
-    ASSERT_NE(Register("class"), 0);
-    EXPECT_EQ(Register("class"), 0);
-    EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
-
-    HWND window = Create("class");
-    ASSERT_NE(window, nullptr);
-    EXPECT_FALSE(UnregisterClassA("class", TestInstance()));
-    EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
-
-    ASSERT_TRUE(DestroyWindow(window));
-    EXPECT_TRUE(UnregisterClassA("class", TestInstance()));
-    EXPECT_FALSE(UnregisterClassA("class", TestInstance()));
-    EXPECT_EQ(GetLastError(), ERROR_CLASS_DOES_NOT_EXIST);
-    EXPECT_EQ(Create("class"), nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
-}
-
 TEST_F(FakePlatformTest, WindowLifeSendsCreationAndDestructionMessagesInsideTheCalls) {
     ASSERT_NE(Register("class"), 0);
     HWND window = Create("class");
@@ -89,29 +72,13 @@ TEST_F(FakePlatformTest, WindowLifeSendsCreationAndDestructionMessagesInsideTheC
     EXPECT_TRUE(fake::WindowExists(window));
     EXPECT_THAT(s_delivered, IsEmpty()) << "a failed destruction sends nothing";
 
-    // WM_CLOSE through the default procedure destroys the window before the dispatch returns.
+    // Queued messages come out in order, through the default procedure; WM_CLOSE destroys the window.
     fake::QueueMessage(window, WM_CLOSE);
     MSG message{};
     ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
     DispatchMessageA(&message);
     EXPECT_THAT(s_delivered, ElementsAre("0x10:0", "0x2:0", "0x82:0"));
     EXPECT_FALSE(fake::WindowExists(window));
-}
-
-TEST_F(FakePlatformTest, QuitArrivesOnlyAfterQueuedMessagesAndTranslationInsertsTheCharacter) {
-    ASSERT_NE(Register("class"), 0);
-    HWND window = Create("class");
-    PostQuitMessage(1);
-    fake::QueueMessage(window, WM_KEYDOWN, VK_ESCAPE);
-    fake::QueueMessage(window, WM_KEYDOWN, 'W');
-
-    std::vector<std::string> removed;
-    MSG message{};
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        removed.push_back(fake::Hex(message.message) + ":" + std::to_string(message.wParam));
-        TranslateMessage(&message);
-    }
-    EXPECT_THAT(removed, ElementsAre("0x100:27", "0x102:27", "0x100:87", "0x102:119", "0x12:1"));
 }
 
 TEST_F(FakePlatformTest, MessageBoxesAnswerFromTheScriptThenWithTheirFirstButton) {

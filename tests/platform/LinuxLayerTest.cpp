@@ -1,6 +1,5 @@
-// Our Linux layer against the Windows behaviour the system relies on, on a private Xvfb: class and window
-// rules with Windows' error codes, messages sent inside creation and destruction, the measured frame, the
-// message queue's order, error texts, and the device's frame calls.
+// What only our Linux layer has, on a private Xvfb: SDL's reasons in the error texts and the device's frame
+// calls. The Win32 behaviour it shares with the fake is the contract of Win32ContractTest.cpp.
 #include "platform/Direct3D9.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "player/XServer.h"
@@ -69,113 +68,17 @@ protected:
     std::vector<HWND> windows_;
 };
 
-TEST_F(LinuxLayerTest, ClassesFollowWindowsRulesAndCodes) {
-    WNDCLASSEXA duplicate{};
-    duplicate.cbSize = sizeof duplicate;
-    duplicate.lpfnWndProc = RecordingProcedure;
-    duplicate.hInstance = Instance();
-    duplicate.lpszClassName = "test class";
-    EXPECT_EQ(RegisterClassExA(&duplicate), 0);
-    EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
-
-    HWND window = Create();
-    ASSERT_NE(window, nullptr);
-    EXPECT_FALSE(UnregisterClassA("test class", Instance()));
-    EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
-
-    EXPECT_FALSE(UnregisterClassA("no such class", Instance()));
-    EXPECT_EQ(GetLastError(), ERROR_CLASS_DOES_NOT_EXIST);
-    EXPECT_EQ(CreateWindowExA(0, "no such class", "", 0, 0, 0, 10, 10, nullptr, nullptr, Instance(), nullptr),
-              nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
-}
-
-TEST_F(LinuxLayerTest, CreationAndDestructionSendTheirMessagesBeforeReturning) {
-    HWND window = Create();
-    ASSERT_NE(window, nullptr);
-    EXPECT_THAT(s_received, ElementsAre(WM_NCCREATE, WM_CREATE));
-
-    s_received.clear();
-    ASSERT_TRUE(DestroyWindow(window));
-    EXPECT_THAT(s_received, ElementsAre(WM_DESTROY, WM_NCDESTROY));
-
-    EXPECT_FALSE(DestroyWindow(window)) << "a destroyed window's handle is never valid again";
-    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
-    RECT rectangle{};
-    EXPECT_FALSE(GetClientRect(window, &rectangle));
-}
-
-TEST_F(LinuxLayerTest, ResizingByTheMeasuredFrameGivesTheClientSizeAsked) {
-    HWND window = Create();
-    ASSERT_NE(window, nullptr);
-    RECT outer{}, client{};
-    ASSERT_TRUE(GetWindowRect(window, &outer));
-    ASSERT_TRUE(GetClientRect(window, &client));
-    EXPECT_EQ(client.left, 0);
-    EXPECT_EQ(client.top, 0);
-
-    const int width = (outer.right - outer.left) - client.right + 800;
-    const int height = (outer.bottom - outer.top) - client.bottom + 600;
-    ASSERT_TRUE(MoveWindow(window, outer.left, outer.top, width, height, TRUE));
-    ShowWindow(window, SW_SHOWDEFAULT);
-
-    ASSERT_TRUE(GetClientRect(window, &client));
-    EXPECT_EQ(client.right, 800);
-    EXPECT_EQ(client.bottom, 600);
-    ASSERT_TRUE(GetWindowRect(window, &outer));
-    EXPECT_EQ(outer.right - outer.left, width);
-    EXPECT_EQ(outer.bottom - outer.top, height);
-}
-
-TEST_F(LinuxLayerTest, QuitComesAfterQueuedMessagesAndKeysTranslateToCharacters) {
-    HWND window = Create();
-    ASSERT_NE(window, nullptr);
-    PostQuitMessage(3);
-    const MSG key{window, WM_KEYDOWN, VK_ESCAPE, 1, 0, POINT{0, 0}};
-    ASSERT_TRUE(TranslateMessage(&key));
-
-    MSG message{};
-    std::vector<UINT> order;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        order.push_back(message.message);
-        if (message.message == WM_QUIT) {
-            EXPECT_EQ(message.wParam, 3u);
-            break;
-        }
-        EXPECT_EQ(message.wParam, 27u);
-    }
-    EXPECT_THAT(order, ElementsAre(WM_CHAR, WM_QUIT));
-    EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) << "the quit message is removed once";
-}
-
-TEST_F(LinuxLayerTest, CloseRequestIsDestroyedByTheDefaultProcedure) {
-    HWND window = Create();
-    ASSERT_NE(window, nullptr);
-    s_received.clear();
-    const MSG close{window, WM_CLOSE, 0, 0, 0, POINT{0, 0}};
-    DispatchMessageA(&close);
-    EXPECT_THAT(s_received, ElementsAre(WM_CLOSE, WM_DESTROY, WM_NCDESTROY));
-    RECT rectangle{};
-    EXPECT_FALSE(GetWindowRect(window, &rectangle));
-}
-
-TEST_F(LinuxLayerTest, ErrorTextsEndInALineBreakAndAreFreedByLocalFree) {
+TEST_F(LinuxLayerTest, AFailureOfTheDisplayIsDescribedWithSdlsReason) {
+    vorask::sdl::FailWithSdlError("The window could not be created");
+    EXPECT_EQ(GetLastError(), vorask::sdl::kSdlErrorCode);
     const DWORD flags =
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
-    // Every code the layer sets has a text.
-    for (DWORD code : {ERROR_CLASS_ALREADY_EXISTS, ERROR_CLASS_DOES_NOT_EXIST, ERROR_CLASS_HAS_WINDOWS,
-                       ERROR_INVALID_WINDOW_HANDLE, ERROR_CANNOT_FIND_WND_CLASS, ERROR_INVALID_PARAMETER,
-                       ERROR_INVALID_FUNCTION, ERROR_NOT_ENOUGH_MEMORY, ERROR_INSUFFICIENT_BUFFER,
-                       ERROR_MR_MID_NOT_FOUND, ERROR_RESOURCE_NAME_NOT_FOUND, vorask::sdl::kSdlErrorCode}) {
-        char* text = nullptr;
-        ASSERT_NE(FormatMessageA(flags, nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 1, nullptr), 0u)
-            << code;
-        EXPECT_TRUE(std::string(text).ends_with(".\r\n")) << text;
-        LocalFree(text);
-    }
     char* text = nullptr;
-    EXPECT_EQ(FormatMessageA(flags, nullptr, 4242, 0, reinterpret_cast<LPSTR>(&text), 1, nullptr), 0u);
-    EXPECT_EQ(GetLastError(), ERROR_MR_MID_NOT_FOUND);
+    ASSERT_NE(FormatMessageA(flags, nullptr, vorask::sdl::kSdlErrorCode, 0, reinterpret_cast<LPSTR>(&text), 1,
+                             nullptr),
+              0u);
+    EXPECT_THAT(std::string(text), testing::StartsWith("The window could not be created (SDL: "));
+    EXPECT_TRUE(std::string(text).ends_with(").\r\n")) << text;
     LocalFree(text);
 }
 
