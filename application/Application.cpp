@@ -3,6 +3,7 @@
 #include "application/Scene.h"
 #include "application/window/MainWindow.h"
 #include "graphics/Device.h"
+#include "graphics/Teardown.h"
 #include "scene/Controller.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ int RunGame(HINSTANCE instance) {
     const bool loopOk = RunMessageLoop(exitCode);
     DestroyMainWindow();
     UnregisterMainWindowClass(instance);
-    ReleaseScene();
+    Graphics::ReleaseScene();
     return loopOk ? exitCode : -1;
 }
 

@@ -20,7 +20,9 @@ bool InitializeApplication(HINSTANCE instance, int showCommand);
 int RunGame(HINSTANCE instance);
 
 // Runs messages and frames until WM_QUIT has been removed and dispatched; exitCode receives the low 32 bits
-// of its wParam.
+// of its wParam. Returns true: the loop has no failure of its own (PeekMessageA only says whether a
+// message waits, and a frame's results are not examined). RunGame keeps the one place where a failed loop
+// would become the exit code -1.
 bool RunMessageLoop(int& exitCode);
 
 } // namespace vorask

@@ -1,7 +1,6 @@
 #include "application/Scene.h"
 
 #include "graphics/Camera.h"
-#include "graphics/Device.h"
 #include "graphics/Renderable.h"
 #include "scene/GameObject.h"
 #include "scene/IKJLController.h"
@@ -41,17 +40,6 @@ void BuildScene() {
     AddRenderable(Spawn({3.0f, 0.0f, 0.0f}), kDefaultEffect, kBlueBall);
     AddRenderable(Spawn({0.0f, -1.0f, 0.0f}), kDefaultEffect, "data/floor.mesh.binary");
     AddRenderable(Spawn({4.0f, 0.0f, 0.0f}), kTransparentEffect, "data/greenball.mesh.binary");
-}
-
-void ReleaseScene() {
-    Graphics::ClearRenderables();
-    Graphics::ResetLastDrawn();
-    ClearControllers();
-    Graphics::s_cameras.clear();
-    Graphics::s_currentCamera.reset();
-    DestroyGameObjects();
-    // After the user closed the window the device is still there; the meshes and effects went first.
-    Graphics::ShutDown();
 }
 
 } // namespace vorask

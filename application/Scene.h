@@ -1,5 +1,5 @@
 // The fixed scene the program shows: built once after graphics is initialised and before the first frame,
-// released once the window and its class are gone.
+// released once the window and its class are gone (Graphics::ReleaseScene, graphics/Teardown.h).
 //
 // The scene, in creation order (every object named "default", orientation (1, 0, 0, 0)):
 //   camera at (0, 0, 10): a camera (near 0.1, far 100, 60 degrees), then the IKJL controller;
@@ -13,10 +13,5 @@
 namespace vorask {
 
 void BuildScene();
-
-// Drops every reference the registries, the current camera and the game-object list hold, so the objects,
-// components, meshes and effects are destroyed, then shuts graphics down. Meshes and effects let go of
-// their Direct3D objects without calling a device that has already been released.
-void ReleaseScene();
 
 } // namespace vorask

@@ -16,10 +16,7 @@ Renderable::Renderable(std::shared_ptr<GameObject> owner, const char* effectPath
     effect_ = LoadEffect(Owner(), effectPath);
 }
 
-Renderable::~Renderable() {
-    effect_.reset();
-    mesh_.reset();
-}
+Renderable::~Renderable() = default;
 
 std::shared_ptr<Renderable> CreateMeshRenderer(std::shared_ptr<GameObject> owner, const char* effectPath,
                                                const char* meshPath) {

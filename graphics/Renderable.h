@@ -29,6 +29,7 @@ public:
     const std::shared_ptr<ShaderCollection>& Effect() const { return effect_; }
 
 private:
+    // Members go in reverse order: the effect is released before the mesh.
     std::shared_ptr<TriangleMesh> mesh_;
     std::shared_ptr<ShaderCollection> effect_;
 };

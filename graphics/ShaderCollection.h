@@ -48,9 +48,6 @@ public:
     const std::string& Name() const { return name_; }
     const std::shared_ptr<GameObject>& Owner() const { return owner_; }
     ID3DXConstantTable* ConstantTable() const { return constantTable_; }
-    D3DXHANDLE LocalToWorldHandle() const { return localToWorldHandle_; }
-    D3DXHANDLE WorldToViewHandle() const { return worldToViewHandle_; }
-    D3DXHANDLE ViewToScreenHandle() const { return viewToScreenHandle_; }
     std::uint32_t RenderStates() const { return renderStates_; }
 
 private:

@@ -20,8 +20,6 @@ public:
     // Takes a new sample: previousCount becomes currentCount, currentCount the counts since startCount.
     void Advance();
 
-    bool IsInitialized() const { return initialized_; }
-
 private:
     bool initialized_ = false;
     double secondsPerCount_ = 0.0;

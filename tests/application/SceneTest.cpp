@@ -2,6 +2,7 @@
 #include "graphics/Camera.h"
 #include "graphics/Device.h"
 #include "graphics/Renderable.h"
+#include "graphics/Teardown.h"
 #include "scene/Controller.h"
 #include "scene/GameObject.h"
 
@@ -17,7 +18,7 @@ using testing::ElementsAre;
 class SceneTest : public testing_support::SystemTest {
 protected:
     void TearDown() override {
-        ReleaseScene();
+        Graphics::ReleaseScene();
         SystemTest::TearDown();
     }
 };
@@ -70,7 +71,7 @@ TEST_F(SceneTest, ReleaseLeavesNothingAlive) {
     std::weak_ptr<GameObject> camera = s_gameObjects[0];
     std::weak_ptr<Graphics::Renderable> renderable = Graphics::s_renderables.begin()->second;
 
-    ReleaseScene();
+    Graphics::ReleaseScene();
 
     EXPECT_TRUE(camera.expired());
     EXPECT_TRUE(renderable.expired());

@@ -17,14 +17,7 @@ class DeviceTest : public testing_support::SystemTest {
 protected:
     void SetUp() override {
         SystemTest::SetUp();
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = TestInstance();
-        windowClass.lpszClassName = "test";
-        RegisterClassExA(&windowClass);
-        window_ =
-            CreateWindowExA(0, "test", "test", 0, 0, 0, 816, 639, nullptr, nullptr, TestInstance(), nullptr);
+        window_ = CreateTestWindow();
         fake::ClearCalls();
     }
 

@@ -2,6 +2,7 @@
 #include "graphics/Device.h"
 #include "graphics/Renderable.h"
 #include "graphics/ShaderCollection.h"
+#include "graphics/Teardown.h"
 #include "graphics/TriangleMesh.h"
 
 #include "support/SystemTest.h"
@@ -80,14 +81,7 @@ protected:
         folder_ = fs::path(testing::TempDir()) / ("graphics-" + std::to_string(::getpid()));
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "data");
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = TestInstance();
-        windowClass.lpszClassName = "test";
-        RegisterClassExA(&windowClass);
-        window_ =
-            CreateWindowExA(0, "test", "test", 0, 0, 0, 816, 639, nullptr, nullptr, TestInstance(), nullptr);
+        window_ = CreateTestWindow();
         ASSERT_TRUE(Graphics::Initialize(window_));
         Write("data/default.vs.binary", kVertexShader);
         Write("data/default.ps.binary", kPixelShader);
@@ -100,12 +94,7 @@ protected:
     }
 
     void TearDown() override {
-        Graphics::ClearRenderables();
-        Graphics::ResetLastDrawn();
-        Graphics::s_cameras.clear();
-        Graphics::s_currentCamera.reset();
-        DestroyGameObjects();
-        Graphics::ShutDown();
+        Graphics::ReleaseScene();
         fs::remove_all(folder_);
         SystemTest::TearDown();
     }

@@ -4,6 +4,7 @@
 #include "graphics/Camera.h"
 #include "graphics/Device.h"
 #include "graphics/Renderable.h"
+#include "graphics/Teardown.h"
 #include "player/XServer.h"
 #include "scene/GameObject.h"
 
@@ -134,12 +135,7 @@ TEST(FrameAllocation, AFrameOfTheSceneAllocatesNothing) {
     s_counting = false;
     EXPECT_EQ(s_allocations.load(), 0);
 
-    Graphics::ClearRenderables();
-    Graphics::ResetLastDrawn();
-    Graphics::s_cameras.clear();
-    Graphics::s_currentCamera.reset();
-    DestroyGameObjects();
-    Graphics::ShutDown();
+    Graphics::ReleaseScene();
     DestroyWindow(window);
     UnregisterClassA("frames", windowClass.hInstance);
 }

@@ -22,6 +22,18 @@ protected:
     }
 
     static HINSTANCE TestInstance() { return reinterpret_cast<HINSTANCE>(0x400000); }
+
+    // A window of a class of its own, 816 by 639 outside: 800 by 600 inside the fake's default frame.
+    static HWND CreateTestWindow() {
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = TestInstance();
+        windowClass.lpszClassName = "test";
+        RegisterClassExA(&windowClass);
+        return CreateWindowExA(0, "test", "test", 0, 0, 0, 816, 639, nullptr, nullptr, TestInstance(),
+                               nullptr);
+    }
 };
 
 } // namespace vorask::testing_support
