@@ -42,7 +42,7 @@ D3DXMATRIX Numbered() {
     return m;
 }
 
-TEST_P(MatrixLayout, WritesTheRegistersTheReferenceGives) {
+TEST_P(MatrixLayout, WritesTheRegistersD3DXWrites) {
     const MatrixCase& c = GetParam();
     shader::ConstantTable table;
     table.version = 0xFFFE0200;

@@ -2,7 +2,7 @@
 // calls. The Win32 behaviour it shares with the fake is the contract of Win32ContractTest.cpp.
 #include "platform/Direct3D9.h"
 #include "platform/sdl/SdlPlatform.h"
-#include "player/XServer.h"
+#include "support/PrivateDisplay.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -30,12 +30,7 @@ HINSTANCE Instance() {
 
 class LinuxLayerTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_server = new player::XServer();
-        setenv("DISPLAY", s_server->DisplayName().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-    }
-    static void TearDownTestSuite() { delete s_server; }
+    static void SetUpTestSuite() { testing_support::PrivateDisplay(); }
 
     void SetUp() override {
         s_received.clear();
@@ -64,7 +59,6 @@ protected:
         return window;
     }
 
-    static inline player::XServer* s_server = nullptr;
     std::vector<HWND> windows_;
 };
 

@@ -4,7 +4,7 @@
 #include "platform/Win32.h"
 
 #if VORASK_CONTRACT_ON_DISPLAY
-#include "player/XServer.h"
+#include "support/PrivateDisplay.h"
 #define CONTRACT_FIXTURE LinuxLayerContract
 #else
 #include "platform/fake/FakePlatform.h"
@@ -42,14 +42,8 @@ class CONTRACT_FIXTURE : public testing::Test {
 protected:
 #if VORASK_CONTRACT_ON_DISPLAY
     static void SetUpTestSuite() {
-        s_server = new player::XServer();
-        setenv("DISPLAY", s_server->DisplayName().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
+        testing_support::PrivateDisplay();
     }
-    static void TearDownTestSuite() {
-        delete s_server;
-    }
-    static inline player::XServer* s_server = nullptr;
 #endif
 
     void SetUp() override {

@@ -43,6 +43,19 @@ bool NearlyBlack(const Rgb& pixel) {
     return pixel.red <= 8 && pixel.green <= 8 && pixel.blue <= 8;
 }
 
+// Polls condition until it holds or timeout has passed; whether it held.
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
 class PlayerTest : public testing::Test {
 protected:
     void SetUp() override { server_ = std::make_unique<XServer>(); }
@@ -96,8 +109,10 @@ protected:
         EXPECT_TRUE(window.has_value()) << "no window titled \"" << kTitle << "\"; stderr:\n"
                                         << game_->Stderr();
         // Wine draws the frame itself and gives the client area a window of its own once the device exists.
-        for (int i = 0; launcher_.wine && window && i < 200 && !server_->HasChildWindow(*window); ++i) {
-            std::this_thread::sleep_for(50ms);
+        if (launcher_.wine && window) {
+            EXPECT_TRUE(WaitFor([&] { return server_->HasChildWindow(*window); }, 10s))
+                << "Wine gave the game window no client window; stderr:\n"
+                << game_->Stderr();
         }
         return window.value_or(0);
     }
@@ -118,15 +133,12 @@ protected:
 
     // Waits for frames to have been drawn: the client area turns black.
     bool WaitUntilBlack(Window window, std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        do {
-            const Rectangle area = server_->ClientGeometry(window);
-            if (NearlyBlack(server_->Capture(area).At(area.width / 2, area.height / 2))) {
-                return true;
-            }
-            std::this_thread::sleep_for(50ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+        return WaitFor(
+            [&] {
+                const Rectangle area = server_->ClientGeometry(window);
+                return NearlyBlack(server_->Capture(area).At(area.width / 2, area.height / 2));
+            },
+            timeout);
     }
 
     void ExpectExit(int expected) {
@@ -191,18 +203,20 @@ TEST_F(PlayerTest, EscapeThenNoKeepsTheGameRunningAndDrawing) {
     const int noY = boxArea.y + boxArea.height / 2;
     AnswerNo(box);
 
-    for (int i = 0; i < 100 && server_->WindowExists(kQuestionTitle); ++i) {
-        std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_FALSE(server_->WindowExists(kQuestionTitle)) << "clicking No did not close the box";
-    std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(game_->Running()) << "stderr:\n" << game_->Stderr();
+    ASSERT_TRUE(WaitFor([&] { return !server_->WindowExists(kQuestionTitle); }, 5s))
+        << "answering No did not close the box";
 
-    // Where the box covered the game window, only new frames can have made the screen black again.
+    // Where the box covered the game window, only new frames can make the screen black again.
     const Rectangle area = server_->ClientGeometry(window);
     if (noX >= area.x && noX < area.x + area.width && noY >= area.y && noY < area.y + area.height) {
-        EXPECT_TRUE(NearlyBlack(server_->Capture({noX, noY, 1, 1}).At(0, 0))) << "frames stopped after No";
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return NearlyBlack(server_->Capture({noX, noY, 1, 1}).At(0, 0));
+            },
+            5s))
+            << "frames stopped after No";
     }
+    EXPECT_TRUE(game_->Running()) << "stderr:\n" << game_->Stderr();
 
     server_->RequestClose(window);
     ExpectExit(0);
@@ -252,18 +266,52 @@ protected:
     Window StartScene() {
         StartGame({}, launcher_.dataDirectory);
         const Window window = WaitForGameWindow();
+        if (window == 0) {
+            return 0;
+        }
         // The first frames: wait until the steerable sphere shows at the centre.
-        for (int i = 0; i < 200 && window != 0; ++i) {
-            const Rectangle area = server_->ClientGeometry(window);
-            if (Blue(server_->Capture(area).At(400, 300))) {
-                break;
-            }
-            std::this_thread::sleep_for(50ms);
+        if (!WaitFor([&] { return Blue(Shot(window).At(400, 300)); }, 10s)) {
+            ADD_FAILURE() << "the steerable sphere never showed at the centre; stderr:\n" << game_->Stderr();
+            return 0;
         }
         return window;
     }
 
     Screenshot Shot(Window window) { return server_->Capture(server_->ClientGeometry(window)); }
+
+    // Waits until the picture stops changing (the keys are up and the last frames are on the screen).
+    Screenshot SettledShot(Window window) {
+        Screenshot last = Shot(window);
+        const bool settled = WaitFor(
+            [&] {
+                std::this_thread::sleep_for(60ms);
+                Screenshot next = Shot(window);
+                const bool same = next.SameAs(last);
+                last = std::move(next);
+                return same;
+            },
+            5s);
+        EXPECT_TRUE(settled) << "the picture kept changing after the keys were released";
+        return last;
+    }
+
+    // Holds a key and says how far, in world units, a controller moving at two units a second went.
+    std::pair<double, double> HoldForUnits(const std::string& key, std::chrono::milliseconds duration) {
+        const XServer::Hold hold = server_->HoldKey(key, duration);
+        EXPECT_TRUE(hold.sent) << "xdotool could not press " << key;
+        return {2.0 * hold.shortest.count(), 2.0 * hold.longest.count()};
+    }
+
+    // Whether moved lies within the range expected, allowing a frame or two of timing at each end and a
+    // pixel or two of measurement.
+    static testing::AssertionResult Within(double moved, double least, double most) {
+        const double slack = 6.0 + 0.08 * most;
+        if (moved >= least - slack && moved <= most + slack) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "moved " << moved << " pixels, expected " << least << " to "
+                                           << most << " (within " << slack << ")";
+    }
 
     // The middle of the blue run along a row or a column, between first and last (inclusive).
     static double BlueCentre(const Screenshot& shot, bool alongRow, int fixed, int first, int last) {
@@ -278,12 +326,19 @@ protected:
         return count ? sum / count : -1;
     }
 
-    static int BlueRun(const Screenshot& shot, int row, int first, int last) {
-        int count = 0;
-        for (int x = first; x <= last; ++x) {
-            count += Blue(shot.At(x, row)) ? 1 : 0;
+    // The width of the unbroken blue run through (x, row): one sphere's, not its neighbour's.
+    static int BlueRun(const Screenshot& shot, int row, int x) {
+        if (!Blue(shot.At(x, row))) {
+            return 0;
         }
-        return count;
+        int left = x, right = x;
+        while (left > 0 && Blue(shot.At(left - 1, row))) {
+            --left;
+        }
+        while (right + 1 < shot.Width() && Blue(shot.At(right + 1, row))) {
+            ++right;
+        }
+        return right - left + 1;
     }
 };
 
@@ -320,42 +375,42 @@ TEST_F(SceneTest, FirstFramesShowTheObjectsWhereTheNumbersPutThem) {
     }
 }
 
-TEST_F(SceneTest, HoldingWMovesTheSteerableSphereUpAboutOneUnit) {
+// One world unit at the spheres' distance (10 from the camera) is 300 x sqrt(3) / 10 = 52 pixels, up the
+// screen and across it alike (the aspect ratio is in the x scale).
+constexpr double kPixelsPerUnit = 300.0 * 1.7320508 / 10.0;
+
+TEST_F(SceneTest, HoldingWMovesTheSteerableSphereUpTwoUnitsASecond) {
     const Window window = StartScene();
     ASSERT_NE(window, 0u);
     const double before = BlueCentre(Shot(window), false, 400, 150, 450);
     ASSERT_GT(before, 0);
-    ASSERT_TRUE(server_->HoldKey("w", 500ms));
-    std::this_thread::sleep_for(200ms);
-    const double after = BlueCentre(Shot(window), false, 400, 100, 450);
-    // Two units a second for half a second: one unit, about 52 pixels at the sphere's distance.
-    EXPECT_GT(before - after, 20) << "before " << before << ", after " << after;
-    EXPECT_LT(before - after, 150) << "before " << before << ", after " << after;
+    const auto [least, most] = HoldForUnits("w", 500ms);
+    const double after = BlueCentre(SettledShot(window), false, 400, 100, 450);
+    EXPECT_TRUE(Within(before - after, least * kPixelsPerUnit, most * kPixelsPerUnit));
 }
 
-TEST_F(SceneTest, HoldingLMovesTheCameraRightSoObjectsMoveLeft) {
+TEST_F(SceneTest, HoldingLMovesTheCameraRightSoObjectsMoveLeftTwoUnitsASecond) {
     const Window window = StartScene();
     ASSERT_NE(window, 0u);
     const double before = BlueCentre(Shot(window), true, 300, 480, 640);
     ASSERT_GT(before, 0);
-    ASSERT_TRUE(server_->HoldKey("l", 500ms));
-    std::this_thread::sleep_for(200ms);
-    const double after = BlueCentre(Shot(window), true, 300, 420, 640);
-    EXPECT_GT(before - after, 20) << "before " << before << ", after " << after;
-    EXPECT_LT(before - after, 150) << "before " << before << ", after " << after;
+    const auto [least, most] = HoldForUnits("l", 500ms);
+    const double after = BlueCentre(SettledShot(window), true, 300, 420, 640);
+    EXPECT_TRUE(Within(before - after, least * kPixelsPerUnit, most * kPixelsPerUnit));
 }
 
-TEST_F(SceneTest, HoldingIMovesTheCameraForwardSoObjectsGrow) {
+TEST_F(SceneTest, HoldingIMovesTheCameraForwardSoTheSphereGrows) {
     const Window window = StartScene();
     ASSERT_NE(window, 0u);
-    const int before = BlueRun(Shot(window), 300, 300, 500);
+    const int before = BlueRun(Shot(window), 300, 400);
     ASSERT_GT(before, 0);
-    ASSERT_TRUE(server_->HoldKey("i", 1000ms));
-    std::this_thread::sleep_for(200ms);
-    const int after = BlueRun(Shot(window), 300, 250, 550);
-    // Two units nearer: from 104 pixels across to about 130.
-    EXPECT_GT(after - before, 6) << "before " << before << ", after " << after;
-    EXPECT_LT(after - before, 120) << "before " << before << ", after " << after;
+    const auto [least, most] = HoldForUnits("i", 1000ms);
+    const int after = BlueRun(SettledShot(window), 300, 400);
+    // A sphere of radius 1 at distance d spans 2 x 400 x 1.299 / sqrt(d^2 - 1) pixels: 104 at 10, 131 at 8.
+    const auto width = [](double distance) {
+        return 2 * 400 * 1.2990381 / std::sqrt(distance * distance - 1);
+    };
+    EXPECT_TRUE(Within(after - before, width(10 - least) - width(10), width(10 - most) - width(10)));
 }
 
 TEST_F(SceneTest, EscapeThenYesAndTheCloseRequestEndCleanlyWithTheSceneLoaded) {

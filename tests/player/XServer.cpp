@@ -229,11 +229,15 @@ bool XServer::HasChildWindow(Window window) {
     return has;
 }
 
-bool XServer::HoldKey(const std::string& key, std::chrono::milliseconds duration) {
+XServer::Hold XServer::HoldKey(const std::string& key, std::chrono::milliseconds duration) {
+    const auto beforeDown = std::chrono::steady_clock::now();
     const bool down = RunToCompletion({"xdotool", "keydown", key}, {{"DISPLAY", displayName_}});
+    const auto afterDown = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(duration);
+    const auto beforeUp = std::chrono::steady_clock::now();
     const bool up = RunToCompletion({"xdotool", "keyup", key}, {{"DISPLAY", displayName_}});
-    return down && up;
+    const auto afterUp = std::chrono::steady_clock::now();
+    return {down && up, beforeUp - afterDown, afterUp - beforeDown};
 }
 
 bool XServer::Click(int x, int y) {

@@ -30,6 +30,7 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     Rgb At(int x, int y) const; // relative to the rectangle
+    bool SameAs(const Screenshot& other) const { return pixels_ == other.pixels_; }
     // Writes a binary PPM, for inspection when a test fails.
     bool Save(const std::string& path) const;
 
@@ -67,7 +68,15 @@ public:
     bool SendKeyToFocus(const std::string& key);
     // True once the window has a child window of its own (Wine's client window).
     bool HasChildWindow(Window window);
-    bool HoldKey(const std::string& key, std::chrono::milliseconds duration);
+    // How long a key was held, as closely as the outside can tell: at least from the moment its press had
+    // reached the server to the moment its release was sent, at most from before the press was sent to
+    // after the release had reached the server.
+    struct Hold {
+        bool sent = false;
+        std::chrono::duration<double> shortest{};
+        std::chrono::duration<double> longest{};
+    };
+    Hold HoldKey(const std::string& key, std::chrono::milliseconds duration);
     bool Click(int x, int y);
 
 private:

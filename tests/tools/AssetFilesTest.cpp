@@ -95,7 +95,6 @@ TEST(MeshBuilder, ImportsObjWithVertexColoursAndRefusesBadIndices) {
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "quad.obj")
         << "v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 1 1 0 0 0 1\nv 0 1 0 1 1 1\nf 1 2 3 4\n";
-    std::ofstream(folder / "quad.mesh.txt") << "obj quad.obj color 1 1 0.5\n";
     const auto built = BuildMesh("obj quad.obj color 1 1 0.5", folder.string());
     ASSERT_TRUE(built) << built.Error().Text();
     const Mesh& mesh = *built;

@@ -45,9 +45,9 @@ TEST_P(Encodings, AssembleToTheDocumentedTokens) {
     EXPECT_THAT(std::vector<Token>(words.begin() + 1, words.end() - 1), ElementsAreArray(c.tokens));
 }
 
-// Token values from the format reference's tables and worked examples.
+// Token values as Direct3D's own assembler encodes each form.
 INSTANTIATE_TEST_SUITE_P(
-    Reference, Encodings,
+    Direct3D, Encodings,
     testing::Values(
         EncodingCase{
             "Dp4ToPosition", "vs_2_0", "dp4 oPos, v0, c0", {0x03000009, 0xC00F0000, 0x90E40000, 0xA0E40000}},
@@ -155,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"HighConstantFile", "vs_3_0", "mov r0, c2050", {0x02000001, 0x800F0000, 0xB0E40802}}),
     [](const testing::TestParamInfo<EncodingCase>& info) { return info.param.name; });
 
-// The reference's worked example 1, constant table included, word for word.
-TEST(ShaderAssembler, ReproducesTheWorkedVertexShaderExactly) {
+// A vertex shader and its constant table, word for word as D3DX's compiler lays the table out.
+TEST(ShaderAssembler, WritesTheConstantTableAsD3DXsCompilerLaysItOut) {
     const std::vector<Token> words = AssembleOrFail(R"(vs_2_0
 .creator "tinyasm"
 .constant float4x4 Proj c8
@@ -182,7 +182,7 @@ mov oD0, v1
     EXPECT_THAT(words, ElementsAreArray(expected));
 }
 
-TEST(ShaderAssembler, ReproducesTheWorkedPixelShaderExactly) {
+TEST(ShaderAssembler, WritesTheSmallestPixelShaderWordForWord) {
     EXPECT_THAT(AssembleOrFail("ps_2_0\ndcl v0\nmov oC0, v0\n"),
                 ElementsAreArray(std::vector<Token>{0xFFFF0200, 0x0200001F, 0x80000000, 0x900F0000,
                                                     0x02000001, 0x800F0800, 0x90E40000, 0x0000FFFF}));
