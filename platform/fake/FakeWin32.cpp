@@ -1,6 +1,7 @@
 // The fake's Win32 services: window classes, windows, the message queue, message boxes, keyboard,
 // performance counter and error texts, each recorded and answered as FakePlatform.h describes.
 #include "platform/fake/FakeState.h"
+#include "platform/subset/DefaultWindowHandling.h"
 #include "platform/subset/KeyCharacters.h"
 #include "platform/subset/SystemErrorText.h"
 
@@ -212,15 +213,7 @@ BOOL WINAPI ShowWindow(HWND window, int showCommand) {
 
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Record("DefWindowProcA", {Format(window), Hex(message), Format(wParam), Format(lParam)});
-    switch (message) {
-    case WM_NCCREATE:
-        return TRUE;
-    case WM_CLOSE:
-        Destroy(window);
-        return 0;
-    default:
-        return 0;
-    }
+    return DefaultWindowHandling(window, message, Destroy);
 }
 
 BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {

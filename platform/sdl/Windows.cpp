@@ -4,6 +4,7 @@
 #include "formats/icon/IconFile.h"
 #include "platform/sdl/EmbeddedResources.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "platform/subset/DefaultWindowHandling.h"
 #include "platform/subset/WindowClassTable.h"
 
 #include <cstdint>
@@ -308,13 +309,5 @@ BOOL WINAPI ShowWindow(HWND window, int showCommand) {
 }
 
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/) {
-    switch (message) {
-    case WM_NCCREATE:
-        return TRUE;
-    case WM_CLOSE:
-        Destroy(window);
-        return 0;
-    default:
-        return 0;
-    }
+    return DefaultWindowHandling(window, message, Destroy);
 }

@@ -33,7 +33,7 @@ struct Command {
     std::string_view help;
     bool needsInput;
     bool needsOutput;
-    int (*run)(const Arguments&);
+    int (*run)(const Arguments&, const Bytes& input); // input: the input file's bytes, empty when none
 };
 
 // Reports a failure of a command and removes an earlier output, so nothing stale is used.
@@ -49,12 +49,8 @@ int Finish(const Arguments& arguments, std::span<const std::uint8_t> bytes) {
     return written ? 0 : Failed(arguments, arguments.output, written.Error());
 }
 
-int RunAssemble(const Arguments& arguments) {
-    const auto source = asset::ReadInput(arguments.input);
-    if (!source) {
-        return Failed(arguments, arguments.input, source.Error());
-    }
-    const auto words = asset::Assemble(asset::AsText(*source));
+int RunAssemble(const Arguments& arguments, const Bytes& input) {
+    const auto words = asset::Assemble(asset::AsText(input));
     if (!words) {
         return Failed(arguments, arguments.input, words.Error());
     }
@@ -63,18 +59,14 @@ int RunAssemble(const Arguments& arguments) {
     return Finish(arguments, bytes);
 }
 
-int RunDisassemble(const Arguments& arguments) {
-    const auto bytes = asset::ReadInput(arguments.input);
-    if (!bytes) {
-        return Failed(arguments, arguments.input, bytes.Error());
-    }
-    if (bytes->empty() || bytes->size() % 4 != 0) {
+int RunDisassemble(const Arguments& arguments, const Bytes& input) {
+    if (input.empty() || input.size() % 4 != 0) {
         return Failed(
             arguments, arguments.input,
-            Failure(std::to_string(bytes->size()) + " bytes is not a whole number of 4-byte tokens"));
+            Failure(std::to_string(input.size()) + " bytes is not a whole number of 4-byte tokens"));
     }
-    std::vector<shader::Token> words(bytes->size() / 4);
-    std::memcpy(words.data(), bytes->data(), bytes->size());
+    std::vector<shader::Token> words(input.size() / 4);
+    std::memcpy(words.data(), input.data(), input.size());
     const auto text = asset::Disassemble(words);
     if (!text) {
         return Failed(arguments, arguments.input, text.Error());
@@ -86,13 +78,9 @@ int RunDisassemble(const Arguments& arguments) {
     return Finish(arguments, {reinterpret_cast<const std::uint8_t*>(text->data()), text->size()});
 }
 
-int RunMesh(const Arguments& arguments) {
-    const auto description = asset::ReadInput(arguments.input);
-    if (!description) {
-        return Failed(arguments, arguments.input, description.Error());
-    }
+int RunMesh(const Arguments& arguments, const Bytes& input) {
     const std::string base = std::filesystem::path(arguments.input).parent_path().string();
-    const auto built = asset::BuildMesh(asset::AsText(*description), base.empty() ? "." : base);
+    const auto built = asset::BuildMesh(asset::AsText(input), base.empty() ? "." : base);
     if (!built) {
         return Failed(arguments, arguments.input, built.Error());
     }
@@ -100,12 +88,8 @@ int RunMesh(const Arguments& arguments) {
     return bytes ? Finish(arguments, *bytes) : Failed(arguments, arguments.input, bytes.Error());
 }
 
-int RunEffect(const Arguments& arguments) {
-    const auto description = asset::ReadInput(arguments.input);
-    if (!description) {
-        return Failed(arguments, arguments.input, description.Error());
-    }
-    const auto parsed = asset::ParseEffectDescription(asset::AsText(*description));
+int RunEffect(const Arguments& arguments, const Bytes& input) {
+    const auto parsed = asset::ParseEffectDescription(asset::AsText(input));
     if (!parsed) {
         return Failed(arguments, arguments.input, parsed.Error());
     }
@@ -113,16 +97,12 @@ int RunEffect(const Arguments& arguments) {
     return bytes ? Finish(arguments, *bytes) : Failed(arguments, arguments.input, bytes.Error());
 }
 
-int RunIcon(const Arguments& arguments) {
+int RunIcon(const Arguments& arguments, const Bytes& /*input*/) {
     return Finish(arguments, asset::WriteIconFile());
 }
 
-int RunInspect(const Arguments& arguments) {
-    const auto bytes = asset::ReadInput(arguments.input);
-    if (!bytes) {
-        return Failed(arguments, arguments.input, bytes.Error());
-    }
-    return asset::Inspect(arguments.input, *bytes, stdout);
+int RunInspect(const Arguments& arguments, const Bytes& input) {
+    return asset::Inspect(arguments.input, input, stdout);
 }
 
 constexpr Command kCommands[] = {
@@ -248,5 +228,13 @@ int main(int count, char** values) {
         std::fwrite(command->help.data(), 1, command->help.size(), stderr);
         return 1;
     }
-    return command->run(arguments);
+    Bytes input;
+    if (command->needsInput) {
+        auto read = asset::ReadInput(arguments.input);
+        if (!read) {
+            return Failed(arguments, arguments.input, read.Error());
+        }
+        input = std::move(*read);
+    }
+    return command->run(arguments, input);
 }
