@@ -28,15 +28,36 @@ std::optional<Screenshot> Frame(XServer& server, const std::vector<std::string>&
         ADD_FAILURE() << command.back() << " showed no window; stderr:\n" << game.Stderr();
         return std::nullopt;
     }
-    std::this_thread::sleep_for(2s); // the first frames, and nothing moves in the scene
-    Screenshot shot = server.Capture(server.ClientGeometry(*window));
+    // The steerable sphere at the centre of an 800 by 600 client area says the scene is being drawn (under
+    // Wine the client area becomes a window of its own once the device exists).
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto sceneShows = [&] {
+        const Rectangle area = server.ClientGeometry(*window);
+        if (area.width != 800) {
+            return false;
+        }
+        const Screenshot shot = server.Capture(area);
+        const Rgb centre = shot.At(400, 300);
+        const Rgb sky = shot.At(400, 100);
+        return centre.blue > 100 && centre.blue > centre.red + 60 && centre.blue > centre.green + 50 &&
+               sky.red + sky.green + sky.blue < 10;
+    };
+    while (!sceneShows() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    // Nothing moves in the scene: the first frame that stays is the one to compare.
+    auto shot = sceneShows() ? server.SettledCapture(*window, 20s) : std::nullopt;
+    if (!shot) {
+        ADD_FAILURE() << command.back() << " never showed a settled frame; stderr:\n" << game.Stderr();
+    }
     game.Kill();
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(server.WaitUntilGone(kTitle, 10s)) << command.back() << "'s window stayed after it was ended";
     return shot;
 }
 
 TEST(CompareBuilds, TheSameEarlyFrameFromBothBuildsAgreesPixelByPixel) {
     XServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
     Environment environment = {{"DISPLAY", server.DisplayName()},       {"WAYLAND_DISPLAY", std::nullopt},
                                {"WINEPREFIX", VORASK_WINE_PREFIX},      {"WINEDEBUG", "-all"},
                                {"WINEDLLOVERRIDES", "mscoree,mshtml="}, {"ASAN_OPTIONS", "detect_leaks=0"}};

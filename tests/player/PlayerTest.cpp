@@ -58,7 +58,10 @@ bool WaitFor(Condition condition, std::chrono::milliseconds timeout) {
 
 class PlayerTest : public testing::Test {
 protected:
-    void SetUp() override { server_ = std::make_unique<XServer>(); }
+    void SetUp() override {
+        server_ = std::make_unique<XServer>();
+        ASSERT_TRUE(server_->Running()) << server_->Error();
+    }
 
     void TearDown() override {
         game_.reset();
@@ -203,8 +206,7 @@ TEST_F(PlayerTest, EscapeThenNoKeepsTheGameRunningAndDrawing) {
     const int noY = boxArea.y + boxArea.height / 2;
     AnswerNo(box);
 
-    ASSERT_TRUE(WaitFor([&] { return !server_->WindowExists(kQuestionTitle); }, 5s))
-        << "answering No did not close the box";
+    ASSERT_TRUE(server_->WaitUntilGone(kQuestionTitle, 5s)) << "answering No did not close the box";
 
     // Where the box covered the game window, only new frames can make the screen black again.
     const Rectangle area = server_->ClientGeometry(window);
@@ -281,18 +283,9 @@ protected:
 
     // Waits until the picture stops changing (the keys are up and the last frames are on the screen).
     Screenshot SettledShot(Window window) {
-        Screenshot last = Shot(window);
-        const bool settled = WaitFor(
-            [&] {
-                std::this_thread::sleep_for(60ms);
-                Screenshot next = Shot(window);
-                const bool same = next.SameAs(last);
-                last = std::move(next);
-                return same;
-            },
-            5s);
-        EXPECT_TRUE(settled) << "the picture kept changing after the keys were released";
-        return last;
+        auto settled = server_->SettledCapture(window, 5s);
+        EXPECT_TRUE(settled.has_value()) << "the picture kept changing after the keys were released";
+        return settled ? std::move(*settled) : Shot(window);
     }
 
     // Holds a key and says how far, in world units, a controller moving at two units a second went.

@@ -9,7 +9,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -53,7 +52,8 @@ XServer::XServer() {
     XSetErrorHandler(IgnoreXErrors);
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {
-        throw std::runtime_error("no pipe for Xvfb's display number");
+        error_ = "no pipe for Xvfb's display number";
+        return;
     }
     // Xvfb writes the number of the display it found free to the inherited pipe end.
     serverPid_ = SpawnDetached({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
@@ -66,12 +66,13 @@ XServer::XServer() {
     }
     close(pipeEnds[0]);
     if (serverPid_ < 0 || number.empty()) {
-        throw std::runtime_error("Xvfb did not start: is the xvfb package installed?");
+        error_ = "Xvfb did not start: is the xvfb package installed?";
+        return;
     }
     displayName_ = ":" + number;
     display_ = XOpenDisplay(displayName_.c_str());
     if (display_ == nullptr) {
-        throw std::runtime_error("cannot connect to Xvfb on " + displayName_);
+        error_ = "cannot connect to Xvfb on " + displayName_;
     }
 }
 
@@ -116,6 +117,9 @@ std::string TitleOf(Display* display, Window window) {
 } // namespace
 
 std::optional<Window> XServer::Find(Window parent, const std::string& title) {
+    if (display_ == nullptr) {
+        return std::nullopt;
+    }
     Window root = 0, parentOfParent = 0;
     Window* children = nullptr;
     unsigned count = 0;
@@ -157,6 +161,9 @@ bool XServer::WindowExists(const std::string& title) {
 }
 
 Rectangle XServer::Geometry(Window window) {
+    if (display_ == nullptr) {
+        return {};
+    }
     XWindowAttributes attributes{};
     XGetWindowAttributes(display_, window, &attributes);
     int x = 0, y = 0;
@@ -166,6 +173,9 @@ Rectangle XServer::Geometry(Window window) {
 }
 
 Rectangle XServer::ClientGeometry(Window window) {
+    if (display_ == nullptr) {
+        return {};
+    }
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
@@ -180,6 +190,9 @@ Rectangle XServer::ClientGeometry(Window window) {
 }
 
 Screenshot XServer::Capture(const Rectangle& area) {
+    if (display_ == nullptr || area.width <= 0 || area.height <= 0) {
+        return Screenshot(1, 1, {0xFFFFFF}); // white: never taken for anything the program drew
+    }
     // The root window's pixels are what the screen shows, overlapping windows included.
     XImage* image =
         XGetImage(display_, DefaultRootWindow(display_), area.x, area.y, static_cast<unsigned>(area.width),
@@ -197,7 +210,35 @@ Screenshot XServer::Capture(const Rectangle& area) {
     return Screenshot(area.width, area.height, std::move(pixels));
 }
 
+std::optional<Screenshot> XServer::SettledCapture(Window window, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    Screenshot last = Capture(ClientGeometry(window));
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        Screenshot next = Capture(ClientGeometry(window));
+        if (next.SameAs(last)) {
+            return next;
+        }
+        last = std::move(next);
+    }
+    return std::nullopt;
+}
+
+bool XServer::WaitUntilGone(const std::string& title, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (WindowExists(title)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 void XServer::RequestClose(Window window) {
+    if (display_ == nullptr) {
+        return;
+    }
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -219,6 +260,9 @@ bool XServer::SendKeyToFocus(const std::string& key) {
 }
 
 bool XServer::HasChildWindow(Window window) {
+    if (display_ == nullptr) {
+        return false;
+    }
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;

@@ -41,12 +41,15 @@ private:
 
 class XServer {
 public:
-    // Starts Xvfb on a free display with a white root window, so undrawn areas never pass for black.
+    // Starts Xvfb on a free display with a white root window, so undrawn areas never pass for black. When it
+    // cannot, Running() is false and Error() says why; the queries then find nothing and capture white.
     XServer();
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
+    bool Running() const { return display_ != nullptr; }
+    const std::string& Error() const { return error_; }
     const std::string& DisplayName() const { return displayName_; }
 
     // The first viewable window with this exact title, waiting up to timeout.
@@ -59,6 +62,11 @@ public:
     // (Wine without a window manager), its one child window.
     Rectangle ClientGeometry(Window window);
     Screenshot Capture(const Rectangle& area);
+    // The window's client area once two captures a short while apart agree (the picture has stopped
+    // changing), or nothing when it is still changing at the timeout.
+    std::optional<Screenshot> SettledCapture(Window window, std::chrono::milliseconds timeout);
+    // Waits until no viewable window has this title; false at the timeout.
+    bool WaitUntilGone(const std::string& title, std::chrono::milliseconds timeout);
 
     // The window manager's close request: a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
     void RequestClose(Window window);
@@ -83,6 +91,7 @@ private:
     std::optional<Window> Find(Window parent, const std::string& title);
 
     int serverPid_ = -1;
+    std::string error_;
     std::string displayName_;
     _XDisplay* display_ = nullptr;
 };

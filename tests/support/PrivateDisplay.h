@@ -5,6 +5,8 @@
 
 #include "player/XServer.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -13,6 +15,9 @@ namespace vorask::testing_support {
 inline player::XServer& PrivateDisplay() {
     static const std::unique_ptr<player::XServer> server = [] {
         auto started = std::make_unique<player::XServer>();
+        if (!started->Running()) {
+            ADD_FAILURE() << "no private display: " << started->Error();
+        }
         setenv("DISPLAY", started->DisplayName().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         return started;
