@@ -8,6 +8,8 @@ std::string Diagnostic::Text() const {
         return "byte " + std::to_string(where.offset) + ": " + message;
     case Location::Kind::kWord:
         return "word " + std::to_string(where.offset) + ": " + message;
+    case Location::Kind::kElement:
+        return "element " + std::to_string(where.offset) + ": " + message;
     case Location::Kind::kText:
         return std::to_string(where.line) + ":" + std::to_string(where.column) + ": " + message;
     case Location::Kind::kNone:

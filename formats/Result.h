@@ -6,7 +6,8 @@
 // Contract: a Result is a value or an error, never both and never neither; asking a failed Result for its
 // value, or a good one for its error, is a programming error (asserted in debug builds). Describe() gives
 // the one text every tool prints: "SOURCE:LINE:COLUMN: message" for text, "SOURCE: word 12: message" and
-// "SOURCE: byte 8: message" for binaries, "SOURCE: message" when there is no position.
+// "SOURCE: byte 8: message" for binaries, "SOURCE: element 5: message" for a decoded shader's element,
+// "SOURCE: message" when there is no position.
 #pragma once
 
 #include <cassert>
@@ -19,9 +20,9 @@
 namespace vorask {
 
 struct Location {
-    enum class Kind : unsigned char { kNone, kByte, kWord, kText };
+    enum class Kind : unsigned char { kNone, kByte, kWord, kText, kElement };
     Kind kind = Kind::kNone;
-    std::size_t offset = 0; // bytes or words from the start of the input
+    std::size_t offset = 0; // bytes or words from the start of the input, or the index of a shader's element
     int line = 0;           // 1-based, for text
     int column = 0;         // 1-based, for text
 
@@ -29,6 +30,8 @@ struct Location {
     static Location AtByte(std::size_t offset) { return {Kind::kByte, offset, 0, 0}; }
     static Location AtWord(std::size_t offset) { return {Kind::kWord, offset, 0, 0}; }
     static Location AtText(int line, int column) { return {Kind::kText, 0, line, column}; }
+    // An element of a decoded shader (an instruction or a comment), counted from 0 after the version.
+    static Location AtElement(std::size_t index) { return {Kind::kElement, index, 0, 0}; }
     friend bool operator==(const Location&, const Location&) = default;
 };
 

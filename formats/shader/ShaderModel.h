@@ -1,10 +1,29 @@
-// What each shader model offers a shader: the size of its register files. Direct3D's rules, shared by
-// whoever checks a shader against its model and by the Direct3D layer that sizes its constant storage.
+// What each shader model offers a shader: its register files, how many registers each has, and what an
+// instruction may do with them. Direct3D's rules, shared by the validator (Validator.h) and by the Direct3D
+// layer that sizes its constant storage.
 #pragma once
 
 #include "formats/shader/Bytecode.h"
 
 namespace vorask::shader {
+
+// How a register of a file may be used by an ordinary instruction. The special files (the address, loop,
+// predicate, integer, boolean, sampler and label registers) are reached only through the instructions made
+// for them, which the validator checks one by one.
+enum class Access : std::uint8_t {
+    kNone,      // the model has no such file, or this translation does not offer it
+    kRead,      // a source: inputs, constants, textures, vPos and vFace
+    kWrite,     // a destination: outputs
+    kReadWrite, // temporaries
+    kSpecial,
+};
+
+struct RegisterFile {
+    unsigned count = 0; // 0: the model has no such registers
+    Access access = Access::kNone;
+};
+
+RegisterFile FileOf(const Version& version, RegisterType type);
 
 // Float constant registers: 256 in every vertex model (Direct3D's guaranteed minimum), 224 in ps_3_0, 32 in
 // ps_2_0 and ps_2_x.
@@ -16,5 +35,10 @@ inline constexpr unsigned kMaxPixelFloatConstants = 224;
 // Integer and boolean constants: 16 of each wherever a model has them.
 inline constexpr unsigned kIntConstants = 16;
 inline constexpr unsigned kBoolConstants = 16;
+
+// How deeply blocks may nest: loops (rep and loop together), ifs, and subroutine calls.
+inline constexpr int kMaxLoopNesting = 4;
+inline constexpr int kMaxIfNesting = 24;
+inline constexpr int kMaxCallNesting = 4;
 
 } // namespace vorask::shader

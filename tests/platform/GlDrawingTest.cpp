@@ -108,13 +108,13 @@ TEST_F(GlDrawingTest, EveryShaderOfTheGameAndTheSamplesCompiles) {
     const std::vector<std::string> vertexSources = {
         "vs_2_0\n.constant float4x4 a c0\n.constant float4x4 b c4\n.constant float4x4 p c8\ndcl_position v0\n"
         "dcl_color v1\nm4x4 r0, v0, c0\nm4x4 r1, r0, c4\nm4x4 oPos, r1, c8\nmov oD0, v1\n",
-        "vs_2_0\ndef c9, 0.5, 2, -1, 0\ndcl_position v0\nmova a0.x, c9.x\nmov r0, c[a0.x + 3]\nrcp r1.x, "
+        "vs_2_x\ndef c9, 0.5, 2, -1, 0\ndcl_position v0\nmova a0.x, c9.x\nmov r0, c[a0.x + 3]\nrcp r1.x, "
         "c9.y\n"
         "rsq r1.y, c9.y\nexp r1.z, c9.y\nlog r1.w, c9.y\nlit r2, r0\ndst r3, r0, r1\nlrp r4, c9.x, r0, r1\n"
         "frc r5, r0\nm3x3 r6.xyz, v0, c0\npow r7.x, r0.x, c9.y\ncrs r7.xyz, r0, r1\nnrm r8, r0\nabs r8, r8\n"
         "sincos r9.xy, r0.x, c10, c11\nslt r10, r0, r1\nsge r10, r0, r1\nmin r11, r0, r1\nmax r11, r0, r1\n"
         "rep i0\nadd r0, r0, c9\nbreak_ge r0.x, c9.y\nendrep\nif b0\nmov r0, -r0\nelse\nmov r0, "
-        "r0_abs\nendif\n"
+        "-r0\nendif\n"
         "loop aL, i1\nadd r0, r0, c[aL + 1]\nendloop\ncall l2\nmov oPos, r0\nmov oD0, r1\nmov oT0, r2\nret\n"
         "label l2\nmad r0, r0, c9.x, c9.z\nret\n",
         "vs_3_0\ndcl_position v0\ndcl_texcoord0 v1\ndcl_position o0\ndcl_texcoord0 o1\nsetp_gt p0, v1, c0\n"
@@ -124,7 +124,7 @@ TEST_F(GlDrawingTest, EveryShaderOfTheGameAndTheSamplesCompiles) {
         "ps_2_0\ndcl v0\nmov oC0, v0\n",
         "ps_2_0\ndcl v0\nmov_sat oC0, v0\n",
         "ps_2_0\ndef c5, 0.5, 0.5, 0.5, 1\ndcl v0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\ntexkill t0\n"
-        "add_pp r3, r0, v0_bias\nmul_sat r3, r3, v0_bx2\ncmp r5, r0, c5, r1\ndp2add r6, r0, r1, c5.x\nmov "
+        "add_pp r3, r0, -v0\nmul_sat r3, r3, v0\ncmp r5, r0, c5, r1\ndp2add r6, r0, r1, c5.x\nmov "
         "oC0, r3\n",
         "ps_3_0\ndcl_texcoord0_centroid v0\ndcl vPos.xy\ndcl vFace\ndcl_2d s0\ntexld r0, v0, s0\n"
         "texldd r1, v0, s0, v0, v0\ndsx r2, v0\ndsy r3, v0\nif_lt vFace, c0.x\nmov r0, -r0\nendif\n"

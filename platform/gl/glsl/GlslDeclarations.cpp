@@ -68,9 +68,21 @@ void Uniforms(const ShaderAnalysis& a, std::string& out) {
     }
 }
 
+bool Finite(const std::array<Token, 4>& value) {
+    for (Token bits : value) {
+        if (!std::isfinite(std::bit_cast<float>(bits))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void Literals(const ShaderAnalysis& a, std::string& out) {
+    // An infinity or a NaN has no literal: it is made from its bits in main(), which a constant cannot be.
     for (const auto& [number, value] : a.floatDefinitions) {
-        out += "const vec4 d3d_def" + std::to_string(number) + " = " + Vec4Literal(value) + ";\n";
+        out += (Finite(value) ? "const vec4 d3d_def" + std::to_string(number) + " = " + Vec4Literal(value)
+                              : "vec4 d3d_def" + std::to_string(number)) +
+               ";\n";
     }
     for (const auto& [number, value] : a.intDefinitions) {
         out += "const ivec4 d3d_defi" + std::to_string(number) + " = " + IVec4Literal(value) + ";\n";
@@ -213,6 +225,11 @@ std::string Declarations(const ShaderAnalysis& a) {
 
 std::string MainFunction(const ShaderAnalysis& a) {
     std::string out = "void main() {\n";
+    for (const auto& [number, value] : a.floatDefinitions) {
+        if (!Finite(value)) {
+            out += "    d3d_def" + std::to_string(number) + " = " + Vec4Literal(value) + ";\n";
+        }
+    }
     if (a.NeedsConstantCopy()) {
         const StageUniforms& uniforms = a.Vertex() ? kVertexUniforms : kPixelUniforms;
         out += "    for (int k = 0; k < " + std::to_string(a.floatConstants) +

@@ -21,7 +21,11 @@ void Sample(GlslWriter& out, const Instruction& i, Lookup lookup) {
         call = "texture(" + SamplerUniform(sampler) + ", " + coordinate + lanes + ")";
         break;
     case Lookup::kProjected:
-        call = "textureProj(" + SamplerUniform(sampler) + ", " + coordinate + ")";
+        // GLSL has no projected cube lookup; Direct3D divides by w for every texture type.
+        call =
+            std::string(lanes) == ".xy"
+                ? "textureProj(" + SamplerUniform(sampler) + ", " + coordinate + ")"
+                : "texture(" + SamplerUniform(sampler) + ", (" + coordinate + " / " + coordinate + ".w).xyz)";
         break;
     case Lookup::kBiased:
         call = "texture(" + SamplerUniform(sampler) + ", " + coordinate + lanes + ", " + coordinate + ".w)";
@@ -32,7 +36,7 @@ void Sample(GlslWriter& out, const Instruction& i, Lookup lookup) {
         break;
     case Lookup::kGradient:
         call = "textureGrad(" + SamplerUniform(sampler) + ", " + coordinate + lanes + ", " +
-               out.Source(i, 2) + ".xy, " + out.Source(i, 3) + ".xy)";
+               out.Source(i, 2) + lanes + ", " + out.Source(i, 3) + lanes + ")";
         break;
     }
     out.Assign(i, call);

@@ -1,6 +1,7 @@
 #include "platform/gl/glsl/GlslTranslator.h"
 
 #include "formats/shader/Decoder.h"
+#include "formats/shader/Validator.h"
 #include "platform/gl/glsl/GlslDeclarations.h"
 #include "platform/gl/glsl/GlslEmitters.h"
 
@@ -38,6 +39,10 @@ Result<TranslatedShader> TranslateToGlsl(std::span<const Token> words) {
     const auto decoded = Decode(words);
     if (!decoded) {
         return decoded.Error();
+    }
+    // What Direct3D refuses is refused before any GLSL is written, so whatever is accepted compiles.
+    if (Status valid = Validate(*decoded); !valid) {
+        return valid.Error();
     }
     const auto analysis = Analyse(*decoded);
     if (!analysis) {

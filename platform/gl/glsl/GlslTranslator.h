@@ -7,8 +7,8 @@
 // decoder reads the stream (formats/shader/Decoder.h), the analysis collects what the shader declares and
 // touches (ShaderAnalysis.h), and the emitters write the body one instruction at a time (GlslEmitters.h),
 // between the declarations and main() (GlslDeclarations.h).
-// Refused, with a reason: streams the decoder refuses, relative addressing of anything but constants, and
-// the register files the translation does not offer.
+// Refused, with a reason: streams the decoder refuses, shaders Direct3D's runtime refuses (the validator,
+// formats/shader/Validator.h), and relative addressing of anything but constants.
 #pragma once
 
 #include "formats/Result.h"

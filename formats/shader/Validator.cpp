@@ -1,0 +1,629 @@
+#include "formats/shader/Validator.h"
+
+#include "formats/shader/ShaderModel.h"
+#include "formats/shader/Syntax.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace vorask::shader {
+
+namespace {
+
+// What a source operand of an instruction must be.
+enum class Role {
+    kFloat,     // an ordinary value: temporaries, inputs, constants, textures, vPos, vFace
+    kInteger,   // i# of rep and loop
+    kCondition, // b#, or p0 from 2_x on, of if and callnz
+    kPredicate, // p0 of breakp
+    kLoop,      // aL of loop
+    kLabel,     // l# of call, callnz and label
+    kSampler,   // s# of the texture loads
+};
+
+Role RoleOf(const Instruction& instruction, std::size_t source) {
+    switch (instruction.opcode) {
+    case kRep:
+        return Role::kInteger;
+    case kLoop:
+        return source == 0 ? Role::kLoop : Role::kInteger;
+    case kIf:
+        return Role::kCondition;
+    case kCall:
+    case kLabel:
+        return Role::kLabel;
+    case kCallNz:
+        return source == 0 ? Role::kLabel : Role::kCondition;
+    case kBreakP:
+        return Role::kPredicate;
+    case kTex:
+    case kTexLdl:
+    case kTexLdd:
+        return source == 1 ? Role::kSampler : Role::kFloat;
+    default:
+        return Role::kFloat;
+    }
+}
+
+// The number of consecutive registers a matrix macro's second source spans.
+unsigned MatrixRegisters(Opcode opcode) {
+    switch (opcode) {
+    case kM4x4:
+    case kM3x4:
+        return 4;
+    case kM4x3:
+    case kM3x3:
+        return 3;
+    case kM3x2:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+class Validator {
+public:
+    explicit Validator(const Shader& shader) : shader_(shader), version_(shader.version) {}
+
+    Status Run() {
+        for (index_ = 0; index_ < shader_.elements.size() && !error_; ++index_) {
+            if (const auto* instruction = std::get_if<Instruction>(&shader_.elements[index_])) {
+                Visit(*instruction);
+            }
+        }
+        if (!error_) {
+            Finish();
+        }
+        return error_ ? Status(*error_) : Status();
+    }
+
+private:
+    enum class BlockKind { kIf, kRep, kLoop };
+    struct Block {
+        BlockKind kind;
+        bool sawElse = false;
+    };
+
+    bool Fail(std::string message) {
+        if (!error_) {
+            error_ = Failure(std::move(message), Location::AtElement(index_));
+        }
+        return false;
+    }
+
+    bool Vertex() const { return version_.IsVertex(); }
+    std::string Name(RegisterType type, unsigned number) const {
+        std::string name = FormatRegister(version_, type, number);
+        return name.empty() ? "a register of type " + std::to_string(static_cast<int>(type)) : name;
+    }
+
+    void Visit(const Instruction& instruction) {
+        const InstructionInfo& info = *FindInstruction(instruction.opcode);
+        mnemonic_ = std::string(info.mnemonic);
+        if ((info.models & version_.Model()) == 0) {
+            Fail(mnemonic_ + " is not an instruction of " + version_.Name());
+            return;
+        }
+        if (programEnded_ && instruction.opcode != kLabel) {
+            Fail(mnemonic_ +
+                 " after the end of the program or subroutine: only a label may follow a ret there");
+            return;
+        }
+        if (instruction.predicate && !CheckPredicateOperand(*instruction.predicate)) {
+            return;
+        }
+        switch (info.shape) {
+        case Shape::kDeclaration:
+            Declare(instruction);
+            return;
+        case Shape::kDefinition:
+        case Shape::kBoolDefinition:
+            Define(instruction);
+            return;
+        case Shape::kDestination:
+        case Shape::kSources:
+            break;
+        }
+        if (instruction.destination && !CheckDestination(instruction, *instruction.destination)) {
+            return;
+        }
+        for (std::size_t i = 0; i < instruction.sources.size(); ++i) {
+            if (!CheckSource(instruction, i)) {
+                return;
+            }
+        }
+        Flow(instruction);
+    }
+
+    // dcl: what the model lets a shader declare, once each.
+    void Declare(const Instruction& instruction) {
+        const Destination& d = *instruction.destination;
+        const Declaration& declaration = instruction.declaration;
+        const std::string name = Name(d.type, d.number);
+        if (d.relative) {
+            Fail("a declaration of an indexed register");
+            return;
+        }
+        if ((d.resultModifiers & kResultSaturate) != 0) {
+            Fail("dcl takes no _sat");
+            return;
+        }
+        const bool model3 = version_.major >= 3;
+        bool usage = false;   // the declaration names a usage
+        bool sampler = false; // the declaration names a texture type
+        switch (d.type) {
+        case RegisterType::Input:
+            usage = Vertex() || model3;
+            break;
+        case RegisterType::Output:
+            if (!Vertex() || !model3) {
+                Fail(name + " cannot be declared in " + version_.Name());
+                return;
+            }
+            usage = true;
+            break;
+        case RegisterType::Address: // t# of a model-2 pixel shader
+        case RegisterType::MiscType:
+            if (Vertex() || (d.type == RegisterType::Address) == model3) {
+                Fail(name + " cannot be declared in " + version_.Name());
+                return;
+            }
+            break;
+        case RegisterType::Sampler:
+            sampler = true;
+            break;
+        default:
+            Fail(name + " cannot be declared in " + version_.Name());
+            return;
+        }
+        if (!CheckNumber(d.type, d.number)) {
+            return;
+        }
+        if (sampler) {
+            if (TextureTypeName(declaration.textureType).empty()) {
+                Fail("the sampler " + name + " is declared without a 2d, cube or volume texture type");
+                return;
+            }
+        } else if (declaration.textureType != 0) {
+            Fail(name + " is declared with a texture type, which only samplers have");
+            return;
+        }
+        if (usage) {
+            if (UsageName(declaration.usage).empty()) {
+                Fail(name + " is declared with an unknown usage " + std::to_string(declaration.usage));
+                return;
+            }
+        } else if (!sampler && (declaration.usage != 0 || declaration.usageIndex != 0)) {
+            Fail(name + " takes no usage in " + version_.Name());
+            return;
+        }
+        if ((d.resultModifiers & kResultCentroid) != 0 && (Vertex() || d.type == RegisterType::MiscType)) {
+            Fail("only pixel inputs are sampled at the centroid");
+            return;
+        }
+        if (d.writeMask == 0) {
+            Fail(name + " is declared with no components");
+            return;
+        }
+        if (!declared_.insert({d.type, d.number}).second) {
+            Fail(name + " is declared twice");
+            return;
+        }
+        if (usage && (d.type == RegisterType::Output || !Vertex()) &&
+            !semantics_[d.type == RegisterType::Output]
+                 .insert({declaration.usage, declaration.usageIndex})
+                 .second) {
+            Fail("two registers are declared with the semantic " + std::string(UsageName(declaration.usage)) +
+                 std::to_string(declaration.usageIndex));
+            return;
+        }
+        if (d.type == RegisterType::Output && declaration.usage == kUsagePosition &&
+            declaration.usageIndex == 0) {
+            positionDeclared_ = true;
+        }
+    }
+
+    // def, defi, defb: a literal into a constant of the instruction's own file.
+    void Define(const Instruction& instruction) {
+        const Destination& d = *instruction.destination;
+        const RegisterType wanted = instruction.opcode == kDef    ? RegisterType::Const
+                                    : instruction.opcode == kDefI ? RegisterType::ConstInt
+                                                                  : RegisterType::ConstBool;
+        if (d.type != wanted || d.relative) {
+            Fail(mnemonic_ + " defines " + Name(wanted, 0).substr(0, 1) + "# registers, not " +
+                 Name(d.type, d.number));
+            return;
+        }
+        CheckNumber(d.type, d.number);
+    }
+
+    bool CheckNumber(RegisterType type, unsigned number) {
+        const RegisterFile file = FileOf(version_, type);
+        if (file.count == 0) {
+            return Fail(mnemonic_ + ": " + version_.Name() + " has no " + Name(type, 0).substr(0, 1) +
+                        "# registers");
+        }
+        if (number >= file.count) {
+            return Fail(mnemonic_ + ": " + Name(type, number) + " is beyond the " +
+                        std::to_string(file.count) + " registers of its file in " + version_.Name());
+        }
+        return true;
+    }
+
+    bool CheckDestination(const Instruction& instruction, const Destination& d) {
+        const RegisterFile file = FileOf(version_, d.type);
+        const std::string name = Name(d.type, d.number);
+        switch (instruction.opcode) {
+        case kMova:
+            if (d.type != RegisterType::Address) {
+                return Fail("mova writes a0, not " + name);
+            }
+            break;
+        case kSetP:
+            if (d.type != RegisterType::Predicate) {
+                return Fail("setp writes p0, not " + name);
+            }
+            break;
+        case kTexKill: {
+            const bool allowed = d.type == RegisterType::Temp ||
+                                 (!Vertex() && version_.major < 3 && d.type == RegisterType::Address) ||
+                                 (!Vertex() && version_.major >= 3 && d.type == RegisterType::Input);
+            if (!allowed) {
+                return Fail("texkill tests a temporary or a texture coordinate, not " + name);
+            }
+            if (d.type != RegisterType::Temp && !Declared(d.type, d.number)) {
+                return false;
+            }
+            break;
+        }
+        default:
+            if (file.access != Access::kWrite && file.access != Access::kReadWrite) {
+                return Fail(mnemonic_ + " cannot write " + name);
+            }
+            break;
+        }
+        if (!CheckNumber(d.type, d.number)) {
+            return false;
+        }
+        if ((d.resultModifiers & kResultCentroid) != 0) {
+            return Fail("_centroid belongs to declarations");
+        }
+        if (d.writeMask == 0) {
+            return Fail(mnemonic_ + " writes no component");
+        }
+        if (instruction.opcode == kSinCos && d.writeMask != 1 && d.writeMask != 2 && d.writeMask != 3) {
+            return Fail("sincos writes .x, .y or .xy");
+        }
+        if (d.relative) {
+            if (!(Vertex() && version_.major >= 3 && d.type == RegisterType::Output)) {
+                return Fail(mnemonic_ + ": only vs_3_0 outputs are written through an index");
+            }
+            if (!CheckIndex(*d.relative)) {
+                return false;
+            }
+        } else if (d.type == RegisterType::Output && Vertex() && version_.major >= 3 &&
+                   !declared_.contains({d.type, d.number})) {
+            return Fail(mnemonic_ + " writes " + name + ", which is not declared");
+        }
+        return true;
+    }
+
+    bool CheckSource(const Instruction& instruction, std::size_t i) {
+        const Source& s = instruction.sources[i];
+        const std::string name = Name(s.type, s.number);
+        const Role role = RoleOf(instruction, i);
+        const auto wantType = [&](RegisterType wanted, const char* what) {
+            if (s.type != wanted) {
+                return Fail(mnemonic_ + " takes " + what + " there, not " + name);
+            }
+            if (s.relative) {
+                return Fail(mnemonic_ + ": " + name + " cannot be indexed");
+            }
+            return CheckNumber(s.type, s.number);
+        };
+        switch (role) {
+        case Role::kInteger:
+            return wantType(RegisterType::ConstInt, "an integer constant i#") && PlainModifier(s);
+        case Role::kLoop:
+            return wantType(RegisterType::Loop, "aL") && PlainModifier(s);
+        case Role::kLabel:
+            return wantType(RegisterType::Label, "a label l#") && PlainModifier(s);
+        case Role::kSampler:
+            return wantType(RegisterType::Sampler, "a sampler s#") && PlainModifier(s) &&
+                   Declared(s.type, s.number);
+        case Role::kPredicate:
+            return CheckPredicateOperand(s);
+        case Role::kCondition:
+            if (s.type == RegisterType::Predicate) {
+                return CheckPredicateOperand(s);
+            }
+            return wantType(RegisterType::ConstBool, "a boolean constant b# or p0") &&
+                   (s.modifier == kModNone || s.modifier == kModNot || Fail("a condition takes only !"));
+        case Role::kFloat:
+            break;
+        }
+        const RegisterFile file = FileOf(version_, s.type);
+        if (file.access != Access::kRead && file.access != Access::kReadWrite) {
+            return Fail(mnemonic_ + " cannot read " + name);
+        }
+        if (!CheckModifier(s)) {
+            return false;
+        }
+        if (s.relative) {
+            return CheckRelativeSource(s, file);
+        }
+        const unsigned span = i == 1 ? MatrixRegisters(instruction.opcode) : 1;
+        if (!CheckNumber(s.type, s.number) ||
+            (span > 1 && s.number + span > file.count &&
+             !Fail(mnemonic_ + ": the matrix " + name + " reaches past the registers of its file"))) {
+            return false;
+        }
+        const bool needsDeclaration = s.type == RegisterType::Input || s.type == RegisterType::MiscType ||
+                                      (s.type == RegisterType::Address && !Vertex());
+        return !needsDeclaration || Declared(s.type, s.number);
+    }
+
+    bool CheckRelativeSource(const Source& s, const RegisterFile& file) {
+        const bool indexable = (s.type == RegisterType::Const && (Vertex() || version_.major >= 3)) ||
+                               (s.type == RegisterType::Input && version_.major >= 3);
+        if (!indexable) {
+            return Fail(mnemonic_ + ": " + Name(s.type, s.number) + " cannot be indexed in " +
+                        version_.Name());
+        }
+        if (!Vertex() && s.relative->type != RegisterType::Loop) {
+            return Fail(mnemonic_ + ": pixel shaders index registers through aL only");
+        }
+        if (s.number >= file.count) {
+            return Fail(mnemonic_ + ": the offset " + std::to_string(s.number) + " is beyond the " +
+                        std::to_string(file.count) + " registers of its file");
+        }
+        return CheckIndex(*s.relative);
+    }
+
+    bool CheckIndex(const RelativeAddress& index) {
+        if (index.type == RegisterType::Loop) {
+            if (FileOf(version_, RegisterType::Loop).count == 0) {
+                return Fail(mnemonic_ + ": " + version_.Name() + " has no aL");
+            }
+            if (!InsideLoop()) {
+                return Fail(mnemonic_ + ": aL indexes only inside a loop");
+            }
+            return true;
+        }
+        if (!Vertex() || index.number != 0) {
+            return Fail(mnemonic_ + ": only a0 of a vertex shader indexes registers");
+        }
+        return true;
+    }
+
+    bool CheckModifier(const Source& s) {
+        switch (s.modifier) {
+        case kModNone:
+        case kModNegate:
+            return true;
+        case kModAbs:
+        case kModAbsNegate:
+            return version_.major >= 3 || Fail("_abs is a modifier of shader model 3");
+        case kModNot:
+            return Fail("! applies to conditions, not to " + Name(s.type, s.number));
+        default: {
+            const ModifierSpelling spelling = SpellModifier(s.modifier);
+            return Fail(mnemonic_ + ": " + std::string(spelling.prefix) + "x" +
+                        (spelling.suffix.empty() ? "" : "_" + std::string(spelling.suffix)) +
+                        " is a source modifier of shader model 1");
+        }
+        }
+    }
+
+    bool PlainModifier(const Source& s) {
+        return s.modifier == kModNone ||
+               Fail(mnemonic_ + ": " + Name(s.type, s.number) + " takes no modifier");
+    }
+
+    bool CheckPredicateOperand(const Source& s) {
+        if (s.type != RegisterType::Predicate || s.relative) {
+            return Fail(mnemonic_ + ": a predicate is p0, not " + Name(s.type, s.number));
+        }
+        if (!CheckNumber(s.type, s.number)) {
+            return false;
+        }
+        return s.modifier == kModNone || s.modifier == kModNot || Fail("a predicate takes only !");
+    }
+
+    bool Declared(RegisterType type, unsigned number) {
+        return declared_.contains({type, number}) ||
+               Fail(mnemonic_ + " reads " + Name(type, number) + ", which is not declared");
+    }
+
+    bool InsideLoop() const {
+        for (const Block& block : blocks_) {
+            if (block.kind == BlockKind::kLoop) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    int Depth(BlockKind kind) const {
+        int depth = 0;
+        for (const Block& block : blocks_) {
+            depth +=
+                (block.kind == kind || (kind == BlockKind::kRep && block.kind == BlockKind::kLoop)) ? 1 : 0;
+        }
+        return depth;
+    }
+
+    bool InAnyLoop() const {
+        for (const Block& block : blocks_) {
+            if (block.kind != BlockKind::kIf) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Open(BlockKind kind) {
+        blocks_.push_back({kind});
+        if (kind == BlockKind::kIf ? Depth(kind) > kMaxIfNesting : Depth(BlockKind::kRep) > kMaxLoopNesting) {
+            Fail(mnemonic_ + " nests too deeply");
+        }
+    }
+
+    void Close(BlockKind kind) {
+        if (blocks_.empty() || blocks_.back().kind != kind) {
+            Fail(mnemonic_ + " closes a block it did not open");
+            return;
+        }
+        blocks_.pop_back();
+    }
+
+    // Blocks, subroutines and calls.
+    void Flow(const Instruction& instruction) {
+        switch (instruction.opcode) {
+        case kIf:
+        case kIfC:
+            Open(BlockKind::kIf);
+            break;
+        case kElse:
+            if (blocks_.empty() || blocks_.back().kind != BlockKind::kIf || blocks_.back().sawElse) {
+                Fail("else without an if of its own");
+                return;
+            }
+            blocks_.back().sawElse = true;
+            break;
+        case kEndIf:
+            Close(BlockKind::kIf);
+            break;
+        case kRep:
+            Open(BlockKind::kRep);
+            break;
+        case kEndRep:
+            Close(BlockKind::kRep);
+            break;
+        case kLoop:
+            Open(BlockKind::kLoop);
+            break;
+        case kEndLoop:
+            Close(BlockKind::kLoop);
+            break;
+        case kBreak:
+        case kBreakC:
+        case kBreakP:
+            if (!InAnyLoop()) {
+                Fail(mnemonic_ + " outside a loop");
+            }
+            break;
+        case kRet:
+            if (blocks_.empty()) {
+                programEnded_ = true;
+            }
+            break;
+        case kLabel: {
+            const unsigned label = instruction.sources[0].number;
+            if (!blocks_.empty() || !programEnded_) {
+                Fail(
+                    "label l" + std::to_string(label) +
+                    " before the ret of the program or subroutine it follows: subroutines stand after a ret");
+                return;
+            }
+            if (!calls_.emplace(label, std::set<unsigned>{}).second) {
+                Fail("label l" + std::to_string(label) + " is defined twice");
+                return;
+            }
+            section_ = static_cast<int>(label);
+            programEnded_ = false;
+            break;
+        }
+        case kCall:
+        case kCallNz:
+            calls_[static_cast<unsigned>(section_ == kMain ? kMainLabel : section_)].insert(
+                instruction.sources[0].number);
+            called_.insert(instruction.sources[0].number);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void Finish() {
+        index_ = shader_.elements.size();
+        if (!blocks_.empty()) {
+            Fail("a block is left open at the end of the shader");
+            return;
+        }
+        if (section_ != kMain && !programEnded_) {
+            Fail("subroutine l" + std::to_string(section_) + " does not end with ret");
+            return;
+        }
+        for (unsigned label : called_) {
+            if (!calls_.contains(label)) {
+                Fail("a call of l" + std::to_string(label) + ", which no label defines");
+                return;
+            }
+        }
+        // No subroutine may reach itself; the calls nest only so deep.
+        std::map<unsigned, int> depth; // the deepest call chain below each label, -1 while it is being walked
+        for (const auto& [label, callees] : calls_) {
+            if (Deepest(label, depth) < 0) {
+                Fail("subroutine l" + std::to_string(label) + " calls itself");
+                return;
+            }
+        }
+        if (Deepest(kMainLabel, depth) > kMaxCallNesting) {
+            Fail("subroutine calls nest more than " + std::to_string(kMaxCallNesting) + " deep");
+            return;
+        }
+        if (Vertex() && version_.major >= 3 && !positionDeclared_) {
+            Fail("vs_3_0 declares no position output (dcl_position o#)");
+        }
+    }
+
+    // The length of the longest call chain from label, or -1 when it leads back to a label on its way.
+    int Deepest(unsigned label, std::map<unsigned, int>& depth) const {
+        if (auto found = depth.find(label); found != depth.end()) {
+            return found->second;
+        }
+        depth[label] = -1;
+        int deepest = 0;
+        if (auto callees = calls_.find(label); callees != calls_.end()) {
+            for (unsigned callee : callees->second) {
+                const int below = Deepest(callee, depth);
+                if (below < 0) {
+                    return -1;
+                }
+                deepest = std::max(deepest, below + 1);
+            }
+        }
+        depth[label] = deepest;
+        return deepest;
+    }
+
+    static constexpr int kMain = -1;
+    static constexpr unsigned kMainLabel = 0xFFFFFFFF; // the program's own body in the call graph
+
+    const Shader& shader_;
+    Version version_;
+    std::size_t index_ = 0;
+    std::string mnemonic_;
+    std::optional<Diagnostic> error_;
+
+    std::set<std::pair<RegisterType, unsigned>> declared_;
+    std::set<std::pair<unsigned, unsigned>> semantics_[2]; // of inputs, of outputs
+    bool positionDeclared_ = false;
+    std::vector<Block> blocks_;
+    bool programEnded_ = false;
+    int section_ = kMain;
+    std::map<unsigned, std::set<unsigned>> calls_ = {{kMainLabel, {}}}; // who calls whom
+    std::set<unsigned> called_;
+};
+
+} // namespace
+
+Status Validate(const Shader& shader) {
+    return Validator(shader).Run();
+}
+
+} // namespace vorask::shader
