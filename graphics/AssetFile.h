@@ -1,6 +1,8 @@
 // Reading an asset file whole: opened in binary mode, its size found by seeking to the end, then one read
 // into one heap buffer of exactly that size. Nothing is allocated from a failed size and nothing is read
-// past what the file gave. The buffer is aligned for any type, so shader files can be read as tokens.
+// past what the file gave. Only regular files are opened (not folders, pipes or devices), and none larger
+// than kMaxAssetFileSize: no asset of this program comes near it, so a larger size is a fault, not data.
+// The buffer is aligned for any type, so shader files can be read as tokens.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +12,8 @@
 
 namespace vorask::Graphics {
 
+inline constexpr std::size_t kMaxAssetFileSize = std::size_t{256} << 20; // 256 MiB
+
 struct AssetBytes {
     struct Free {
         void operator()(std::uint8_t* bytes) const { std::free(bytes); }
@@ -17,7 +21,6 @@ struct AssetBytes {
 
     std::unique_ptr<std::uint8_t, Free> bytes; // null when the file could not be read whole
     std::size_t size = 0;
-    bool opened = false; // false when the file could not even be opened
 
     bool Complete() const { return bytes != nullptr; }
     const std::uint8_t* Data() const { return bytes.get(); }

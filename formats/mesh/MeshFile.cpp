@@ -121,7 +121,9 @@ Result<std::vector<std::uint8_t>> WriteMeshFile(const Mesh& mesh) {
 
 std::uint32_t ColorFromFloats(float red, float green, float blue, float alpha) {
     const auto channel = [](float value) {
-        return static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+        // A NaN counts as 0; clamping alone would pass it on to the conversion.
+        return static_cast<std::uint32_t>(
+            std::lround((value > 0.0f ? std::min(value, 1.0f) : 0.0f) * 255.0f));
     };
     return channel(alpha) << 24 | channel(red) << 16 | channel(green) << 8 | channel(blue);
 }

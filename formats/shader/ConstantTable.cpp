@@ -113,6 +113,7 @@ Result<ConstantTable> ReadConstantTable(std::span<const Token> payload) {
     if (count > bytes.Size() / kInfoSize) {
         return Failure("the constant table claims more constants than it holds", Location::AtByte(12));
     }
+    std::size_t nameBytes = 0;
     for (Token i = 0; i < count; ++i) {
         const std::size_t at = infos + std::size_t{i} * kInfoSize;
         ConstantInfo constant;
@@ -123,6 +124,12 @@ Result<ConstantTable> ReadConstantTable(std::span<const Token> payload) {
             !bytes.Word16(at + 10, reserved) || !bytes.Word32(at + 12, typeInfo) ||
             !bytes.Word32(at + 16, defaultValue) || !bytes.String(name, constant.name)) {
             return Failure("constant " + std::to_string(i) + " lies outside the table", Location::AtByte(at));
+        }
+        // Names of their own add up to less than the table; names shared by many constants would make the
+        // copies grow far beyond it, so the work stays bounded by the table's size.
+        nameBytes += constant.name.size() + 1;
+        if (nameBytes > bytes.Size()) {
+            return Failure("the constants' names add up to more than the table holds", Location::AtByte(at));
         }
         Token members = 0;
         if (!bytes.Word16(typeInfo, constant.parameterClass) ||

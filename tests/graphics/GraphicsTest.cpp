@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -224,6 +226,22 @@ TEST_F(GraphicsTest, UnreadableShaderFilesNeverReachDirect3D) {
         ASSERT_NE(effect, nullptr) << "the effect exists whatever its shaders";
         EXPECT_EQ(effect->ConstantTable(), nullptr);
     }
+    EXPECT_THAT(fake::Calls(), IsEmpty());
+}
+
+// A folder reports a nonsensical size when seeked to its end, and a pipe would wait for a writer: neither is
+// read, and nothing reaches the device (an empty vertex-shader name makes the folder's own path).
+TEST_F(GraphicsTest, FoldersAndPipesInPlaceOfAssetFilesAreNotRead) {
+    fs::create_directories(folder_ / "data/folder.mesh.binary");
+    ::mkfifo(Path("data/pipe.mesh.binary").c_str(), 0600);
+    ::mkfifo(Path("data/pipe.ps").c_str(), 0600);
+    EXPECT_EQ(Graphics::LoadMesh(Path("data/folder.mesh.binary").c_str()), nullptr);
+    EXPECT_EQ(Graphics::LoadMesh(Path("data/pipe.mesh.binary").c_str()), nullptr);
+    EXPECT_EQ(Graphics::LoadEffect(Spawn({}), Path("data").c_str()), nullptr);
+    Write("data/e.effect.binary", EffectBytes("", "pipe.ps", 0));
+    const auto effect = Graphics::LoadEffect(Spawn({}), Path("data/e.effect.binary").c_str());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->ConstantTable(), nullptr);
     EXPECT_THAT(fake::Calls(), IsEmpty());
 }
 

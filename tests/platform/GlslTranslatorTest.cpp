@@ -19,8 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using shader::Token;
 
+// The model's rules are the translator's to check here, not the assembler's.
 std::vector<Token> Assembled(const std::string& source) {
-    const auto words = asset::Assemble(source);
+    const auto words = asset::Assemble(source, asset::AssemblyChecks::kEncodingOnly);
     EXPECT_TRUE(words) << source << "\n" << (words ? "" : words.Error().Text());
     return words ? *words : std::vector<Token>{};
 }

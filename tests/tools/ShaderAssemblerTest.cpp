@@ -18,8 +18,10 @@ namespace {
 using shader::Token;
 using testing::ElementsAreArray;
 
-std::vector<Token> AssembleOrFail(const std::string& text) {
-    const auto words = Assemble(text);
+// Most of these cases are fragments of shaders, about their encoding: the model's rules are not checked.
+std::vector<Token> AssembleOrFail(const std::string& text,
+                                  AssemblyChecks checks = AssemblyChecks::kEncodingOnly) {
+    const auto words = Assemble(text, checks);
     EXPECT_TRUE(words) << text << "\n" << (words ? "" : words.Error().Text());
     return words ? *words : std::vector<Token>{};
 }
@@ -304,12 +306,43 @@ TEST(ShaderAssembler, ErrorsNameTheLineAndColumn) {
         {"vs_3_0\nsincos r0.xy, r1.x, c0, c1", 2, 1, "sincos takes 1 source operand"},
     };
     for (const ErrorCase& c : cases) {
+        const auto result = Assemble(c.source, AssemblyChecks::kEncodingOnly);
+        ASSERT_FALSE(result) << c.source;
+        EXPECT_EQ(result.Error().where, Location::AtText(c.line, c.column))
+            << c.source << ": " << result.Error().Text();
+        EXPECT_THAT(result.Error().message, testing::HasSubstr(c.message)) << c.source;
+    }
+}
+
+// A shader that assembles but breaks its model's rules is refused at the line of the instruction at fault.
+TEST(ShaderAssembler, ChecksTheShaderModelsRulesAtTheLineAtFault) {
+    const std::vector<ErrorCase> cases = {
+        {"vs_2_0\ndcl_position v0\nmov oPos, c300", 3, 1, "c300 is beyond the 256 registers"},
+        {"vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oD0, v1", 4, 1, "reads v1, which is not declared"},
+        {"ps_2_0\ndcl_color v1\nmov oC0, v1", 2, 1, "v1 takes no usage in ps_2_0"},
+        {"ps_2_0\ndcl s1\nmov oC0, c0", 2, 1, "without a 2d, cube or volume texture type"},
+    };
+    for (const ErrorCase& c : cases) {
         const auto result = Assemble(c.source);
         ASSERT_FALSE(result) << c.source;
         EXPECT_EQ(result.Error().where, Location::AtText(c.line, c.column))
             << c.source << ": " << result.Error().Text();
         EXPECT_THAT(result.Error().message, testing::HasSubstr(c.message)) << c.source;
     }
+    // What the token fields cannot count is refused too, not wrapped around.
+    std::string longComment = "vs_2_0\n.comment";
+    for (int i = 0; i < 32768; ++i) {
+        longComment += " 0x1";
+    }
+    EXPECT_THAT(Assemble(longComment + "\n", AssemblyChecks::kEncodingOnly).Error().message,
+                testing::HasSubstr("more than the 32,767 a comment token can count"));
+    EXPECT_THAT(Assemble("vs_2_0\n.constant float4 " + std::string(140000, 'n') + " c0\n",
+                         AssemblyChecks::kEncodingOnly)
+                    .Error()
+                    .message,
+                testing::HasSubstr("more than the 32,767 a comment token can count"));
+    EXPECT_THAT(Assemble("vs_2_0\nmov r0, c[a0.x + 3000]\n", AssemblyChecks::kEncodingOnly).Error().message,
+                testing::HasSubstr("beyond 2047"));
 }
 
 TEST(ShaderDecoder, RefusesMalformedStreamsWithoutReadingPastThem) {

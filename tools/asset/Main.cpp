@@ -132,8 +132,10 @@ compilers too; a constant table the directives cannot express is kept as a .comm
      R"(usage: vorask-asset mesh DESCRIPTION -o OUTPUT
 
 A description is one line ("#" starts a comment):
-  sphere radius R detail N color RED GREEN BLUE     lit by a fixed light from the viewer's upper left
-  floor size S tiles N color R G B [R2 G2 B2]       in the xz plane, facing up; two colours: a checkerboard
+  sphere radius R detail N color RED GREEN BLUE     lit by a fixed light from the viewer's upper left;
+                                                    detail 3 to 500
+  floor size S tiles N color R G B [R2 G2 B2]       in the xz plane, facing up; two colours: a checkerboard;
+                                                    1 to 500 tiles a side
   obj FILE [color R G B]                            Wavefront OBJ, vertex colours (v x y z r g b) times color
 Colours run from 0 to 1. Triangles run counter-clockwise seen from outside.
 )",

@@ -15,6 +15,13 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
+// What the builder makes stays well inside the largest asset the program reads (256 MiB): a sphere of detail
+// 500 is 501 x 1001 vertices and 6 x 500 x 1000 indices (20 MB), a floor of 500 x 500 tiles 1,000,000
+// vertices and 1,500,000 indices (22 MB).
+constexpr int kMaxDetail = 500;
+constexpr int kMaxTiles = 500;
+constexpr float kMaxExtent = 1e6f;
+
 struct Vec {
     float x, y, z;
 };
@@ -229,8 +236,10 @@ Result<Mesh> BuildMesh(std::string_view description, const std::string& baseDire
         if (!error.empty()) {
             return Failure(error);
         }
-        if (radius[0] <= 0 || detail[0] < 3 || detail[0] > 2000) {
-            return Failure("a sphere needs a positive radius and a detail from 3 to 2000");
+        // Written so that a NaN, which compares false with everything, fails each test.
+        if (!(radius[0] > 0 && radius[0] <= kMaxExtent) || !(detail[0] >= 3 && detail[0] <= kMaxDetail)) {
+            return Failure("a sphere needs a radius above 0 and up to 10^6 and a detail from 3 to " +
+                           std::to_string(kMaxDetail));
         }
         return BuildSphere(radius[0], static_cast<int>(detail[0]), {rgb[0], rgb[1], rgb[2]});
     }
@@ -241,8 +250,9 @@ Result<Mesh> BuildMesh(std::string_view description, const std::string& baseDire
         if (!error.empty()) {
             return Failure(error);
         }
-        if (size[0] <= 0 || tiles[0] < 1 || tiles[0] > 4000) {
-            return Failure("a floor needs a positive size and from 1 to 4000 tiles a side");
+        if (!(size[0] > 0 && size[0] <= kMaxExtent) || !(tiles[0] >= 1 && tiles[0] <= kMaxTiles)) {
+            return Failure("a floor needs a size above 0 and up to 10^6 and from 1 to " +
+                           std::to_string(kMaxTiles) + " tiles a side");
         }
         const Rgb first{rgb[0], rgb[1], rgb[2]};
         const Rgb second = rgb.size() >= 6 ? Rgb{rgb[3], rgb[4], rgb[5]} : first;

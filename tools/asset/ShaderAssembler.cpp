@@ -3,6 +3,7 @@
 #include "formats/shader/ConstantTable.h"
 #include "formats/shader/Encoder.h"
 #include "formats/shader/Syntax.h"
+#include "formats/shader/Validator.h"
 #include "tools/asset/ConstantDirective.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ public:
 
     bool Ok() const { return !error_.has_value(); }
     const std::optional<Diagnostic>& Error() const { return error_; }
+    int Number() const { return number_; }
 
     // Records the line's first mistake; false, for returning.
     bool Fail(int column, std::string message) {
@@ -519,13 +521,14 @@ public:
                 Directive(line);
             } else {
                 shader_.elements.emplace_back(parser_->ParseInstruction(line));
+                lines_.push_back(number);
             }
         }
         error_ = line.Error();
         return line.Ok();
     }
 
-    Result<std::vector<Token>> Finish(int lastLine) {
+    Result<std::vector<Token>> Finish(int lastLine, AssemblyChecks checks) {
         if (error_) {
             return *error_;
         }
@@ -536,6 +539,15 @@ public:
             table_.target = version_->Name();
             table_.version = version_->ToToken();
             shader_.elements.insert(shader_.elements.begin(), WriteConstantTable(table_));
+            lines_.insert(lines_.begin(), tableLine_);
+        }
+        if (checks == AssemblyChecks::kDirect3D) {
+            if (Status valid = Validate(shader_); !valid) {
+                // The validator names the element; the text names its line.
+                const std::size_t element = valid.Error().where.offset;
+                const int line = element < lines_.size() ? lines_[element] : lastLine;
+                return Failure(valid.Error().message, Location::AtText(line, 1));
+            }
         }
         auto words = Encode(shader_);
         if (!words) {
@@ -573,6 +585,7 @@ private:
             }
             table_.creator = rest.substr(1, rest.size() - 2);
             wantTable_ = true;
+            tableLine_ = tableLine_ == 0 ? line.Number() : tableLine_;
         } else if (directive == "comment") {
             Comment comment;
             while (!line.AtEnd() && line.Ok()) {
@@ -580,6 +593,7 @@ private:
                 comment.payload.push_back(ParseHexWord(line, line.Literal(), wordColumn));
             }
             shader_.elements.emplace_back(std::move(comment));
+            lines_.push_back(line.Number());
         } else {
             line.Fail(column, "unknown directive '." + std::string(directive) + "'");
         }
@@ -618,6 +632,7 @@ private:
         }
         table_.constants.push_back(std::move(constant));
         wantTable_ = true;
+        tableLine_ = tableLine_ == 0 ? line.Number() : tableLine_;
     }
 
     std::optional<shader::Version> version_;
@@ -625,12 +640,14 @@ private:
     Shader shader_;
     ConstantTable table_;
     bool wantTable_ = false;
+    int tableLine_ = 0;      // the first directive of the constant table
+    std::vector<int> lines_; // the line of each element
     std::optional<Diagnostic> error_;
 };
 
 } // namespace
 
-Result<std::vector<Token>> Assemble(std::string_view text) {
+Result<std::vector<Token>> Assemble(std::string_view text, AssemblyChecks checks) {
     Assembler assembler;
     int number = 0;
     for (std::size_t start = 0; start <= text.size();) {
@@ -644,7 +661,7 @@ Result<std::vector<Token>> Assemble(std::string_view text) {
             break;
         }
     }
-    return assembler.Finish(number);
+    return assembler.Finish(number, checks);
 }
 
 } // namespace vorask::asset

@@ -11,7 +11,9 @@
 //   .comment WORD...               a raw comment block of hexadecimal words, where it stands
 // A constant table is written, right after the version token, when the text names a constant or a creator.
 // Mnemonics, operand counts and spellings come from the bytecode's own tables (formats/shader), so the
-// assembler reads exactly what the disassembler writes.
+// assembler reads exactly what the disassembler writes. The shader is then checked as Direct3D's runtime
+// checks it (formats/shader/Validator.h), so what assembles is what the program can draw; a check of the
+// encoding alone serves tools that must reproduce any stream the format holds.
 #pragma once
 
 #include "formats/Result.h"
@@ -22,7 +24,13 @@
 
 namespace vorask::asset {
 
+enum class AssemblyChecks {
+    kDirect3D,     // what Direct3D accepts: the shader model's rules besides the encoding
+    kEncodingOnly, // only what the bytecode format can hold
+};
+
 // The words, or the first error at its line and column.
-Result<std::vector<shader::Token>> Assemble(std::string_view text);
+Result<std::vector<shader::Token>> Assemble(std::string_view text,
+                                            AssemblyChecks checks = AssemblyChecks::kDirect3D);
 
 } // namespace vorask::asset
