@@ -22,9 +22,12 @@ vorask_require_packages() {
 }
 
 # What every native build needs: the compiler, CMake with Ninja, GoogleTest, SDL2, libepoxy and Xlib,
-# and what the asset tools are built with (tinyobjloader, stb).
+# and what the asset tools are built with (tinyobjloader, stb); the translator's tests check GLSL with glslang.
 VORASK_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libsdl2-dev libepoxy-dev
-    libx11-dev libtinyobjloader-dev libstb-dev)
+    libx11-dev libtinyobjloader-dev libstb-dev glslang-dev)
+
+# What the fuzz preset is built with: clang and its libFuzzer and sanitizer runtimes.
+VORASK_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 # What running the program on a private X server needs: Xvfb, OpenGL with Mesa's software driver
 # (llvmpipe), the core fonts SDL's message boxes are drawn with, and xdotool to act as the player.

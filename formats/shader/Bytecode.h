@@ -34,13 +34,15 @@ inline constexpr Token kOpcodeMask = 0xFFFF;
 inline constexpr int kControlShift = 16; // 8 bits
 inline constexpr int kLengthShift = 24;  // 4 bits: the words after the token
 inline constexpr Token kPredicatedBit = 1u << 28;
-inline constexpr Token kCoissueBit = 1u << 30;
+inline constexpr Token kReservedInstructionBit = 1u << 29;
+inline constexpr Token kCoissueBit = 1u << 30; // shader model 1 only
 // Bits of a comment token.
 inline constexpr int kCommentLengthShift = 16;
 inline constexpr Token kCommentLengthMask = 0x7FFF; // after the shift
 // Bits of a parameter token.
 inline constexpr Token kParameterBit = 0x80000000u;
 inline constexpr Token kRelativeBit = 1u << 13;
+inline constexpr Token kReservedParameterBits = 3u << 14;
 inline constexpr Token kRegisterNumberMask = 0x7FF;
 inline constexpr int kSwizzleShift = 16;        // 8 bits, sources
 inline constexpr int kWriteMaskShift = 16;      // 4 bits, destinations
@@ -48,8 +50,9 @@ inline constexpr int kResultModifierShift = 20; // 4 bits, destinations
 inline constexpr int kModifierShift = 24;       // 4 bits: source modifier, or model 1's shift scale
 // Bits of a declaration's usage token.
 inline constexpr Token kUsageMask = 0x1F;
-inline constexpr int kUsageIndexShift = 16;  // 4 bits
-inline constexpr int kTextureTypeShift = 27; // 4 bits
+inline constexpr int kUsageIndexShift = 16;             // 4 bits
+inline constexpr int kTextureTypeShift = 27;            // 4 bits
+inline constexpr Token kReservedUsageBits = 0x07F0FFE0; // bits 26-20 and 15-5 of a declaration token
 
 enum class ShaderType { Vertex, Pixel };
 

@@ -47,7 +47,16 @@ public:
         if (type != RegisterType::Address && type != RegisterType::Loop) {
             return Fail("relative addressing through a register that is neither a0 nor aL");
         }
-        relative = RelativeAddress{type, address & kRegisterNumberMask, (address >> kSwizzleShift) & 0x3};
+        // The index is a0 with one component replicated, or aL as it stands: nothing else of a source token.
+        const unsigned swizzle = (address >> kSwizzleShift) & 0xFF;
+        const unsigned component = swizzle & 0x3;
+        const bool replicated =
+            type == RegisterType::Loop ? swizzle == kIdentitySwizzle : swizzle == component * 0x55;
+        if ((address & kRegisterNumberMask) != 0 || !replicated || (address & kReservedParameterBits) != 0 ||
+            (address & kRelativeBit) != 0 || ((address >> kModifierShift) & 0xF) != 0) {
+            return Fail("an index register token with bits its form does not have");
+        }
+        relative = RelativeAddress{type, 0, component};
         return true;
     }
 
@@ -56,10 +65,16 @@ public:
         if (!Parameter(token)) {
             return false;
         }
+        if (token & kReservedParameterBits) {
+            return Fail("a destination token with reserved bits set");
+        }
         destination.type = RegisterTypeOf(token);
         destination.number = token & kRegisterNumberMask;
         destination.writeMask = (token >> kWriteMaskShift) & 0xF;
         destination.resultModifiers = (token >> kResultModifierShift) & 0xF;
+        if (destination.resultModifiers & ~(kResultSaturate | kResultPartialPrecision | kResultCentroid)) {
+            return Fail("an unknown result modifier");
+        }
         if ((token >> kModifierShift) & 0xF) {
             return Fail("a shift scale, which only shader model 1 has");
         }
@@ -70,6 +85,9 @@ public:
         Token token = 0;
         if (!Parameter(token)) {
             return false;
+        }
+        if (token & kReservedParameterBits) {
+            return Fail("a source token with reserved bits set");
         }
         source.type = RegisterTypeOf(token);
         source.number = token & kRegisterNumberMask;
@@ -100,11 +118,26 @@ bool DecodeInstruction(Token head, const Version& version, Reader& reader, Instr
     }
     instruction.opcode = info->opcode;
     instruction.control = (head >> kControlShift) & 0xFF;
+    const bool controlKnown = info->control == Control::kComparison
+                                  ? instruction.control >= kGt && instruction.control <= kLe
+                              : info->control == Control::kTextureVariant ? instruction.control <= kTexBias
+                                                                          : instruction.control == 0;
+    if (!controlKnown) {
+        return reader.Fail(std::string(info->mnemonic) + " with control bits " +
+                           std::to_string(instruction.control) + ", which it does not take");
+    }
+    if ((head & kPredicatedBit) && (info->shape == Shape::kDeclaration || info->shape == Shape::kDefinition ||
+                                    info->shape == Shape::kBoolDefinition)) {
+        return reader.Fail(std::string(info->mnemonic) + " cannot be predicated");
+    }
     switch (info->shape) {
     case Shape::kDeclaration: {
         Token usage = 0;
         if (!reader.Parameter(usage)) {
             return false;
+        }
+        if (usage & kReservedUsageBits) {
+            return reader.Fail("a declaration token with reserved bits set");
         }
         instruction.declaration = Declaration{usage & kUsageMask, (usage >> kUsageIndexShift) & 0xF,
                                               (usage >> kTextureTypeShift) & 0xF};
@@ -117,6 +150,9 @@ bool DecodeInstruction(Token head, const Version& version, Reader& reader, Instr
         instruction.destination.emplace();
         if (!reader.ReadDestination(*instruction.destination)) {
             return false;
+        }
+        if (instruction.destination->resultModifiers != 0 || instruction.destination->relative) {
+            return reader.Fail(std::string(info->mnemonic) + " with a result modifier or an index");
         }
         const int count = info->shape == Shape::kBoolDefinition ? 1 : 4;
         for (int i = 0; i < count; ++i) {
@@ -189,8 +225,8 @@ Result<Shader> Decode(std::span<const Token> words) {
             at += 1 + length;
             continue;
         }
-        if (head & (kParameterBit | kCoissueBit)) {
-            return Failure("not an instruction token", Location::AtWord(at));
+        if (head & (kParameterBit | kCoissueBit | kReservedInstructionBit)) {
+            return Failure("not an instruction token of shader model 2 or 3", Location::AtWord(at));
         }
         const std::size_t length = (head >> kLengthShift) & 0xF;
         if (length > words.size() - at - 1) {

@@ -361,9 +361,15 @@ private:
              !Fail(mnemonic_ + ": the matrix " + name + " reaches past the registers of its file"))) {
             return false;
         }
+        // Every register a matrix's rows take from the inputs must be declared, not only its first.
         const bool needsDeclaration = s.type == RegisterType::Input || s.type == RegisterType::MiscType ||
                                       (s.type == RegisterType::Address && !Vertex());
-        return !needsDeclaration || Declared(s.type, s.number);
+        for (unsigned k = 0; needsDeclaration && k < span; ++k) {
+            if (!Declared(s.type, s.number + k)) {
+                return false;
+            }
+        }
+        return true;
     }
 
     bool CheckRelativeSource(const Source& s, const RegisterFile& file) {

@@ -213,6 +213,11 @@ public:
             }
         }
         if (line.Accept('[')) {
+            if (named->type == RegisterType::Const2 || named->type == RegisterType::Const3 ||
+                named->type == RegisterType::Const4) {
+                line.Fail(column, "c2048 and above cannot be indexed: index from c, as in c[a0.x + 2048]");
+                return {};
+            }
             named->number += Index(line, column, relative);
         }
         return *named;
@@ -452,10 +457,13 @@ private:
             line.Expect(',', "','");
             const int column = line.Column();
             const std::string_view value = line.Literal();
-            if (value != "true" && value != "false" && value != "1" && value != "0") {
+            if (value.starts_with("0x")) {
+                instruction.literal[0] = ParseHexWord(line, value, column); // a word other than 0 and 1
+            } else if (value != "true" && value != "false" && value != "1" && value != "0") {
                 line.Fail(column, "expected true or false");
+            } else {
+                instruction.literal[0] = value == "true" || value == "1" ? 1 : 0;
             }
-            instruction.literal[0] = value == "true" || value == "1" ? 1 : 0;
             break;
         }
         case Shape::kDestination:

@@ -6,6 +6,7 @@
 #include "tools/asset/ConstantDirective.h"
 
 #include <bit>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -125,7 +126,9 @@ public:
         }
         case Shape::kBoolDefinition:
             return mnemonic + " " + DestinationText(*instruction.destination) + ", " +
-                   (instruction.literal[0] ? "true" : "false");
+                   (instruction.literal[0] > 1 ? Hex(instruction.literal[0])
+                    : instruction.literal[0]   ? "true"
+                                               : "false");
         case Shape::kDestination:
         case Shape::kSources:
             break;
@@ -165,27 +168,30 @@ public:
     }
 
 private:
-    // dcl with its usage or texture type: dcl_texcoord3, dcl_2d; model-2 pixel inputs and vPos/vFace take
-    // none.
+    // dcl with its usage or texture type: dcl_texcoord3, dcl_2d. Model-2 pixel inputs, vPos and vFace carry
+    // neither, and print as plain dcl; a token the assembly cannot express in one suffix is refused.
     std::string Declaration(const Instruction& instruction, std::string mnemonic) {
         const shader::Declaration& d = instruction.declaration;
         const RegisterType type = instruction.destination->type;
-        if (type == RegisterType::Sampler) {
+        const bool hasUsage = d.usage != 0 || d.usageIndex != 0;
+        if (d.textureType != 0) {
             const std::string_view texture = TextureTypeName(d.textureType);
-            if (texture.empty()) {
-                Fail("a sampler declared with unknown texture type " + std::to_string(d.textureType));
+            if (texture.empty() || hasUsage) {
+                Fail("a declaration with texture type " + std::to_string(d.textureType) + " and usage " +
+                     std::to_string(d.usage) + ", which no dcl suffix expresses");
             }
             return mnemonic + "_" + std::string(texture);
         }
-        if ((version_.IsVertex() || version_.major >= 3) && type != RegisterType::MiscType) {
-            const std::string_view usage = UsageName(d.usage);
-            if (usage.empty()) {
-                Fail("a declaration with unknown usage " + std::to_string(d.usage));
-            }
-            return mnemonic + "_" + std::string(usage) +
-                   (d.usageIndex != 0 ? std::to_string(d.usageIndex) : "");
+        const bool usual = (version_.IsVertex() || version_.major >= 3) && type != RegisterType::MiscType &&
+                           type != RegisterType::Sampler;
+        if (!usual && !hasUsage) {
+            return mnemonic;
         }
-        return mnemonic;
+        const std::string_view usage = UsageName(d.usage);
+        if (usage.empty()) {
+            Fail("a declaration with unknown usage " + std::to_string(d.usage));
+        }
+        return mnemonic + "_" + std::string(usage) + (d.usageIndex != 0 ? std::to_string(d.usageIndex) : "");
     }
 
     void Fail(std::string message) {
@@ -198,23 +204,43 @@ private:
     std::optional<std::string> error_;
 };
 
+// Whether the .constant directive can spell a name: letters, digits and underscores, not a digit first.
+bool IsDirectiveName(const std::string& name) {
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) {
+        return false;
+    }
+    for (char c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The .creator and .constant lines of a table, when the directives can say all it holds.
-std::optional<std::string> TableDirectives(const Comment& comment, const Version& version, Printer& printer) {
+std::optional<std::string> TableDirectives(const Comment& comment, const Version& version) {
     const auto table = ReadConstantTable(comment.payload);
     if (!table || table->flags != 0 || table->target != version.Name() ||
         table->version != version.ToToken()) {
         return std::nullopt;
     }
+    if (table->creator.find_first_of("\r\n") != std::string::npos) {
+        return std::nullopt; // the directive is one line
+    }
     std::string text = ".creator \"" + table->creator + "\"\n";
     for (const ConstantInfo& constant : table->constants) {
         const auto type = ConstantTypeName(constant);
-        if (!type || constant.name.empty() || constant.name.find_first_of(" \t\"") != std::string::npos) {
+        if (!type || !IsDirectiveName(constant.name)) {
             return std::nullopt;
         }
-        text +=
-            ".constant " + *type + " " + constant.name + " " +
-            printer.Register(RegisterSetType(constant.registerSet), constant.registerIndex, std::nullopt) +
-            "\n";
+        // The register must read back as itself: a table may name registers beyond what the assembly spells.
+        const RegisterType file = RegisterSetType(constant.registerSet);
+        const std::string where = FormatRegister(version, file, constant.registerIndex);
+        const auto parsed = ParseRegister(version, where);
+        if (where.empty() || !parsed || parsed->type != file || parsed->number != constant.registerIndex) {
+            return std::nullopt;
+        }
+        text += ".constant " + *type + " " + constant.name + " " + where + "\n";
     }
     // Only a table the assembler writes again word for word is given as directives.
     Comment rewritten = WriteConstantTable(*table);
@@ -234,7 +260,7 @@ Result<std::string> Disassemble(std::span<const Token> words) {
     for (std::size_t i = 0; i < shader.elements.size(); ++i) {
         if (const auto* comment = std::get_if<Comment>(&shader.elements[i])) {
             if (i == 0) {
-                if (const auto directives = TableDirectives(*comment, shader.version, printer)) {
+                if (const auto directives = TableDirectives(*comment, shader.version)) {
                     text += *directives;
                     continue;
                 }
