@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -100,6 +101,37 @@ TEST_F(AssetCommand, InspectSaysPlainlyWhatIsWrongWithAMalformedFile) {
         printed.assign(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>());
         EXPECT_THAT(printed, testing::HasSubstr(expected));
     }
+}
+
+// Mistakes with files: one line naming the file and what is wrong, exit status 1, and nothing deleted that
+// the tool did not write.
+TEST_F(AssetCommand, FoldersAndEmptyFilesAreRefusedAndNoFolderIsDeleted) {
+    const std::string source = Write("good.asm", "ps_2_0\ndcl v0\nmov oC0, v0\n");
+    const std::string empty = Write("empty.ps.binary", "");
+    const std::string folder = (folder_ / "an-empty-folder").string();
+    fs::create_directories(folder);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error; // the start of the one line on standard error
+    };
+    const std::vector<Case> cases = {
+        {{"assemble", source, "-o", folder}, folder + ": cannot write the file: it is a folder"},
+        {{"assemble", folder, "-o", (folder_ / "out.bin").string()},
+         folder + ": cannot read the file: it is a folder"},
+        {{"disassemble", empty}, empty + ": 0 bytes is not a whole number of 4-byte tokens"},
+        {{"inspect", folder}, folder + ": cannot read the file: it is a folder"},
+        {{"inspect", (folder_ / "missing.bin").string()},
+         (folder_ / "missing.bin").string() + ": cannot read the file: it does not exist"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = RunTool(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments[0];
+        EXPECT_THAT(run.errors, testing::StartsWith(c.error));
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+        EXPECT_TRUE(fs::is_directory(folder)) << "the folder given as the output is still there";
+    }
+    player::ChildProcess inspect({VORASK_ASSET_TOOL, "inspect", empty}, ".", {});
+    EXPECT_EQ(inspect.WaitForExit(std::chrono::seconds(10)), 1) << "an empty shader file is malformed";
 }
 
 TEST(DataFolder, TheBuildMakesEveryFileTheSceneLoads) {
