@@ -30,6 +30,13 @@ const std::string& SdlErrorText();
 // is no display; SDL's offscreen and dummy drivers are refused, since nobody would see their windows.
 bool EnsureVideo();
 
+// The exit status of a run whose display went away under it (-1, as a run that could not go on).
+inline constexpr int kDisplayLostStatus = 255;
+
+// From now on, a lost X display connection ends the process at once with kDisplayLostStatus, after one line
+// on standard error saying so.
+void WatchDisplayConnection();
+
 // The SDL window of a handle, or null when the window does not exist.
 SDL_Window* WindowOf(HWND window);
 

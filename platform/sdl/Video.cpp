@@ -29,6 +29,9 @@ bool EnsureVideo() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    if (std::strcmp(driver, "x11") == 0) {
+        WatchDisplayConnection();
+    }
     // SDL stays initialised until the process ends, which closes the display connection. Shutting it
     // down at exit would unload the GL driver while its allocations are live, and leak checkers would
     // then report them without names.

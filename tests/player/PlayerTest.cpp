@@ -5,13 +5,16 @@
 #include "player/ChildProcess.h"
 #include "player/XServer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
 
 namespace vorask::player {
@@ -250,6 +253,22 @@ TEST_F(PlayerTest, WithoutADisplayTheFailureIsPrintedAndTheExitStatusIs255) {
         << printed;
 }
 
+TEST_F(PlayerTest, WhenTheDisplayGoesAwayTheProgramEndsAtOnceSayingWhy) {
+    if (launcher_.wine) {
+        GTEST_SKIP() << "Wine's own X11 driver meets a lost display; a Windows program never does";
+    }
+    StartGame();
+    const Window window = WaitForGameWindow();
+    ASSERT_TRUE(WaitUntilBlack(window, 10s)) << "the game shows no frame";
+    const auto killed = std::chrono::steady_clock::now();
+    server_->Kill();
+    const auto status = game_->WaitForExit(10s);
+    ASSERT_TRUE(status.has_value()) << "the program hung when its display went away";
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, 2s);
+    EXPECT_EQ(*status, 255);
+    EXPECT_THAT(game_->Stderr(), testing::HasSubstr("the connection to the display"));
+}
+
 // The fixed scene, started from the folder that holds data/, as a player sees it.
 class SceneTest : public PlayerTest {
 protected:
@@ -420,6 +439,120 @@ TEST_F(SceneTest, EscapeThenYesAndTheCloseRequestEndCleanlyWithTheSceneLoaded) {
         ExpectExit(escape ? 1 : 0); // a leak or a use after release would end it with the sanitizers' status
     }
 }
+
+// Broken data files through the real program: loaders stay silent and leave out what they cannot load, so
+// the window opens, frames go on, the rest of the scene is drawn and the program ends as always.
+struct BrokenData {
+    const char* name;
+    const char* file;   // in data/
+    const char* damage; // truncated, garbage, huge-counts, empty, folder, pipe, vertex-shader
+    bool steerable;     // the blue sphere at the centre must still be drawn
+    bool floor;         // the floor below it
+    bool green;         // the green sphere where it stands alone
+    bool nativeOnly;    // a Windows program meets no such file
+};
+
+std::ostream& operator<<(std::ostream& out, const BrokenData& c) {
+    return out << c.name;
+}
+
+class BrokenDataTest : public SceneTest, public testing::WithParamInterface<BrokenData> {
+protected:
+    // A copy of the program's data/ with one file broken, in a folder of the test's own.
+    std::filesystem::path Prepare(const BrokenData& c) {
+        namespace fs = std::filesystem;
+        const fs::path folder = fs::path(testing::TempDir()) /
+                                ("broken-" + std::string(c.name) + "-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::copy(fs::path(launcher_.dataDirectory) / "data", folder / "data", fs::copy_options::recursive);
+        const fs::path file = folder / "data" / c.file;
+        const std::string damage = c.damage;
+        std::vector<char> bytes;
+        if (damage == "truncated" || damage == "garbage" || damage == "huge-counts") {
+            std::ifstream in(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        if (damage == "truncated") {
+            bytes.resize(bytes.size() / 2 + 1);
+        } else if (damage == "garbage") {
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                bytes[i] = static_cast<char>((i * 7919 + 13) & 0xFF);
+            }
+        } else if (damage == "huge-counts") {
+            bytes[3] = static_cast<char>(0x7F); // V near 2^31
+            bytes[7] = static_cast<char>(0x7F);
+        }
+        if (damage == "folder" || damage == "pipe" || damage == "vertex-shader") {
+            fs::remove(file);
+        }
+        if (damage == "folder") {
+            fs::create_directories(file);
+        } else if (damage == "pipe") {
+            ::mkfifo(file.c_str(), 0600);
+        } else if (damage == "vertex-shader") {
+            fs::copy_file(folder / "data" / "default.vs.binary", file);
+        } else {
+            std::ofstream(file, std::ios::binary | std::ios::trunc)
+                .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        return folder;
+    }
+};
+
+TEST_P(BrokenDataTest, LeavesOutWhatCannotBeLoadedAndDrawsTheRest) {
+    const BrokenData& c = GetParam();
+    if (c.nativeOnly && launcher_.wine) {
+        GTEST_SKIP() << "Windows has no such file";
+    }
+    const auto folder = Prepare(c);
+    StartGame({}, folder.string());
+    const Window window = WaitForGameWindow();
+    ASSERT_NE(window, 0u);
+    // The scene's frames: the floor, or else the background, is on the screen once frames are drawn.
+    const auto drawn = [&] {
+        const Screenshot shot = Shot(window);
+        return shot.Width() == 800 && NearlyBlack(shot.At(400, 100)) &&
+               (!c.floor || shot.At(400, 560).red > 40);
+    };
+    ASSERT_TRUE(WaitFor(drawn, 10s)) << "no frame of the scene; stderr:\n" << game_->Stderr();
+    const auto settled = server_->SettledCapture(window, 10s);
+    ASSERT_TRUE(settled.has_value());
+    const Screenshot& shot = *settled;
+    if (c.steerable) {
+        EXPECT_TRUE(Blue(shot.At(400, 300))) << "the steerable sphere";
+    }
+    if (c.green) {
+        const auto [gx, gy] = Project(4.6f, 0, 0);
+        const Rgb alone = shot.At(gx, gy);
+        EXPECT_GT(alone.green, alone.red + 30) << "the green sphere";
+    }
+    EXPECT_TRUE(game_->Running()) << "stderr:\n" << game_->Stderr();
+    server_->RequestClose(window);
+    ExpectExit(0); // a fault or a leak would end it with the sanitizers' status
+    if (HasFailure()) {
+        shot.Save(testing::TempDir() + "/broken-" + c.name + ".ppm");
+    }
+    std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BrokenDataTest,
+    testing::Values(
+        BrokenData{"TruncatedSphereMesh", "blueball.mesh.binary", "truncated", false, true, true, false},
+        BrokenData{"GarbageFloorMesh", "floor.mesh.binary", "garbage", true, false, true, false},
+        BrokenData{"HugeCountsInAMesh", "greenball.mesh.binary", "huge-counts", true, true, false, false},
+        BrokenData{"EmptyMesh", "greenball.mesh.binary", "empty", true, true, false, false},
+        BrokenData{"FolderInPlaceOfAMesh", "floor.mesh.binary", "folder", true, false, true, false},
+        BrokenData{"TruncatedEffect", "default.effect.binary", "truncated", false, false, true, false},
+        BrokenData{"FolderInPlaceOfAnEffect", "transparent.effect.binary", "folder", true, true, false,
+                   false},
+        BrokenData{"PipeInPlaceOfAnEffect", "transparent.effect.binary", "pipe", true, true, false, true},
+        BrokenData{"TruncatedVertexShader", "default.vs.binary", "truncated", false, false, false, false},
+        BrokenData{"GarbagePixelShader", "transparent.ps.binary", "garbage", true, true, false, false},
+        BrokenData{"VertexShaderInPlaceOfAPixelShader", "transparent.ps.binary", "vertex-shader", true, true,
+                   false, false}),
+    [](const testing::TestParamInfo<BrokenData>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vorask::player

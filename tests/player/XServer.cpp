@@ -210,6 +210,18 @@ Screenshot XServer::Capture(const Rectangle& area) {
     return Screenshot(area.width, area.height, std::move(pixels));
 }
 
+void XServer::Kill() {
+    if (display_ != nullptr) {
+        XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+    if (serverPid_ > 0) {
+        kill(serverPid_, SIGKILL);
+        waitpid(serverPid_, nullptr, 0);
+        serverPid_ = -1;
+    }
+}
+
 std::optional<Screenshot> XServer::SettledCapture(Window window, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     Screenshot last = Capture(ClientGeometry(window));

@@ -68,6 +68,10 @@ public:
     // Waits until no viewable window has this title; false at the timeout.
     bool WaitUntilGone(const std::string& title, std::chrono::milliseconds timeout);
 
+    // Ends the server at once, as a crash would (this side's connection closed first, so only the program's
+    // goes down with it); the queries then find nothing.
+    void Kill();
+
     // The window manager's close request: a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
     void RequestClose(Window window);
 
