@@ -3,6 +3,9 @@
 //   first-frame-ns <CLOCK_REALTIME at the first presented frame>
 //   frames <n> seconds <s>   (from the first to the n+1-th presented frame)
 // then ends the process. VORASK_PROBE_FRAMES sets n (default 0: stop at the first frame).
+// VORASK_PROBE_EVERY=m also reports, every m frames, "probe frame <i> seconds <s> rss-kb <k>" (the resident
+// memory), and VORASK_PROBE_CLOSE=1 ends the run by asking the window to close, as a player would, so the
+// program's own teardown (and a leak checker at its exit) runs instead of an immediate exit.
 #include <SDL.h>
 
 #include <cstdio>
@@ -19,26 +22,60 @@ long long Now(clockid_t clock) {
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
+long long Setting(const char* name, long long fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::atoll(value) : fallback;
+}
+
+long ResidentKilobytes() {
+    long pages = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 } // namespace
 
 extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     using Swap = void (*)(SDL_Window*);
     static const Swap real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
-    static const long long wanted =
-        std::getenv("VORASK_PROBE_FRAMES") ? std::atoll(std::getenv("VORASK_PROBE_FRAMES")) : 0;
+    static const long long wanted = Setting("VORASK_PROBE_FRAMES", 0);
+    static const long long every = Setting("VORASK_PROBE_EVERY", 0);
+    static const bool close = Setting("VORASK_PROBE_CLOSE", 0) != 0;
     static long long presented = 0;
     static long long firstMonotonic = 0;
+    static bool closing = false;
 
     real(window);
+    if (closing) {
+        return;
+    }
     if (presented == 0) {
         std::fprintf(stderr, "first-frame-ns %lld\n", Now(CLOCK_REALTIME));
         firstMonotonic = Now(CLOCK_MONOTONIC);
     }
+    const double seconds = static_cast<double>(Now(CLOCK_MONOTONIC) - firstMonotonic) / 1e9;
+    if (every > 0 && presented % every == 0) {
+        std::fprintf(stderr, "probe frame %lld seconds %.3f rss-kb %ld\n", presented, seconds,
+                     ResidentKilobytes());
+    }
     if (presented == wanted) {
-        const double seconds = static_cast<double>(Now(CLOCK_MONOTONIC) - firstMonotonic) / 1e9;
         std::fprintf(stderr, "frames %lld seconds %.6f\n", wanted, seconds);
         std::fflush(stderr);
-        _exit(0);
+        if (!close) {
+            _exit(0);
+        }
+        // The window manager's close request, as SDL reports it; the program then ends as it always does.
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = SDL_WINDOWEVENT_CLOSE;
+        event.window.windowID = SDL_GetWindowID(window);
+        SDL_PushEvent(&event);
+        closing = true;
     }
     ++presented;
 }
