@@ -112,6 +112,10 @@ private:
                  " after the end of the program or subroutine: only a label may follow a ret there");
             return;
         }
+        if (instruction.predicate && info.shape == Shape::kSources) {
+            Fail(mnemonic_ + " cannot be predicated: flow control tests p0 with if, breakp and callnz");
+            return;
+        }
         if (instruction.predicate && !CheckPredicateOperand(*instruction.predicate)) {
             return;
         }
@@ -290,6 +294,11 @@ private:
         }
         if ((d.resultModifiers & kResultCentroid) != 0) {
             return Fail("_centroid belongs to declarations");
+        }
+        const bool special =
+            instruction.opcode == kMova || instruction.opcode == kSetP || instruction.opcode == kTexKill;
+        if (special && d.resultModifiers != 0) {
+            return Fail(mnemonic_ + " takes no result modifier");
         }
         if (d.writeMask == 0) {
             return Fail(mnemonic_ + " writes no component");

@@ -142,6 +142,80 @@ INSTANTIATE_TEST_SUITE_P(
             "vs_3_0\ndef c0, 0.25, 0.5, 0.75, 1\ndcl_position v0\ndcl_position o0\ndcl_texcoord2 o3\n"
             "mov o0, v0\nmov o3, c0\n",
             "ps_3_0\ndcl_texcoord2 v5\nmov oC0, v5\n", 64, 128, 191},
+        // Registers read and written through an index: ps_3_0 inputs by aL, vs_3_0 outputs by a0.
+        BehaviourCase{
+            "InputsIndexedByTheLoopCounter",
+            "vs_3_0\ndef c0, 0.1, 0, 0, 0\ndef c1, 0, 0.2, 0, 0\ndef c2, 0, 0, 0.3, 0\ndcl_position v0\n"
+            "dcl_position o0\ndcl_texcoord0 o1\ndcl_texcoord1 o2\ndcl_texcoord2 o3\nmov o0, v0\n"
+            "mov o1, c0\nmov o2, c1\nmov o3, c2\n",
+            "ps_3_0\ndefi i0, 3, 0, 1, 0\ndef c7, 0, 0, 0, 0\ndcl_texcoord0 v0\ndcl_texcoord1 v1\n"
+            "dcl_texcoord2 v2\nmov r0, c7\nloop aL, i0\nadd r0, r0, v[aL]\nendloop\nmov oC0, r0\n",
+            26, 51, 77},
+        BehaviourCase{
+            "OutputsIndexedByTheAddressRegister",
+            "vs_3_0\ndef c0, 0.25, 0.5, 0.75, 1\ndef c2, 2, 0, 0, 0\ndcl_position v0\ndcl_position o0\n"
+            "dcl_texcoord0 o1\ndcl_texcoord1 o2\nmov o0, v0\nmova a0.x, c2.x\nmov o[a0.x], c0\n",
+            "ps_3_0\ndcl_texcoord1 v3\nmov oC0, v3\n", 64, 128, 191},
+        BehaviourCase{
+            "AnIndexedOutputLeavesTheOthers",
+            "vs_3_0\ndef c0, 0.25, 0.5, 0.75, 1\ndef c2, 2, 0, 0, 0\ndcl_position v0\ndcl_position o0\n"
+            "dcl_texcoord0 o1\ndcl_texcoord1 o2\nmov o0, v0\nmova a0.x, c2.x\nmov o[a0.x], c0\n",
+            "ps_3_0\ndcl_texcoord0 v3\nmov oC0, v3\n", 0, 0, 0},
+        // Predication: setp compares lane by lane; (p0) writes the lanes whose predicate holds, (!p0) the
+        // others; the predicate swizzle picks a lane of p0 for each lane written.
+        Pixel3("SetpGreaterThan", "setp_gt p0, c0, c0.y\nmov r0, c1\n(p0) mov r0, c0\n", 26, 51, 191),
+        Pixel3("PredicateNot", "setp_gt p0, c0, c0.y\nmov r0, c1\n(!p0) mov r0, c0\n", 64, 128, 77),
+        Pixel3("SetpEqual",
+               "def c2, 0, 0, 0, 0\ndef c3, 1, 1, 1, 1\nsetp_eq p0, c0, c0.y\nmov r0, c2\n"
+               "(p0) mov r0, c3\n",
+               0, 255, 0),
+        Pixel3("SetpGreaterOrEqual",
+               "def c2, 0, 0, 0, 0\ndef c3, 1, 1, 1, 1\nsetp_ge p0, c0, c0.y\nmov r0, c2\n"
+               "(p0) mov r0, c3\n",
+               0, 255, 255),
+        Pixel3("SetpLessThan",
+               "def c2, 0, 0, 0, 0\ndef c3, 1, 1, 1, 1\nsetp_lt p0, c0, c0.y\nmov r0, c2\n"
+               "(p0) mov r0, c3\n",
+               255, 0, 0),
+        Pixel3("SetpNotEqual",
+               "def c2, 0, 0, 0, 0\ndef c3, 1, 1, 1, 1\nsetp_ne p0, c0, c0.y\nmov r0, c2\n"
+               "(p0) mov r0, c3\n",
+               255, 0, 255),
+        Pixel3("SetpLessOrEqual",
+               "def c2, 0, 0, 0, 0\ndef c3, 1, 1, 1, 1\nsetp_le p0, c0, c0.y\nmov r0, c2\n"
+               "(p0) mov r0, c3\n",
+               255, 255, 0),
+        Pixel3("PredicateSwizzleReplicatesALane",
+               "def c2, 0, 0, 0, 0\ndef c3, 1, 1, 1, 1\nsetp_gt p0, c0, c0.y\n"
+               "mov r0, c2\n(p0.z) mov r0, c3\n",
+               255, 255, 255),
+        Pixel3("SetpUnderAMask",
+               "def c2, 0, 0, 0, 0\ndef c3, 1, 1, 1, 1\nsetp_gt p0, c3, c2\n"
+               "setp_lt p0.y, c3, c2\nmov r0, c2\n(p0) mov r0, c3\n",
+               255, 0, 255), // y alone compared again, false
+        Pixel3("BreakOnThePredicate",
+               "defi i0, 10, 0, 0, 0\ndef c2, 0.1, 0, 0, 0\ndef c3, 0, 0, 0, 0\nmov r0, c3\nrep i0\n"
+               "add r0, r0, c2.x\nsetp_ge p0.x, r0.x, c0.x\nbreakp p0.x\nendrep\n",
+               77, 77, 77),
+        BehaviourCase{
+            "CallOnThePredicate", kVertexModel3,
+            std::string("ps_3_0\n") + kConstants +
+                "setp_lt p0.x, c0.x, c0.y\nmov r0, c1\ncallnz l1, p0.x\nmov oC0, r0\nret\nlabel l1\n"
+                "mov r0, c0\nret\n",
+            64, 128, 191},
+        BehaviourCase{
+            "CallOnTheNegatedPredicate", kVertexModel3,
+            std::string("ps_3_0\n") + kConstants +
+                "setp_lt p0.x, c0.x, c0.y\nmov r0, c1\ncallnz l1, !p0.x\nmov oC0, r0\nret\nlabel l1\n"
+                "mov r0, c0\nret\n",
+            26, 51, 77},
+        Pixel3("IfOnThePredicate", "setp_gt p0, c0, c0.y\nif p0.z\nmov r0, c0\nelse\nmov r0, c1\nendif\n", 64,
+               128, 191),
+        BehaviourCase{"PredicatedInAVertexShader",
+                      std::string("vs_2_x\n") + kConstants +
+                          "dcl_position v0\nmov oPos, v0\nsetp_gt p0, c0, c0.y\nmov r0, c1\n(p0) mov r0, c0\n"
+                          "mov oD0, r0\n",
+                      kPixelModel2, 26, 51, 191},
         // Vertex shaders: what only they have, flow control, and what reaches the pixel stage.
         Vertex2("Slt", "slt r0, c0, c0.y\n", 255, 0, 0), Vertex2("Sge", "sge r0, c0, c0.y\n", 0, 255, 255),
         Vertex2("Lit", "def c2, 0.5, 0.5, 0, 2\nlit r0, c2\n", 255, 128, 64), // 1, x, y^w

@@ -125,8 +125,7 @@ void EmitDsy(GlslWriter& out, const Instruction& i) {
 }
 
 void EmitMova(GlslWriter& out, const Instruction& i) {
-    const std::string lanes(Lanes(i.destination->writeMask));
-    out.Line("a0" + lanes + " = ivec4(floor(" + out.Source(i, 0) + " + 0.5))" + lanes + ";");
+    out.Assign(i, "ivec4(floor(" + out.Source(i, 0) + " + 0.5))", GlslWriter::ValueKind::kInteger);
 }
 
 void EmitSetP(GlslWriter& out, const Instruction& i) {
@@ -135,9 +134,9 @@ void EmitSetP(GlslWriter& out, const Instruction& i) {
         out.Fail("setp with an unknown comparison");
         return;
     }
-    const std::string lanes(Lanes(i.destination->writeMask));
-    out.Line("p0" + lanes + " = " + std::string(comparison->vectorFunction) + "(" + out.Source(i, 0) + ", " +
-             out.Source(i, 1) + ")" + lanes + ";");
+    out.Assign(
+        i, std::string(comparison->vectorFunction) + "(" + out.Source(i, 0) + ", " + out.Source(i, 1) + ")",
+        GlslWriter::ValueKind::kBoolean);
 }
 
 } // namespace vorask::gl::glsl

@@ -115,10 +115,11 @@ void VertexInterface(const ShaderAnalysis& a, std::string& out) {
         out += "layout(location = " + std::to_string(input.registerNumber) + ") in vec4 v" +
                std::to_string(input.registerNumber) + ";\n";
     }
+    if (a.relativeInputs) {
+        out += "vec4 d3d_v[" + std::to_string(a.InputCount()) + "]; // v, for reads through an index\n";
+    }
     if (a.version.major >= 3) {
-        for (unsigned number : a.outputRegisters) {
-            out += "vec4 o" + std::to_string(number) + " = vec4(0.0);\n";
-        }
+        out += "vec4 d3d_o[" + std::to_string(a.OutputCount()) + "]; // o, which a0 may index\n";
         std::set<std::string> declared;
         for (const ShaderInput& output : a.outputs) {
             const std::string varying = VaryingName(output.usage, output.usageIndex);
@@ -138,6 +139,9 @@ void VertexInterface(const ShaderAnalysis& a, std::string& out) {
 }
 
 void PixelInterface(const ShaderAnalysis& a, std::string& out) {
+    if (a.relativeInputs) {
+        out += "vec4 d3d_v[" + std::to_string(a.InputCount()) + "]; // v, for reads through aL\n";
+    }
     std::set<std::string> declared;
     for (const auto& [number, input] : a.pixelInputs) {
         if (declared.insert(input.varying).second) {
@@ -158,7 +162,26 @@ void PixelInterface(const ShaderAnalysis& a, std::string& out) {
     out += "vec4 d3d_vpos = vec4(0.0);\nvec4 d3d_vface = vec4(1.0);\n";
 }
 
+// The input array of a shader that indexes its inputs: every declared register, the rest 0.
+void FillInputs(const ShaderAnalysis& a, std::string& out) {
+    if (!a.relativeInputs) {
+        return;
+    }
+    out += "    for (int k = 0; k < " + std::to_string(a.InputCount()) + "; ++k) d3d_v[k] = vec4(0.0);\n";
+    if (a.Vertex()) {
+        for (const ShaderInput& input : a.inputs) {
+            const std::string n = std::to_string(input.registerNumber);
+            out += "    d3d_v[" + n + "] = v" + n + ";\n";
+        }
+    } else {
+        for (const auto& [number, input] : a.pixelInputs) {
+            out += "    d3d_v[" + std::to_string(number) + "] = " + input.varying + ";\n";
+        }
+    }
+}
+
 void VertexMain(const ShaderAnalysis& a, std::string& out) {
+    FillInputs(a, out);
     if (a.version.major < 3) {
         for (unsigned n = 0; n < kModel2Colors; ++n) {
             out += "    " + VaryingName(kUsageColor, n) + " = vec4(0.0);\n";
@@ -173,10 +196,12 @@ void VertexMain(const ShaderAnalysis& a, std::string& out) {
             out += "    " + color + " = clamp(" + color + ", 0.0, 1.0);\n";
         }
     } else {
+        out +=
+            "    for (int k = 0; k < " + std::to_string(a.OutputCount()) + "; ++k) d3d_o[k] = vec4(0.0);\n";
         out += "    d3d_main();\n";
         bool position = false;
         for (const ShaderInput& output : a.outputs) {
-            const std::string o = "o" + std::to_string(output.registerNumber);
+            const std::string o = "d3d_o[" + std::to_string(output.registerNumber) + "]";
             if (output.usage == kUsagePosition && output.usageIndex == 0) {
                 out += "    gl_Position = " + o + ";\n";
                 position = true;
@@ -195,6 +220,7 @@ void VertexMain(const ShaderAnalysis& a, std::string& out) {
 }
 
 void PixelMain(const ShaderAnalysis& a, std::string& out) {
+    FillInputs(a, out);
     out += "    d3d_vpos = vec4(gl_FragCoord.x - 0.5, " + std::string(kFixupUniform) +
            ".w - gl_FragCoord.y - 0.5, 0.0, 0.0);\n";
     out += "    d3d_vface = vec4(gl_FrontFacing ? 1.0 : -1.0);\n";

@@ -60,7 +60,11 @@ void EmitTexLdd(GlslWriter& out, const Instruction& i) {
 }
 
 void EmitTexKill(GlslWriter& out, const Instruction& i) {
-    out.Line("if (any(lessThan(" + out.Register(*i.destination) + ", vec4(0.0)))) discard;");
+    // Predicated, only the lanes whose predicate holds are tested.
+    const std::string negative = "lessThan(" + out.Register(*i.destination) + ", vec4(0.0))";
+    const auto lanes = out.PredicateLanes(i);
+    out.Line("if (any(" + (lanes ? "bvec4(vec4(" + negative + ") * vec4(" + *lanes + "))" : negative) +
+             ")) discard;");
 }
 
 } // namespace vorask::gl::glsl

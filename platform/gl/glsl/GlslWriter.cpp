@@ -87,6 +87,12 @@ std::string GlslWriter::Register(RegisterType type, unsigned number,
     case RegisterType::Temp:
         return "r" + n;
     case RegisterType::Input:
+        if (relative) {
+            return "d3d_v[" + Clamped(*relative, number, analysis_.InputCount()) + "]";
+        }
+        if (analysis_.relativeInputs) {
+            return "d3d_v[" + n + "]";
+        }
         if (Vertex()) {
             return "v" + n;
         }
@@ -99,11 +105,7 @@ std::string GlslWriter::Register(RegisterType type, unsigned number,
         const std::string file =
             analysis_.NeedsConstantCopy() ? std::string("d3d_c") : std::string(uniforms.floatConstants);
         if (relative) {
-            const std::string index = relative->type == RegisterType::Loop
-                                          ? "aL"
-                                          : std::string("a0.") + kLaneNames[relative->component];
-            return file + "[clamp(" + index + " + " + n + ", 0, " +
-                   std::to_string(analysis_.floatConstants - 1) + ")]";
+            return file + "[" + Clamped(*relative, number, analysis_.floatConstants) + "]";
         }
         if (analysis_.floatDefinitions.contains(number)) {
             return "d3d_def" + n;
@@ -120,7 +122,10 @@ std::string GlslWriter::Register(RegisterType type, unsigned number,
     case RegisterType::AttrOut:
         return VaryingName(kUsageColor, number);
     case RegisterType::Output:
-        return analysis_.version.major >= 3 ? "o" + n : VaryingName(kUsageTexcoord, number);
+        if (analysis_.version.major < 3) {
+            return VaryingName(kUsageTexcoord, number);
+        }
+        return "d3d_o[" + (relative ? Clamped(*relative, number, analysis_.OutputCount()) : n) + "]";
     case RegisterType::ConstInt:
         return analysis_.intDefinitions.contains(number) ? "d3d_defi" + n
                                                          : std::string(uniforms.intConstants) + "[" + n + "]";
@@ -146,6 +151,14 @@ std::string GlslWriter::Register(RegisterType type, unsigned number,
         Fail("an unexpected register type");
         return "vec4(0.0)";
     }
+}
+
+std::string GlslWriter::Clamped(const RelativeAddress& index, unsigned offset, unsigned count) {
+    // An index beyond the file reaches its first or last register rather than outside the array.
+    const std::string value = index.type == RegisterType::Loop
+                                  ? std::string("aL")
+                                  : std::string("a0.") + kLaneNames[index.component];
+    return "clamp(" + value + " + " + std::to_string(offset) + ", 0, " + std::to_string(count - 1) + ")";
 }
 
 std::string GlslWriter::Register(const Destination& destination) {
@@ -193,18 +206,26 @@ std::string GlslWriter::Condition(const shader::Source& source) {
     return source.modifier == kModNot ? "!" + value : value;
 }
 
-void GlslWriter::Assign(const Instruction& instruction, std::string value) {
+std::optional<std::string> GlslWriter::PredicateLanes(const Instruction& instruction) {
+    if (!instruction.predicate) {
+        return std::nullopt;
+    }
+    const std::string lanes = "p0" + SwizzleText(instruction.predicate->swizzle);
+    return instruction.predicate->modifier == kModNot ? "not(" + lanes + ")" : lanes;
+}
+
+void GlslWriter::Assign(const Instruction& instruction, std::string value, ValueKind kind) {
     const Destination& d = *instruction.destination;
     if (d.resultModifiers & kResultSaturate) {
         value = "clamp(" + value + ", 0.0, 1.0)";
     }
     const std::string target = Register(d);
-    if (instruction.predicate) {
-        std::string condition = "p0" + SwizzleText(instruction.predicate->swizzle);
-        if (instruction.predicate->modifier == kModNot) {
-            condition = "not(" + condition + ")";
-        }
-        value = "mix(" + target + ", " + value + ", " + condition + ")";
+    // A predicated write keeps the lanes whose predicate is false: mix() picks per lane, for floats.
+    if (const auto lanes = PredicateLanes(instruction)) {
+        const char* type = kind == ValueKind::kInteger ? "ivec4" : kind == ValueKind::kBoolean ? "bvec4" : "";
+        value = kind == ValueKind::kFloat
+                    ? "mix(" + target + ", " + value + ", " + *lanes + ")"
+                    : std::string(type) + "(mix(vec4(" + target + "), vec4(" + value + "), " + *lanes + "))";
     }
     const std::string mask(Lanes(d.writeMask));
     Line(target + mask + " = " + (mask.empty() ? value : "(" + value + ")" + mask) + ";");

@@ -47,8 +47,13 @@ public:
     // A boolean from a b# or p0 source (its one lane), NOT applied.
     std::string Condition(const shader::Source& source);
 
-    // destination = value, through the saturate modifier, the predicate and the write mask.
-    void Assign(const shader::Instruction& instruction, std::string value);
+    // destination = value, through the saturate modifier, the predicate and the write mask. value is a vec4,
+    // or for a0 an ivec4 and for p0 a bvec4.
+    enum class ValueKind { kFloat, kInteger, kBoolean };
+    void Assign(const shader::Instruction& instruction, std::string value,
+                ValueKind kind = ValueKind::kFloat);
+    // The lanes of a predicated instruction's predicate, as a bvec4 expression; empty when not predicated.
+    std::optional<std::string> PredicateLanes(const shader::Instruction& instruction);
 
     // One line of the body at the current depth.
     void Line(const std::string& text);
@@ -65,6 +70,9 @@ public:
     Result<std::string> Finish();
 
 private:
+    // The index expression of file[index + offset], clamped to the file's count registers.
+    static std::string Clamped(const shader::RelativeAddress& index, unsigned offset, unsigned count);
+
     const ShaderAnalysis& analysis_;
     std::string body_ = "void d3d_main() {\n";
     int indent_ = 1;

@@ -117,7 +117,6 @@ private:
         case RegisterType::Output:
             if (Vertex() && Major() >= 3) {
                 analysis_.outputs.push_back({d.number, declaration.usage, declaration.usageIndex});
-                analysis_.outputRegisters.insert(d.number);
             }
             break;
         case RegisterType::Sampler:
@@ -130,20 +129,22 @@ private:
         }
     }
 
+    void TouchIndex(const RelativeAddress& index) {
+        (index.type == RegisterType::Loop ? analysis_.usesLoop : analysis_.usesAddress) = true;
+    }
+
     void Touch(const Destination& destination) {
-        if (destination.relative && destination.type != RegisterType::Const) {
-            Fail("relative addressing of an output is not supported");
+        if (destination.relative) {
+            TouchIndex(*destination.relative); // vs_3_0 outputs, which are an array anyway
         }
         Touch(destination.type, destination.number);
     }
 
     void Touch(const Source& source) {
         if (source.relative) {
-            if (source.type != RegisterType::Const) {
-                Fail("relative addressing of a register other than a constant is not supported");
-            }
-            analysis_.relativeConstants = true;
-            (source.relative->type == RegisterType::Loop ? analysis_.usesLoop : analysis_.usesAddress) = true;
+            TouchIndex(*source.relative);
+            (source.type == RegisterType::Input ? analysis_.relativeInputs : analysis_.relativeConstants) =
+                true;
         }
         Touch(source.type, source.number);
     }
@@ -176,11 +177,6 @@ private:
         case RegisterType::Predicate:
             analysis_.usesPredicate = true;
             break;
-        case RegisterType::Output:
-            if (Vertex() && Major() >= 3) {
-                analysis_.outputRegisters.insert(number);
-            }
-            break;
         case RegisterType::Const2:
         case RegisterType::Const3:
         case RegisterType::Const4:
@@ -197,6 +193,14 @@ private:
 };
 
 } // namespace
+
+unsigned ShaderAnalysis::InputCount() const {
+    return FileOf(version, RegisterType::Input).count;
+}
+
+unsigned ShaderAnalysis::OutputCount() const {
+    return FileOf(version, RegisterType::Output).count;
+}
 
 unsigned ShaderAnalysis::SamplerType(unsigned number) const {
     unsigned type = kTexture2D;

@@ -57,6 +57,12 @@ struct ShaderAnalysis {
     bool usesLoop = false;
     bool usesPredicate = false;
     bool relativeConstants = false;
+    bool relativeInputs = false; // v# read through an index: the inputs are read from an array then
+
+    // The register files the GLSL holds as arrays: vs_3_0 outputs always (they may be written through a0),
+    // inputs when an index reads them.
+    unsigned InputCount() const;
+    unsigned OutputCount() const;
 
     bool Vertex() const { return version.IsVertex(); }
     // The texture type s# was declared with (2D when undeclared).
