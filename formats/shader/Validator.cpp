@@ -382,7 +382,8 @@ private:
     }
 
     bool CheckRelativeSource(const Source& s, const RegisterFile& file) {
-        const bool indexable = (s.type == RegisterType::Const && (Vertex() || version_.major >= 3)) ||
+        // Vertex shaders index their constants (and, from 3_0 on, their inputs); ps_3_0 only its inputs.
+        const bool indexable = (s.type == RegisterType::Const && Vertex()) ||
                                (s.type == RegisterType::Input && version_.major >= 3);
         if (!indexable) {
             return Fail(mnemonic_ + ": " + Name(s.type, s.number) + " cannot be indexed in " +

@@ -114,10 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
         Pixel3("AbsModifier", "def c2, -0.25, -0.5, -0.75, 1\nmov r0, c2_abs\n", 64, 128, 191),
         Pixel3("IfCompare", "if_lt c0.x, c0.y\nmov r0, c0\nelse\nmov r0, c1\nendif\n", 64, 128, 191),
         Pixel3("ElseBranch", "if_gt c0.x, c0.y\nmov r0, c0\nelse\nmov r0, c1\nendif\n", 26, 51, 77),
-        Pixel3("LoopIndexesConstantsByAL",
-               "defi i0, 3, 0, 1, 0\ndef c4, 0.1, 0, 0, 0\ndef c5, 0, 0.2, 0, 0\ndef c6, 0, 0, 0.3, 0\n"
-               "def c7, 0, 0, 0, 0\nmov r0, c7\nloop aL, i0\nadd r0, r0, c[aL + 4]\nendloop\n",
-               26, 51, 77),
+        Pixel3("LoopCountsWithAL",
+               "defi i0, 3, 0, 1, 0\ndef c4, 0.1, 0.2, 0.3, 0\ndef c7, 0, 0, 0, 0\nmov r0, c7\nloop aL, i0\n"
+               "add r0, r0, c4\nendloop\n",
+               77, 153, 230),
         Pixel3("RepWithBreak",
                "defi i0, 10, 0, 0, 0\ndef c2, 0.1, 0, 0, 0\ndef c3, 0, 0, 0, 0\nmov r0, c3\nrep i0\n"
                "add r0, r0, c2.x\nbreak_ge r0.x, c0.x\nendrep\n",

@@ -224,8 +224,8 @@ std::optional<std::string> TableDirectives(const Comment& comment, const Version
         table->version != version.ToToken()) {
         return std::nullopt;
     }
-    if (table->creator.find_first_of("\r\n") != std::string::npos) {
-        return std::nullopt; // the directive is one line
+    if (table->creator.find_first_of("\r\n\"") != std::string::npos) {
+        return std::nullopt; // the directive is one line, its text between two quotes
     }
     std::string text = ".creator \"" + table->creator + "\"\n";
     for (const ConstantInfo& constant : table->constants) {

@@ -1,0 +1,198 @@
+// Shader conformance: every pair of pairs.txt drawn by the program on the grid, once by the native build and
+// once by the Windows build under Wine (the reference: Direct3D 9 as Wine implements it), on the test's
+// own private display; the two frames must agree within 2/255 per channel on at least 99.9% of the pixels.
+// A frame is taken once the program has presented its first frame and the picture has settled: the
+// native build says so through the frame probe it is started with, Wine through its trace of
+// IDirect3DDevice9::Present (six of them: Wine's command thread may still hold the latest three, so at
+// least three have reached the screen). On a failure the difference image and both frames are saved.
+#include "player/ChildProcess.h"
+#include "player/XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorask::player {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kTitle = "Brindel's VORASK Game";
+
+struct Pair {
+    std::string name;
+    std::string vertex;
+    std::string pixel;
+    std::uint32_t flags = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const Pair& pair) {
+    return out << pair.name;
+}
+
+std::vector<Pair> Pairs() {
+    std::vector<Pair> pairs;
+    std::ifstream file(VORASK_CONFORMANCE_DIRECTORY "/pairs.txt");
+    for (std::string line; std::getline(file, line);) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        Pair pair;
+        if (words >> pair.name >> pair.vertex >> pair.pixel >> pair.flags) {
+            pairs.push_back(pair);
+        }
+    }
+    return pairs;
+}
+
+// A shader of the corpus (bin/) or one the build assembled from asm/.
+fs::path ShaderFile(const std::string& name) {
+    const fs::path corpus = fs::path(VORASK_CONFORMANCE_DIRECTORY) / "bin" / (name + ".bin");
+    return fs::exists(corpus) ? corpus : fs::path(VORASK_ASSEMBLED_DIRECTORY) / (name + ".bin");
+}
+
+// The folder the program is started in: data/ holds the grid as the blue sphere's mesh and the pair as the
+// default effect, and nothing else.
+fs::path Prepare(const Pair& pair) {
+    const fs::path folder = fs::path(testing::TempDir()) / ("conformance-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "data");
+    fs::copy_file(fs::path(VORASK_CONFORMANCE_DIRECTORY) / "grid.mesh.binary",
+                  folder / "data/blueball.mesh.binary");
+    fs::copy_file(ShaderFile(pair.vertex), folder / "data/pair.vs.binary");
+    fs::copy_file(ShaderFile(pair.pixel), folder / "data/pair.ps.binary");
+    std::string effect = std::string("pair.vs.binary") + '\0' + "pair.ps.binary" + '\0';
+    for (int i = 0; i < 4; ++i) {
+        effect += static_cast<char>(pair.flags >> (8 * i));
+    }
+    std::ofstream(folder / "data/default.effect.binary", std::ios::binary) << effect;
+    return folder;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+struct Build {
+    const char* name;
+    std::vector<std::string> command;
+    Environment environment;
+    // Whether the program's standard error shows its first frame presented.
+    bool (*presented)(const std::string& stderrText);
+};
+
+// The settled frame a build draws of the pair, or nothing (with the reason as a failure).
+std::optional<Screenshot> Frame(XServer& server, const Build& build, const fs::path& folder) {
+    ChildProcess game(build.command, folder.string(), build.environment);
+    const auto window = server.WaitForWindow(kTitle, 30s);
+    if (!window) {
+        ADD_FAILURE() << build.name << " showed no window; stderr:\n" << game.Stderr().substr(0, 4000);
+        return std::nullopt;
+    }
+    const bool presented = WaitFor(
+        [&] { return server.ClientGeometry(*window).width == 800 && build.presented(game.Stderr()); }, 30s);
+    auto shot = presented ? server.SettledCapture(*window, 20s) : std::nullopt;
+    if (!shot) {
+        ADD_FAILURE() << build.name << (presented ? " never settled" : " presented no frame");
+    }
+    game.Kill();
+    EXPECT_TRUE(server.WaitUntilGone(kTitle, 10s)) << build.name << "'s window stayed after it was ended";
+    return shot;
+}
+
+class ConformanceTest : public testing::TestWithParam<Pair> {};
+
+TEST_P(ConformanceTest, NativeFrameMatchesDirect3D9UnderWine) {
+    const Pair& pair = GetParam();
+    ASSERT_TRUE(fs::exists(VORASK_WINDOWS_PACKAGE "/vorask.exe"))
+        << "no Windows build at " VORASK_WINDOWS_PACKAGE ": build the windows preset first";
+    XServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    const fs::path folder = Prepare(pair);
+    const Environment display = {{"DISPLAY", server.DisplayName()}, {"WAYLAND_DISPLAY", std::nullopt}};
+
+    Build native{"the native build", {VORASK_EXECUTABLE}, display, [](const std::string& text) {
+                     return text.find("first-frame-ns") != std::string::npos;
+                 }};
+    native.environment.emplace("LD_PRELOAD", VORASK_FRAME_PROBE);
+    native.environment.emplace("VORASK_PROBE_FRAMES", "1000000000");
+    native.environment.emplace("ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0");
+    Build windows{"the Windows build under Wine",
+                  {"wine", VORASK_WINDOWS_PACKAGE "/vorask.exe"},
+                  display,
+                  [](const std::string& text) { return Count(text, "d3d9_device_Present") >= 6; }};
+    windows.environment.emplace("WINEPREFIX", VORASK_WINE_PREFIX);
+    windows.environment.emplace("WINEDEBUG", "-all,trace+d3d9");
+    windows.environment.emplace("WINEDLLOVERRIDES", "mscoree,mshtml=");
+
+    const auto ours = Frame(server, native, folder);
+    const auto reference = Frame(server, windows, folder);
+    ASSERT_TRUE(ours && reference);
+    ASSERT_EQ(ours->Width(), reference->Width());
+    ASSERT_EQ(ours->Height(), reference->Height());
+
+    std::vector<std::uint32_t> difference(static_cast<std::size_t>(ours->Width() * ours->Height()));
+    long within1 = 0, within2 = 0;
+    int largest = 0;
+    for (int y = 0; y < ours->Height(); ++y) {
+        for (int x = 0; x < ours->Width(); ++x) {
+            const Rgb a = ours->At(x, y);
+            const Rgb b = reference->At(x, y);
+            const int d =
+                std::max({std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
+            largest = std::max(largest, d);
+            within1 += d <= 1 ? 1 : 0;
+            within2 += d <= 2 ? 1 : 0;
+            const auto shade = static_cast<std::uint32_t>(std::min(255, d * 16));
+            difference[static_cast<std::size_t>(y * ours->Width() + x)] = shade << 16 | shade << 8 | shade;
+        }
+    }
+    const double pixels = static_cast<double>(ours->Width()) * ours->Height();
+    std::printf("%s: %.3f%% within 1/255, %.3f%% within 2/255, largest difference %d\n", pair.name.c_str(),
+                100.0 * static_cast<double>(within1) / pixels, 100.0 * static_cast<double>(within2) / pixels,
+                largest);
+    if (static_cast<double>(within2) / pixels < 0.999) {
+        const std::string prefix = testing::TempDir() + "/conformance-" + pair.name;
+        Screenshot(ours->Width(), ours->Height(), difference).Save(prefix + "-difference.ppm");
+        ours->Save(prefix + "-native.ppm");
+        reference->Save(prefix + "-wine.ppm");
+        ADD_FAILURE() << pair.name << ": " << pixels - static_cast<double>(within2)
+                      << " pixels differ by more than 2/255; the difference image is " << prefix
+                      << "-difference.ppm";
+    }
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, ConformanceTest, testing::ValuesIn(Pairs()),
+                         [](const testing::TestParamInfo<Pair>& info) {
+                             std::string name = info.param.name;
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
+
+} // namespace
+} // namespace vorask::player
