@@ -76,7 +76,7 @@ TEST(CompareBuilds, TheSameEarlyFrameFromBothBuildsAgreesPixelByPixel) {
     std::vector<std::uint32_t> difference(static_cast<std::size_t>(native->Width() * native->Height()));
     int largest = 0;
     double total = 0;
-    long different = 0;
+    long different = 0, within1 = 0, within2 = 0;
     for (int y = 0; y < native->Height(); ++y) {
         for (int x = 0; x < native->Width(); ++x) {
             const Rgb a = native->At(x, y);
@@ -86,14 +86,24 @@ TEST(CompareBuilds, TheSameEarlyFrameFromBothBuildsAgreesPixelByPixel) {
             largest = std::max(largest, d);
             total += d;
             different += d > kChannelTolerance ? 1 : 0;
+            within1 += d <= 1 ? 1 : 0;
+            within2 += d <= 2 ? 1 : 0;
             const auto shade = static_cast<std::uint32_t>(std::min(255, d * 8));
             difference[static_cast<std::size_t>(y * native->Width() + x)] = shade << 16 | shade << 8 | shade;
         }
     }
     const double pixels = static_cast<double>(native->Width()) * native->Height();
-    std::printf("largest channel difference %d, mean %.3f, pixels beyond %d: %ld (%.3f%%)\n", largest,
-                total / pixels, kChannelTolerance, different,
-                100.0 * static_cast<double>(different) / pixels);
+    std::printf(
+        "largest channel difference %d, mean %.3f, pixels beyond %d: %ld (%.3f%%), within 1/255: %.3f%%, "
+        "within 2/255: %.3f%%\n",
+        largest, total / pixels, kChannelTolerance, different,
+        100.0 * static_cast<double>(different) / pixels, 100.0 * static_cast<double>(within1) / pixels,
+        100.0 * static_cast<double>(within2) / pixels);
+    if (std::getenv("VORASK_KEEP_FRAMES") != nullptr) {
+        const std::string folder = testing::TempDir();
+        native->Save(folder + "/builds-native.ppm");
+        windows->Save(folder + "/builds-windows.ppm");
+    }
     if (static_cast<double>(different) / pixels > kMostDifferentPixels) {
         const std::string folder = testing::TempDir();
         Screenshot(native->Width(), native->Height(), difference).Save(folder + "/builds-difference.ppm");
