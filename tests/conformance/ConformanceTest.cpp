@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -174,11 +175,14 @@ TEST_P(ConformanceTest, NativeFrameMatchesDirect3D9UnderWine) {
     std::printf("%s: %.3f%% within 1/255, %.3f%% within 2/255, largest difference %d\n", pair.name.c_str(),
                 100.0 * static_cast<double>(within1) / pixels, 100.0 * static_cast<double>(within2) / pixels,
                 largest);
-    if (static_cast<double>(within2) / pixels < 0.999) {
-        const std::string prefix = testing::TempDir() + "/conformance-" + pair.name;
+    const bool matches = static_cast<double>(within2) / pixels >= 0.999;
+    const std::string prefix = testing::TempDir() + "/conformance-" + pair.name;
+    if (!matches || std::getenv("VORASK_KEEP_FRAMES") != nullptr) {
         Screenshot(ours->Width(), ours->Height(), difference).Save(prefix + "-difference.ppm");
         ours->Save(prefix + "-native.ppm");
         reference->Save(prefix + "-wine.ppm");
+    }
+    if (!matches) {
         ADD_FAILURE() << pair.name << ": " << pixels - static_cast<double>(within2)
                       << " pixels differ by more than 2/255; the difference image is " << prefix
                       << "-difference.ppm";
