@@ -129,6 +129,22 @@ inline constexpr InstructionInfo kInstructions[] = {
 #undef VORASK_INSTRUCTION_ROW
 };
 
+// How many consecutive registers a matrix macro's second source spans (1 for any other instruction).
+constexpr unsigned MatrixRegisters(Opcode opcode) {
+    switch (opcode) {
+    case kM4x4:
+    case kM3x4:
+        return 4;
+    case kM4x3:
+    case kM3x3:
+        return 3;
+    case kM3x2:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
 // Control bits of the texture load's variants (texld, texldp, texldb), and their mnemonics.
 inline constexpr unsigned kTexProject = 1;
 inline constexpr unsigned kTexBias = 2;

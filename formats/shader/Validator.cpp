@@ -48,22 +48,6 @@ Role RoleOf(const Instruction& instruction, std::size_t source) {
     }
 }
 
-// The number of consecutive registers a matrix macro's second source spans.
-unsigned MatrixRegisters(Opcode opcode) {
-    switch (opcode) {
-    case kM4x4:
-    case kM3x4:
-        return 4;
-    case kM4x3:
-    case kM3x3:
-        return 3;
-    case kM3x2:
-        return 2;
-    default:
-        return 1;
-    }
-}
-
 class Validator {
 public:
     explicit Validator(const Shader& shader) : shader_(shader), version_(shader.version) {}

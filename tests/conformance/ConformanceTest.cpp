@@ -6,6 +6,7 @@
 // IDirect3DDevice9::Present (six of them: Wine's command thread may still hold the latest three, so at
 // least three have reached the screen). On a failure the difference image and both frames are saved.
 #include "player/ChildProcess.h"
+#include "player/Wait.h"
 #include "player/XServer.h"
 
 #include <gtest/gtest.h>
@@ -83,18 +84,6 @@ std::size_t Count(const std::string& text, const std::string& what) {
         ++count;
     }
     return count;
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 struct Build {

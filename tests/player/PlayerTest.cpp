@@ -3,6 +3,7 @@
 // it started. The same tests run against the native build and, built with VORASK_WINE, against the
 // Windows build under Wine (the real Win32, Direct3D 9 and D3DX 9 as Wine implements them).
 #include "player/ChildProcess.h"
+#include "player/Wait.h"
 #include "player/XServer.h"
 
 #include <gmock/gmock.h>
@@ -44,19 +45,6 @@ Launcher TheLauncher() {
 
 bool NearlyBlack(const Rgb& pixel) {
     return pixel.red <= 8 && pixel.green <= 8 && pixel.blue <= 8;
-}
-
-// Polls condition until it holds or timeout has passed; whether it held.
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 class PlayerTest : public testing::Test {

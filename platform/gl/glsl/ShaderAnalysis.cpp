@@ -11,21 +11,6 @@ using namespace shader;
 
 namespace {
 
-unsigned MatrixRows(Opcode opcode) {
-    switch (opcode) {
-    case kM4x4:
-    case kM3x4:
-        return 4;
-    case kM4x3:
-    case kM3x3:
-        return 3;
-    case kM3x2:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
 class Analyser {
 public:
     explicit Analyser(const Shader& shader) {
@@ -82,7 +67,7 @@ private:
             Touch(source);
         }
         // A matrix macro reads the registers after its second source's too, whether or not they were written.
-        if (const unsigned rows = MatrixRows(instruction.opcode);
+        if (const unsigned rows = shader::MatrixRegisters(instruction.opcode);
             rows > 1 && !instruction.sources[1].relative) {
             for (unsigned k = 1; k < rows; ++k) {
                 Source row = instruction.sources[1];
