@@ -7,8 +7,10 @@
 // decoder reads the stream (formats/shader/Decoder.h), the analysis collects what the shader declares and
 // touches (ShaderAnalysis.h), and the emitters write the body one instruction at a time (GlslEmitters.h),
 // between the declarations and main() (GlslDeclarations.h).
-// Refused, with a reason: streams the decoder refuses, shaders Direct3D's runtime refuses (the validator,
-// formats/shader/Validator.h), and relative addressing of anything but constants.
+// Relative addressing reaches what Direct3D lets it reach: vertex constants (and vs_3_0 inputs) through a0
+// or aL, ps_3_0 inputs through aL, vs_3_0 outputs through a0, each clamped to its register file.
+// Refused, with a reason: streams the decoder refuses and shaders Direct3D's runtime refuses (the validator,
+// formats/shader/Validator.h); whatever is accepted compiles.
 #pragma once
 
 #include "formats/Result.h"
