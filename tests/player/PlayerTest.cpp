@@ -64,7 +64,7 @@ protected:
         changes.emplace("WAYLAND_DISPLAY", std::nullopt);
         changes.emplace("ASAN_OPTIONS", "detect_leaks=1:exitcode=" + std::to_string(kSanitizerStatus));
         changes.emplace("UBSAN_OPTIONS", "halt_on_error=1:exitcode=" + std::to_string(kSanitizerStatus));
-        changes.emplace("LSAN_OPTIONS", std::string("suppressions=") + VORASK_LSAN_SUPPRESSIONS);
+        changes.emplace("LSAN_OPTIONS", std::string("use_tls=0:suppressions=") + VORASK_LSAN_SUPPRESSIONS);
 #if VORASK_WINE
         ASSERT_TRUE(std::filesystem::exists(VORASK_WINDOWS_PACKAGE "/vorask.exe"))
             << "no Windows build at " VORASK_WINDOWS_PACKAGE ": build the windows preset first";
