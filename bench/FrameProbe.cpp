@@ -6,8 +6,11 @@
 // VORASK_PROBE_EVERY=m also reports, every m frames, "probe frame <i> seconds <s> rss-kb <k>" (the resident
 // memory), and VORASK_PROBE_CLOSE=1 ends the run by asking the window to close, as a player would, so the
 // program's own teardown (and a leak checker at its exit) runs instead of an immediate exit.
+// It also counts the process's calls to malloc, calloc and realloc (the program's and every library's), and
+// the "frames" line ends with "allocations-per-frame <a>", their number per frame over the frames timed.
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -38,7 +41,30 @@ long ResidentKilobytes() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// Calls of the allocation functions so far; the probe's own output allocates nothing.
+unsigned long long s_allocations = 0;
+
 } // namespace
+
+extern "C" {
+// glibc's own entry points, which the replacements below forward to.
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* memory, std::size_t size);
+
+void* malloc(std::size_t size) {
+    __atomic_add_fetch(&s_allocations, 1, __ATOMIC_RELAXED);
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+    __atomic_add_fetch(&s_allocations, 1, __ATOMIC_RELAXED);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* memory, std::size_t size) {
+    __atomic_add_fetch(&s_allocations, 1, __ATOMIC_RELAXED);
+    return __libc_realloc(memory, size);
+}
+}
 
 extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     using Swap = void (*)(SDL_Window*);
@@ -48,6 +74,7 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     static const bool close = Setting("VORASK_PROBE_CLOSE", 0) != 0;
     static long long presented = 0;
     static long long firstMonotonic = 0;
+    static unsigned long long firstAllocations = 0;
     static bool closing = false;
 
     real(window);
@@ -57,6 +84,7 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     if (presented == 0) {
         std::fprintf(stderr, "first-frame-ns %lld\n", Now(CLOCK_REALTIME));
         firstMonotonic = Now(CLOCK_MONOTONIC);
+        firstAllocations = __atomic_load_n(&s_allocations, __ATOMIC_RELAXED);
     }
     const double seconds = static_cast<double>(Now(CLOCK_MONOTONIC) - firstMonotonic) / 1e9;
     if (every > 0 && presented % every == 0) {
@@ -64,7 +92,9 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
                      ResidentKilobytes());
     }
     if (presented == wanted) {
-        std::fprintf(stderr, "frames %lld seconds %.6f\n", wanted, seconds);
+        const auto allocations = __atomic_load_n(&s_allocations, __ATOMIC_RELAXED) - firstAllocations;
+        std::fprintf(stderr, "frames %lld seconds %.6f allocations-per-frame %.2f\n", wanted, seconds,
+                     wanted > 0 ? static_cast<double>(allocations) / static_cast<double>(wanted) : 0.0);
         std::fflush(stderr);
         if (!close) {
             _exit(0);

@@ -36,3 +36,6 @@ VORASK_XVFB_PACKAGES=(xvfb libgl1 libglx-mesa0 libgl1-mesa-dri xfonts-base xdoto
 
 # What running the Windows build needs here: Wine (its Win32, Direct3D 9 and d3dx9_43) and the cross compiler.
 VORASK_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64)
+
+# What the benchmark suite's runner is written in (medians, the JSON, the table and the plot).
+VORASK_BENCH_PACKAGES=(python3)

@@ -134,8 +134,7 @@ bool GlDevice::Open() {
     states_.Reset(presentation_.EnableAutoDepthStencil != FALSE);
 
     // Presentation waits for the retrace unless told not to; displays without one (Xvfb) do not wait.
-    constexpr UINT kIntervalImmediate = 0x80000000u;
-    SDL_GL_SetSwapInterval(presentation_.PresentationInterval == kIntervalImmediate ? 0 : 1);
+    SDL_GL_SetSwapInterval(presentation_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     if (const GLenum glError = glGetError(); glError != GL_NO_ERROR) {
         Refuse(GlMessage::kSetupError, "GL error " + std::to_string(glError));
         return false;

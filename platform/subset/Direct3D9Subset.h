@@ -88,6 +88,7 @@ inline constexpr DWORD D3DCLEAR_ZBUFFER = 0x00000002;
 inline constexpr DWORD D3DCLEAR_STENCIL = 0x00000004;
 
 inline constexpr UINT D3DPRESENT_INTERVAL_DEFAULT = 0x00000000;
+inline constexpr UINT D3DPRESENT_INTERVAL_IMMEDIATE = 0x80000000;
 
 // Direct3D and D3DX failure codes: facility 0x876 with the severity bit set.
 inline constexpr HRESULT D3DERR_OUTOFVIDEOMEMORY = static_cast<HRESULT>(0x8876017Cu);

@@ -1,0 +1,309 @@
+#!/usr/bin/env python3
+"""The benchmark suite: our layer, Wine running the Windows build, and the plain GL floor, side by side.
+
+Every round runs each contender of each benchmark once, in turn, so that a machine's slow moments fall on
+all of them alike; the figures are medians over the rounds with their ranges, and the ratios (ours / Wine,
+ours / floor) are taken round by round before their median. Writes the results as JSON, a Markdown table and
+an SVG plot of the time per draw against the number of draws.
+    suite.py --root DIR --out DIR [--rounds N] [--quick]
+Expects DISPLAY to name a running X server and WINEPREFIX a prepared Wine prefix.
+"""
+import argparse
+import json
+import os
+import resource
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+PROBE_FRAMES = 600
+
+
+class Failure(Exception):
+    pass
+
+
+def run(command, cwd, env=None, timeout=300):
+    """Runs a command to its end; its standard error, its peak resident memory in MB and its wall time."""
+    started = time.monotonic()
+    process = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        _, err = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.communicate()
+        raise Failure(f"{' '.join(command)} did not end within {timeout} s")
+    elapsed = time.monotonic() - started
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return process.returncode, err.decode(errors="replace"), usage.ru_maxrss / 1024.0, elapsed
+
+
+class Suite:
+    def __init__(self, root, quick):
+        self.root = root
+        self.quick = quick
+        self.native = os.path.join(root, "build/linux")
+        self.package = os.path.join(root, "build/windows/package/vorask")
+        self.probe = os.path.join(self.native, "bench/libvorask_frame_probe.so")
+        self.floor = os.path.join(self.native, "bench/vorask_gl_floor")
+        self.empty = tempfile.mkdtemp(prefix="vorask-bench-empty-")
+        os.makedirs(os.path.join(self.empty, "data"), exist_ok=True)
+        self.frames = 60 if quick else PROBE_FRAMES
+
+    def environment(self, **extra):
+        env = dict(os.environ)
+        env.update({"VORASK_UNTHROTTLED": "1", "WINEDEBUG": "-all"})
+        env.update(extra)
+        return env
+
+    # Frames per second of an SDL program through the preloaded probe, and its process's allocations.
+    def probed(self, command, cwd):
+        code, err, _, _ = run(command, cwd, self.environment(
+            LD_PRELOAD=self.probe, VORASK_PROBE_FRAMES=str(self.frames)))
+        for line in err.splitlines():
+            if line.startswith("frames "):
+                words = line.split()
+                return {"fps": float(words[1]) / float(words[3]), "allocations": float(words[5])}
+        raise Failure(f"{command[0]} reported no frames (status {code}): {err[-400:]}")
+
+    # Frames per second of the Windows build under Wine, from Wine's own trace of its presented frames: the
+    # median of its one-second rates after the first.
+    def wine_fps(self, folder):
+        wanted = 2 if self.quick else 5
+        env = self.environment(WINEDEBUG="-all,fps")
+        process = subprocess.Popen(["wine", os.path.join(self.package, "vorask.exe")], cwd=folder, env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        rates = []
+        deadline = time.monotonic() + 60
+        try:
+            for line in process.stderr:
+                if "wglSwapBuffers @ approx " in line:
+                    rates.append(float(line.split("approx ")[1].split("fps")[0]))
+                if len(rates) > wanted or time.monotonic() > deadline:
+                    break
+        finally:
+            process.kill()
+            process.communicate()
+            subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+        if len(rates) <= wanted:
+            raise Failure("Wine reported too few frames")
+        return statistics.median(rates[1:])
+
+    def scene(self, folder):
+        data = os.path.join(folder, "data")
+        ours = self.probed([os.path.join(self.native, "application/vorask")], folder)
+        floor = self.probed([self.floor, "scene", data], folder)
+        wine = self.wine_fps(folder if folder == self.empty else self.package)
+        return {"ours": ours["fps"], "floor": floor["fps"], "wine": wine,
+                "ours_allocations": ours["allocations"], "floor_allocations": floor["allocations"]}
+
+    # Milliseconds from the start of a command to the fixed scene on the screen.
+    def startup(self):
+        picture = os.path.join(self.native, "bench/vorask_first_picture")
+        figures = {}
+        for name, folder, command in (
+                ("ours", os.path.join(self.native, "application"), [os.path.join(self.native, "application/vorask")]),
+                ("floor", os.path.join(self.native, "application"), [self.floor, "scene", "data"]),
+                ("wine", self.package, ["wine", os.path.join(self.package, "vorask.exe")])):
+            result = subprocess.run([picture, "1", folder] + command, capture_output=True, text=True,
+                                    env=self.environment(), timeout=120)
+            if result.returncode != 0:
+                raise Failure(f"start-up of {name}: {result.stderr[-300:]}")
+            figures[name] = float(result.stdout.split()[1])
+        return figures
+
+    # Microseconds of frame time per draw, N draws a frame.
+    def draws(self, n):
+        frames = max(3, min(100, 200000 // n)) if not self.quick else 3
+        figures = {}
+        with tempfile.TemporaryDirectory() as scratch:
+            out = os.path.join(scratch, "result.txt")
+            data = os.path.join(self.native, "application/data")
+            stress = os.path.join(self.native, "bench/vorask_draw_stress")
+            contenders = [
+                ("ours_table", [stress, str(n), "table", str(frames), data, out]),
+                ("ours_registers", [stress, str(n), "registers", str(frames), data, out]),
+                ("floor", [self.floor, "draws", str(n), str(frames), out]),
+                ("wine_table", ["wine", os.path.join(self.root, "build/windows/bench/vorask_draw_stress.exe"),
+                                str(n), "table", str(frames), "Z:" + os.path.join(self.package, "data"), "Z:" + out]),
+                ("wine_registers", ["wine", os.path.join(self.root, "build/windows/bench/vorask_draw_stress.exe"),
+                                    str(n), "registers", str(frames), "Z:" + os.path.join(self.package, "data"),
+                                    "Z:" + out]),
+            ]
+            for name, command in contenders:
+                if os.path.exists(out):
+                    os.remove(out)
+                code, err, _, _ = run(command, scratch, self.environment())
+                if code != 0 or not os.path.exists(out):
+                    raise Failure(f"{name} at N = {n} failed (status {code}): {err[-400:]}")
+                words = open(out).read().split()
+                figures[name] = float(words[7]) / frames / n * 1e6
+        return figures
+
+    def memory(self):
+        figures = {}
+        application = os.path.join(self.native, "application")
+        for name, command in (("ours", [os.path.join(application, "vorask")]),
+                              ("floor", [self.floor, "scene", "data"])):
+            # A child of its own, so the peak is that process's alone.
+            script = ("import os,resource,subprocess,sys;"
+                      "subprocess.run(sys.argv[1:],stdout=subprocess.DEVNULL,stderr=subprocess.DEVNULL);"
+                      "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)")
+            result = subprocess.run([sys.executable, "-c", script] + command, cwd=application,
+                                    capture_output=True, text=True,
+                                    env=self.environment(LD_PRELOAD=self.probe,
+                                                         VORASK_PROBE_FRAMES=str(self.frames)))
+            figures[name] = int(result.stdout.split()[-1]) / 1024.0
+        return figures
+
+
+def summary(values):
+    return {"median": statistics.median(values), "min": min(values), "max": max(values), "runs": values}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--quick", action="store_true")
+    options = parser.parse_args()
+    suite = Suite(options.root, options.quick)
+    rounds = 1 if options.quick else options.rounds
+    sizes = [100, 1000] if options.quick else [100, 1000, 10000, 100000]
+
+    samples = {}
+
+    def add(key, value):
+        samples.setdefault(key, []).append(value)
+
+    try:
+        for number in range(rounds):
+            print(f"round {number + 1} of {rounds}", file=sys.stderr)
+            for label, folder in (("scene", os.path.join(suite.native, "application")), ("black", suite.empty)):
+                figures = suite.scene(folder)
+                for name, value in figures.items():
+                    add(f"{label}.{name}", value)
+                add(f"{label}.ours/floor", figures["ours"] / figures["floor"])
+                add(f"{label}.ours/wine", figures["ours"] / figures["wine"])
+            figures = suite.startup()
+            for name, value in figures.items():
+                add(f"startup.{name}", value)
+            add("startup.ours/floor", figures["ours"] / figures["floor"])
+            add("startup.ours/wine", figures["ours"] / figures["wine"])
+            for n in sizes:
+                figures = suite.draws(n)
+                for name, value in figures.items():
+                    add(f"draws.{n}.{name}", value)
+                for path in ("table", "registers"):
+                    add(f"draws.{n}.ours_{path}/floor", figures[f"ours_{path}"] / figures["floor"])
+                    add(f"draws.{n}.ours_{path}/wine", figures[f"ours_{path}"] / figures[f"wine_{path}"])
+            for name, value in suite.memory().items():
+                add(f"memory.{name}", value)
+    except Failure as failure:
+        print(f"bench: {failure}", file=sys.stderr)
+        return 1
+
+    results = {key: summary(values) for key, values in samples.items()}
+    os.makedirs(options.out, exist_ok=True)
+    with open(os.path.join(options.out, "results.json"), "w") as file:
+        json.dump({"rounds": rounds, "quick": options.quick, "sizes": sizes, "results": results}, file, indent=1)
+    table = Table(results, sizes)
+    with open(os.path.join(options.out, "results.md"), "w") as file:
+        file.write(table)
+    with open(os.path.join(options.out, "draws.svg"), "w") as file:
+        file.write(Plot(results, sizes))
+    print(table)
+    return 0
+
+
+def cell(results, key, digits=0, unit=""):
+    if key not in results:
+        return "-"
+    r = results[key]
+    f = f"{{:.{digits}f}}"
+    return f"{f.format(r['median'])}{unit} [{f.format(r['min'])}..{f.format(r['max'])}]"
+
+
+def Table(results, sizes):
+    lines = ["| Benchmark | Ours | Wine | GL floor | Ours / Wine | Ours / floor |", "|---|---|---|---|---|---|"]
+    for label, title in (("scene", "fixed scene, frames/s"), ("black", "black frames (no data/), frames/s")):
+        lines.append(f"| {title} | {cell(results, label + '.ours')} | {cell(results, label + '.wine')} | "
+                     f"{cell(results, label + '.floor')} | {cell(results, label + '.ours/wine', 2)} | "
+                     f"{cell(results, label + '.ours/floor', 2)} |")
+    lines.append(f"| start-up to the first picture, ms | {cell(results, 'startup.ours')} | "
+                 f"{cell(results, 'startup.wine')} | {cell(results, 'startup.floor')} | "
+                 f"{cell(results, 'startup.ours/wine', 2)} | {cell(results, 'startup.ours/floor', 2)} |")
+    for n in sizes:
+        for path, name in (("table", "constant table"), ("registers", "SetVertexShaderConstantF")):
+            lines.append(f"| per draw at N = {n:,}, {name}, us | {cell(results, f'draws.{n}.ours_{path}', 2)} | "
+                         f"{cell(results, f'draws.{n}.wine_{path}', 2)} | {cell(results, f'draws.{n}.floor', 2)} | "
+                         f"{cell(results, f'draws.{n}.ours_{path}/wine', 2)} | "
+                         f"{cell(results, f'draws.{n}.ours_{path}/floor', 2)} |")
+    lines.append(f"| process allocations per frame, fixed scene | {cell(results, 'scene.ours_allocations', 1)} | - | "
+                 f"{cell(results, 'scene.floor_allocations', 1)} | - | - |")
+    lines.append(f"| peak resident memory, MB | {cell(results, 'memory.ours', 1)} | - | "
+                 f"{cell(results, 'memory.floor', 1)} | - | - |")
+    return "\n".join(lines) + "\n"
+
+
+def Plot(results, sizes):
+    """Time per draw (us, log scale) against N (log scale), one line per contender."""
+    import math
+    width, height, left, bottom, top, right = 640, 400, 70, 50, 20, 170
+    series = [("ours_table", "ours, constant table", "#1f77b4"),
+              ("ours_registers", "ours, registers", "#17becf"),
+              ("wine_table", "Wine, constant table", "#d62728"),
+              ("wine_registers", "Wine, registers", "#ff9896"),
+              ("floor", "plain GL floor", "#2ca02c")]
+    values = [results[f"draws.{n}.{key}"]["median"] for n in sizes for key, _, _ in series
+              if f"draws.{n}.{key}" in results]
+    low, high = math.log10(min(values)) - 0.1, math.log10(max(values)) + 0.1
+    xs = [math.log10(n) for n in sizes]
+    x0, x1 = min(xs) - 0.2, max(xs) + 0.2
+
+    def px(x):
+        return left + (x - x0) / (x1 - x0) * (width - left - right)
+
+    def py(y):
+        return height - bottom - (math.log10(y) - low) / (high - low) * (height - bottom - top)
+
+    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" font-family="sans-serif" '
+           f'font-size="12"><rect width="100%" height="100%" fill="white"/>']
+    out.append(f'<line x1="{left}" y1="{height - bottom}" x2="{width - right}" y2="{height - bottom}" stroke="black"/>')
+    out.append(f'<line x1="{left}" y1="{top}" x2="{left}" y2="{height - bottom}" stroke="black"/>')
+    for n in sizes:
+        x = px(math.log10(n))
+        out.append(f'<text x="{x:.1f}" y="{height - bottom + 16}" text-anchor="middle">{n:,}</text>')
+    out.append(f'<text x="{(left + width - right) / 2:.1f}" y="{height - 12}" text-anchor="middle">'
+               f'draws per frame (N)</text>')
+    tick = 10 ** math.floor(low)
+    while tick <= 10 ** high:
+        for m in (1, 2, 5):
+            v = tick * m
+            if 10 ** low <= v <= 10 ** high:
+                out.append(f'<text x="{left - 6}" y="{py(v) + 4:.1f}" text-anchor="end">{v:g}</text>')
+                out.append(f'<line x1="{left}" y1="{py(v):.1f}" x2="{width - right}" y2="{py(v):.1f}" '
+                           f'stroke="#ddd"/>')
+        tick *= 10
+    out.append(f'<text x="16" y="{(top + height - bottom) / 2:.1f}" transform="rotate(-90 16 '
+               f'{(top + height - bottom) / 2:.1f})" text-anchor="middle">frame time per draw (us)</text>')
+    for i, (key, name, colour) in enumerate(series):
+        points = [(px(math.log10(n)), py(results[f"draws.{n}.{key}"]["median"])) for n in sizes
+                  if f"draws.{n}.{key}" in results]
+        path = " ".join(f"{x:.1f},{y:.1f}" for x, y in points)
+        out.append(f'<polyline points="{path}" fill="none" stroke="{colour}" stroke-width="2"/>')
+        for x, y in points:
+            out.append(f'<circle cx="{x:.1f}" cy="{y:.1f}" r="3" fill="{colour}"/>')
+        ly = top + 10 + 18 * i
+        out.append(f'<line x1="{width - right + 12}" y1="{ly}" x2="{width - right + 30}" y2="{ly}" '
+                   f'stroke="{colour}" stroke-width="2"/>')
+        out.append(f'<text x="{width - right + 36}" y="{ly + 4}">{name}</text>')
+    out.append("</svg>")
+    return "\n".join(out) + "\n"
+
+
+if __name__ == "__main__":
+    sys.exit(main())
