@@ -142,6 +142,28 @@ class Suite:
                 figures[name] = float(words[7]) / frames / n * 1e6
         return figures
 
+    # CPU time of the running scene, in percent of one core, with frames paced to the refresh rate and not.
+    def cpu(self):
+        application = os.path.join(self.native, "application")
+        figures = {}
+        ticks = os.sysconf("SC_CLK_TCK")
+        for name, extra in (("capped", {"VORASK_UNTHROTTLED": "0"}), ("uncapped", {})):
+            process = subprocess.Popen([os.path.join(application, "vorask")], cwd=application,
+                                       env=self.environment(**extra), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+
+            def used():
+                fields = open(f"/proc/{process.pid}/stat").read().rsplit(")", 1)[1].split()
+                return (int(fields[11]) + int(fields[12])) / ticks
+
+            time.sleep(1.0)  # past start-up
+            first, started = used(), time.monotonic()
+            time.sleep(1.0 if self.quick else 3.0)
+            figures[name] = 100.0 * (used() - first) / (time.monotonic() - started)
+            process.kill()
+            process.wait()
+        return figures
+
     def memory(self):
         figures = {}
         application = os.path.join(self.native, "application")
@@ -202,6 +224,8 @@ def main():
                     add(f"draws.{n}.ours_{path}/wine", figures[f"ours_{path}"] / figures[f"wine_{path}"])
             for name, value in suite.memory().items():
                 add(f"memory.{name}", value)
+            for name, value in suite.cpu().items():
+                add(f"cpu.{name}", value)
     except Failure as failure:
         print(f"bench: {failure}", file=sys.stderr)
         return 1
@@ -246,6 +270,10 @@ def Table(results, sizes):
                  f"{cell(results, 'scene.floor_allocations', 1)} | - | - |")
     lines.append(f"| peak resident memory, MB | {cell(results, 'memory.ours', 1)} | - | "
                  f"{cell(results, 'memory.floor', 1)} | - | - |")
+    lines.append(f"| CPU of the running scene, % of a core, paced to the refresh rate | {cell(results, 'cpu.capped')} "
+                 f"| - | - | - | - |")
+    lines.append(f"| CPU of the running scene, % of a core, unthrottled | {cell(results, 'cpu.uncapped')} "
+                 f"| - | - | - | - |")
     return "\n".join(lines) + "\n"
 
 

@@ -76,7 +76,7 @@ GlDevice::~GlDevice() {
                 glDeleteProgram(program.name);
             }
             glDeleteVertexArrays(1, &vertexArray_);
-            glDeleteFramebuffers(1, &framebuffer_);
+            glDeleteFramebuffers(1, &framebuffer_); // names of 0 are ignored
             glDeleteRenderbuffers(1, &colorBuffer_);
             glDeleteRenderbuffers(1, &depthBuffer_);
         }
@@ -109,6 +109,61 @@ bool GlDevice::Open() {
 
     const auto width = static_cast<GLsizei>(presentation_.BackBufferWidth);
     const auto height = static_cast<GLsizei>(presentation_.BackBufferHeight);
+    // A back buffer of the window's size whose depth buffer has the format asked for is the window's own
+    // framebuffer: frames are drawn into it and swapped, with no copy. Otherwise the back buffer is a
+    // framebuffer of ours that Present stretches over the window.
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    if (drawableWidth != width || drawableHeight != height || !WindowDepthMatches()) {
+        if (!CreateBackBuffer()) {
+            return false;
+        }
+    }
+    glViewport(0, 0, width, height);
+    glGenVertexArrays(1, &vertexArray_);
+    glBindVertexArray(vertexArray_);
+    states_.Reset(presentation_.EnableAutoDepthStencil != FALSE);
+
+    // Presentation waits for the retrace unless told not to; where the display has none (Xvfb), the pacer
+    // keeps to its refresh rate.
+    const bool immediate = presentation_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
+    SDL_GL_SetSwapInterval(immediate ? 0 : 1);
+    if (!immediate && !FramePacer::Unthrottled()) {
+        SDL_DisplayMode mode{};
+        pacer_.emplace(SDL_GetWindowDisplayMode(window, &mode) == 0 ? mode.refresh_rate : 0);
+    }
+    if (const GLenum glError = glGetError(); glError != GL_NO_ERROR) {
+        Refuse(GlMessage::kSetupError, "GL error " + std::to_string(glError));
+        return false;
+    }
+    return true;
+}
+
+bool GlDevice::WindowDepthMatches() const {
+    if (!presentation_.EnableAutoDepthStencil) {
+        return true; // no depth buffer asked for: depth testing stays off, whatever the window has
+    }
+    // Bits of the window's depth and stencil buffers, 0 for one it does not have.
+    const auto bits = [](GLenum attachment, GLenum size) {
+        GLint type = GL_NONE, value = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        if (type != GL_NONE) {
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, size, &value);
+        }
+        return value;
+    };
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const GLint depth = bits(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE);
+    const GLint stencil = bits(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE);
+    // At least the format's bits: as hardware often stores D16 in 24 bits, a deeper buffer tests depth
+    // at least as finely; only a stencil asked for must be there.
+    return presentation_.AutoDepthStencilFormat == D3DFMT_D24S8 ? depth >= 24 && stencil >= 8 : depth >= 16;
+}
+
+bool GlDevice::CreateBackBuffer() {
+    const auto width = static_cast<GLsizei>(presentation_.BackBufferWidth);
+    const auto height = static_cast<GLsizei>(presentation_.BackBufferHeight);
     glGenFramebuffers(1, &framebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glGenRenderbuffers(1, &colorBuffer_);
@@ -126,17 +181,6 @@ bool GlDevice::Open() {
     }
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         Refuse(GlMessage::kBackBufferIncomplete);
-        return false;
-    }
-    glViewport(0, 0, width, height);
-    glGenVertexArrays(1, &vertexArray_);
-    glBindVertexArray(vertexArray_);
-    states_.Reset(presentation_.EnableAutoDepthStencil != FALSE);
-
-    // Presentation waits for the retrace unless told not to; displays without one (Xvfb) do not wait.
-    SDL_GL_SetSwapInterval(presentation_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-    if (const GLenum glError = glGetError(); glError != GL_NO_ERROR) {
-        Refuse(GlMessage::kSetupError, "GL error " + std::to_string(glError));
         return false;
     }
     return true;
@@ -664,16 +708,31 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
     if (!MakeCurrent()) {
         return D3DERR_INVALIDCALL;
     }
-    // The back buffer keeps its size; like Direct3D, presenting stretches it over the client area.
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
     const auto backWidth = static_cast<GLint>(presentation_.BackBufferWidth);
     const auto backHeight = static_cast<GLint>(presentation_.BackBufferHeight);
+    if (framebuffer_ == 0) {
+        SDL_GL_SwapWindow(window);
+        if (pacer_) {
+            pacer_->Wait();
+        }
+        // The window no longer has the back buffer's size: from the next frame on, the back buffer is a
+        // framebuffer of ours that keeps its size, stretched over the window as Direct3D presents it.
+        if ((width != backWidth || height != backHeight) && !CreateBackBuffer()) {
+            return D3DERR_INVALIDCALL;
+        }
+        return S_OK;
+    }
+    // The back buffer keeps its size; like Direct3D, presenting stretches it over the client area.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, backWidth, backHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                       width == backWidth && height == backHeight ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window);
+    if (pacer_) {
+        pacer_->Wait();
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     return S_OK;
 }

@@ -1,6 +1,9 @@
-// IDirect3DDevice9 on OpenGL 3.3 core: one GL context on the device window, rendering into a back buffer of
-// its own (a framebuffer with a colour and a 16-bit depth renderbuffer of the size fixed at creation), which
-// Present copies to the window. Depth runs from 0 to 1 in clip space as in Direct3D (glClipControl).
+// IDirect3DDevice9 on OpenGL 3.3 core: one GL context on the device window. The back buffer is the window's
+// own framebuffer when it has the back buffer's size and depth format (Present then only swaps), and
+// otherwise a framebuffer of ours of the size fixed at creation, which Present stretches over the window;
+// a window resized away from that size moves the device to its own framebuffer from the next frame on.
+// Depth runs from 0 to 1 in clip space as in Direct3D (glClipControl). Present keeps to the display's
+// refresh rate unless the presentation interval is immediate (FramePacer.h).
 //
 // Drawing: indexed triangle lists with the declaration, stream, indices, shaders and constants in force.
 // Shader pairs are linked once into programs and kept; constants, vertex layout, program and bindings reach
@@ -9,6 +12,7 @@
 #pragma once
 
 #include "formats/shader/ShaderModel.h"
+#include "platform/gl/FramePacer.h"
 #include "platform/gl/GlLog.h"
 #include "platform/gl/GlStateCache.h"
 #include "platform/subset/Direct3D9Subset.h"
@@ -92,6 +96,10 @@ private:
     ~GlDevice();
 
     bool Open();
+    // Whether the window's framebuffer has the depth and stencil bits the presentation asks for.
+    bool WindowDepthMatches() const;
+    // The back buffer as a framebuffer of ours; false after saying why.
+    bool CreateBackBuffer();
     // Why a draw with these arguments must be refused, or nothing when it may go ahead.
     std::optional<GlMessage> CheckDraw(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
                                        UINT vertexCount, UINT startIndex, UINT primitiveCount) const;
@@ -105,11 +113,12 @@ private:
     D3DDEVICE_CREATION_PARAMETERS creation_;
     D3DPRESENT_PARAMETERS presentation_;
     SDL_GLContext context_ = nullptr;
-    unsigned framebuffer_ = 0;
+    unsigned framebuffer_ = 0; // 0: the back buffer is the window's framebuffer
     unsigned colorBuffer_ = 0;
     unsigned depthBuffer_ = 0;
     unsigned vertexArray_ = 0;
     GlStateCache states_;
+    std::optional<FramePacer> pacer_; // none when presentation is immediate or unthrottled
     bool inScene_ = false;
 
     // What the device has been told, held with a reference as Direct3D holds it.
