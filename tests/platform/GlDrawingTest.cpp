@@ -72,6 +72,33 @@ TEST_F(GlDrawingTest, PixelCentresAreOnIntegerCoordinatesAsInDirect3D9) {
     ExpectColor(Pixel(101, 120), 0, 0, 0, "column 101");
 }
 
+TEST_F(GlDrawingTest, AWindowResizedAfterCreationShowsTheBackBufferStretchedOverIt) {
+    // The back buffer keeps its creation size, as in Direct3D: left half red, right half green.
+    const auto frame = [&] {
+        const D3DRECT right{kWidth / 2, 0, kWidth, kHeight};
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFF0000, 1.0f, 0);
+        device_->Clear(1, &right, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+        device_->BeginScene();
+        device_->EndScene();
+        ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    };
+    frame();
+    RECT outside{}, client{};
+    GetWindowRect(window_, &outside);
+    GetClientRect(window_, &client);
+    const int frameWidth = (outside.right - outside.left) - client.right;
+    const int frameHeight = (outside.bottom - outside.top) - client.bottom;
+    ASSERT_TRUE(MoveWindow(window_, 0, 0, 2 * kWidth + frameWidth, 2 * kHeight + frameHeight, TRUE));
+    // The frame presented as the window changed may still have the old size; the next ones are stretched.
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    ExpectColor(Pixel(kWidth / 2, kHeight + kHeight / 2), 255, 0, 0, "a quarter across the larger window");
+    ExpectColor(Pixel(kWidth + kWidth / 2, kHeight + kHeight / 2), 0, 255, 0,
+                "three quarters across the larger window");
+    ExpectColor(Pixel(kWidth + kWidth / 2, 2 * kHeight - 4), 0, 255, 0, "below the back buffer's own height");
+}
+
 TEST_F(GlDrawingTest, MatricesArriveThroughTheConstantTableOneRowPerRegister) {
     UseShaders("vs_2_0\n.constant float4x4 g_transform c0\ndcl_position v0\ndcl_color v1\n"
                "m4x4 oPos, v0, c0\nmov oD0, v1\n");
