@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace vorask::gl {
 
@@ -13,7 +14,19 @@ namespace {
 
 class ConstantTable final : public RefCounted<ID3DXConstantTable> {
 public:
-    explicit ConstantTable(shader::ConstantTable table) : table_(std::move(table)) {}
+    explicit ConstantTable(shader::ConstantTable table) : table_(std::move(table)) {
+        // Each float constant's register layout, worked out once rather than on every write.
+        slots_.reserve(table_.constants.size());
+        for (const shader::ConstantInfo& constant : table_.constants) {
+            const bool columns = constant.parameterClass != shader::kClassMatrixRows;
+            const unsigned typeRegisters = columns ? constant.columns : constant.rows;
+            slots_.push_back(Slot{constant.name.c_str(), constant.registerSet == shader::kSetFloat4, columns,
+                                  std::min({constant.registerCount, typeRegisters, 4u}),
+                                  std::min(columns ? constant.rows : constant.columns, 4u),
+                                  constant.registerIndex});
+        }
+        pixel_ = (table_.version & 0xFFFF0000) == shader::kPixelVersionPrefix;
+    }
 
     D3DXHANDLE GetConstantByName(D3DXHANDLE parent, LPCSTR name) override {
         if (parent != nullptr || name == nullptr) {
@@ -37,10 +50,25 @@ public:
     }
 
 private:
-    const shader::ConstantInfo* Find(D3DXHANDLE handle) const {
-        for (const shader::ConstantInfo& constant : table_.constants) {
-            if (constant.name.c_str() == handle || constant.name == handle) {
-                return &constant;
+    struct Slot {
+        const char* handle; // the name string GetConstantByName hands out
+        bool float4;
+        bool columns;   // column-major packing: one matrix column per register
+        unsigned count; // registers written
+        unsigned lanes; // lanes of each
+        unsigned registerIndex;
+    };
+
+    // A handle from GetConstantByName is found by its address; D3DX also takes a name as a handle.
+    const Slot* Find(D3DXHANDLE handle) const {
+        for (const Slot& slot : slots_) {
+            if (slot.handle == handle) {
+                return &slot;
+            }
+        }
+        for (const Slot& slot : slots_) {
+            if (std::strcmp(slot.handle, handle) == 0) {
+                return &slot;
             }
         }
         return nullptr;
@@ -49,28 +77,24 @@ private:
     // Column-major packing puts column i in register i (SetMatrix) or row i (SetMatrixTranspose); row-major
     // the other way round. Lanes beyond the type's size are written as 0.
     HRESULT Write(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DXMATRIX* matrix, bool transpose) {
-        const shader::ConstantInfo* constant = handle ? Find(handle) : nullptr;
-        if (device == nullptr || matrix == nullptr || constant == nullptr ||
-            constant->registerSet != shader::kSetFloat4) {
+        const Slot* slot = handle ? Find(handle) : nullptr;
+        if (device == nullptr || matrix == nullptr || slot == nullptr || !slot->float4) {
             return D3DERR_INVALIDCALL;
         }
-        const bool columns = constant->parameterClass != shader::kClassMatrixRows;
-        const unsigned typeRegisters = columns ? constant->columns : constant->rows;
-        const unsigned lanes = columns ? constant->rows : constant->columns;
-        const unsigned count = std::min({constant->registerCount, typeRegisters, 4u});
         float registers[16] = {};
-        for (unsigned i = 0; i < count; ++i) {
-            for (unsigned l = 0; l < lanes && l < 4; ++l) {
-                const bool rowOfMatrix = columns == transpose; // register i is row i of m
+        const bool rowOfMatrix = slot->columns == transpose; // register i is row i of m
+        for (unsigned i = 0; i < slot->count; ++i) {
+            for (unsigned l = 0; l < slot->lanes; ++l) {
                 registers[4 * i + l] = rowOfMatrix ? matrix->m[i][l] : matrix->m[l][i];
             }
         }
-        const bool pixel = (table_.version & 0xFFFF0000) == shader::kPixelVersionPrefix;
-        return pixel ? device->SetPixelShaderConstantF(constant->registerIndex, registers, count)
-                     : device->SetVertexShaderConstantF(constant->registerIndex, registers, count);
+        return pixel_ ? device->SetPixelShaderConstantF(slot->registerIndex, registers, slot->count)
+                      : device->SetVertexShaderConstantF(slot->registerIndex, registers, slot->count);
     }
 
     shader::ConstantTable table_;
+    std::vector<Slot> slots_;
+    bool pixel_ = false;
 };
 
 } // namespace

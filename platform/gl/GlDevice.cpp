@@ -65,6 +65,15 @@ GlDevice* GlDevice::Create(const D3DDEVICE_CREATION_PARAMETERS& creation,
     return device;
 }
 
+namespace {
+
+// The device whose context is current, and the window it was made current on. Only devices make GL
+// contexts current, so this answers without asking SDL on every call.
+const GlDevice* s_currentDevice = nullptr;
+SDL_Window* s_currentWindow = nullptr;
+
+} // namespace
+
 GlDevice::GlDevice(const D3DDEVICE_CREATION_PARAMETERS& creation, const D3DPRESENT_PARAMETERS& presentation)
     : creation_(creation), presentation_(presentation) {}
 
@@ -81,6 +90,9 @@ GlDevice::~GlDevice() {
             glDeleteRenderbuffers(1, &depthBuffer_);
         }
         SDL_GL_DeleteContext(context_);
+        if (s_currentDevice == this) {
+            s_currentDevice = nullptr;
+        }
     }
 }
 
@@ -92,9 +104,12 @@ bool GlDevice::Open() {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     context_ = SDL_GL_CreateContext(window);
     if (context_ == nullptr) {
+        s_currentDevice = nullptr; // whatever was current may not be any more
         Refuse(GlMessage::kNoContext, std::string("SDL: ") + SDL_GetError());
         return false;
     }
+    s_currentDevice = this; // SDL makes a new context current
+    s_currentWindow = window;
     if (epoxy_gl_version() < 33) {
         Refuse(GlMessage::kOldOpenGl, "version " + std::to_string(epoxy_gl_version()));
         return false;
@@ -191,9 +206,15 @@ bool GlDevice::MakeCurrent() {
     if (window == nullptr) {
         return false;
     }
-    if (SDL_GL_GetCurrentContext() != context_ || SDL_GL_GetCurrentWindow() != window) {
-        return SDL_GL_MakeCurrent(window, context_) == 0;
+    if (s_currentDevice == this && s_currentWindow == window) {
+        return true;
     }
+    if (SDL_GL_MakeCurrent(window, context_) != 0) {
+        s_currentDevice = nullptr;
+        return false;
+    }
+    s_currentDevice = this;
+    s_currentWindow = window;
     return true;
 }
 
@@ -419,7 +440,12 @@ HRESULT GlDevice::SetVertexShaderConstantF(UINT startRegister, const float* data
         Refuse(GlMessage::kConstantRange, "vertex shader");
         return D3DERR_INVALIDCALL;
     }
-    std::memcpy(vertexConstants_.data() + 4 * startRegister, data, 16 * std::size_t{count});
+    // Values that change nothing leave the registers clean, so the next draw uploads nothing for them.
+    float* registers = vertexConstants_.data() + 4 * startRegister;
+    if (std::memcmp(registers, data, 16 * std::size_t{count}) != 0) {
+        std::memcpy(registers, data, 16 * std::size_t{count});
+        ++vertexWrites_;
+    }
     return S_OK;
 }
 
@@ -428,7 +454,11 @@ HRESULT GlDevice::SetPixelShaderConstantF(UINT startRegister, const float* data,
         Refuse(GlMessage::kConstantRange, "pixel shader");
         return D3DERR_INVALIDCALL;
     }
-    std::memcpy(pixelConstants_.data() + 4 * startRegister, data, 16 * std::size_t{count});
+    float* registers = pixelConstants_.data() + 4 * startRegister;
+    if (std::memcmp(registers, data, 16 * std::size_t{count}) != 0) {
+        std::memcpy(registers, data, 16 * std::size_t{count});
+        ++pixelWrites_;
+    }
     return S_OK;
 }
 
@@ -535,35 +565,44 @@ GlDevice::Program* GlDevice::ProgramFor(GlShader<IDirect3DVertexShader9>* vertex
         glUniform1i(glGetUniformLocation(program.name, glsl::SamplerUniform(sampler.registerNumber).c_str()),
                     static_cast<GLint>(sampler.registerNumber));
     }
-    program.uploadedVertex.assign(vertexConstants_.size(), 0.0f);
-    program.uploadedPixel.assign(pixelConstants_.size(), 0.0f);
+    program.vertexRegisters = std::min<std::size_t>(kVertexConstants, vertex->Translated().floatConstants);
+    program.pixelRegisters = std::min<std::size_t>(kPixelConstants, pixel->Translated().floatConstants);
+    program.uploadedVertex.assign(4 * program.vertexRegisters, 0.0f);
+    program.uploadedPixel.assign(4 * program.pixelRegisters, 0.0f);
+    program.vertexWrites = vertexWrites_ - 1; // the first draw compares and uploads
+    program.pixelWrites = pixelWrites_ - 1;
     return &programs_.emplace(key, std::move(program)).first->second;
 }
 
 void GlDevice::UploadConstants(Program& program) {
-    // Only the registers that differ from what this program was last given: one span per stage.
+    // Nothing to do when no register changed since this program was last given its constants. Otherwise
+    // only the registers the shader reads (up to the highest it may address) are compared with what the
+    // program holds, and each run of changed registers is uploaded in one call.
     const auto upload = [](GLint location, const float* wanted, std::vector<float>& uploaded,
                            std::size_t count) {
-        std::size_t first = count, last = 0;
-        for (std::size_t r = 0; r < count; ++r) {
-            if (std::memcmp(wanted + 4 * r, uploaded.data() + 4 * r, 16) != 0) {
-                first = std::min(first, r);
-                last = r;
+        std::size_t r = 0;
+        while (r < count) {
+            if (std::memcmp(wanted + 4 * r, uploaded.data() + 4 * r, 16) == 0) {
+                ++r;
+                continue;
             }
+            const std::size_t first = r;
+            while (r < count && std::memcmp(wanted + 4 * r, uploaded.data() + 4 * r, 16) != 0) {
+                ++r;
+            }
+            std::memcpy(uploaded.data() + 4 * first, wanted + 4 * first, 16 * (r - first));
+            glUniform4fv(location + static_cast<GLint>(first), static_cast<GLsizei>(r - first),
+                         wanted + 4 * first);
         }
-        if (first == count) {
-            return;
-        }
-        std::memcpy(uploaded.data() + 4 * first, wanted + 4 * first, 16 * (last - first + 1));
-        glUniform4fv(location + static_cast<GLint>(first), static_cast<GLsizei>(last - first + 1),
-                     wanted + 4 * first);
     };
-    if (program.vertexConstants >= 0) {
-        upload(program.vertexConstants, vertexConstants_.data(), program.uploadedVertex, kVertexConstants);
+    if (program.vertexConstants >= 0 && program.vertexWrites != vertexWrites_) {
+        upload(program.vertexConstants, vertexConstants_.data(), program.uploadedVertex,
+               program.vertexRegisters);
+        program.vertexWrites = vertexWrites_;
     }
-    if (program.pixelConstants >= 0) {
-        const auto count = std::min<std::size_t>(kPixelConstants, pixelShader_->Translated().floatConstants);
-        upload(program.pixelConstants, pixelConstants_.data(), program.uploadedPixel, count);
+    if (program.pixelConstants >= 0 && program.pixelWrites != pixelWrites_) {
+        upload(program.pixelConstants, pixelConstants_.data(), program.uploadedPixel, program.pixelRegisters);
+        program.pixelWrites = pixelWrites_;
     }
 }
 

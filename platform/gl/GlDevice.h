@@ -20,6 +20,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -88,8 +89,12 @@ private:
         unsigned name = 0;
         int vertexConstants = -1;
         int pixelConstants = -1;
+        std::size_t vertexRegisters = 0; // the registers the shaders read: the size of their c[] arrays
+        std::size_t pixelRegisters = 0;
         std::vector<float> uploadedVertex; // what this program's uniforms hold
         std::vector<float> uploadedPixel;
+        std::uint64_t vertexWrites = 0; // the device's write counts when these were last brought up to date
+        std::uint64_t pixelWrites = 0;
     };
 
     GlDevice(const D3DDEVICE_CREATION_PARAMETERS& creation, const D3DPRESENT_PARAMETERS& presentation);
@@ -131,6 +136,8 @@ private:
     GlShader<IDirect3DPixelShader9>* pixelShader_ = nullptr;
     std::array<float, 4 * kVertexConstants> vertexConstants_{};
     std::array<float, 4 * kPixelConstants> pixelConstants_{};
+    std::uint64_t vertexWrites_ = 0; // how many calls changed a vertex shader constant so far
+    std::uint64_t pixelWrites_ = 0;
 
     // What GL was last given.
     std::map<std::pair<unsigned, unsigned>, Program> programs_;

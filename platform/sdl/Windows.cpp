@@ -36,6 +36,10 @@ struct WindowRecord {
 WindowClassTable s_classes;
 std::map<HWND, WindowRecord> s_windows;
 std::uintptr_t s_lastHandle = 0x10000;
+// The window looked up last, found without a search: the device and the frame ask for the same one all the
+// time. Records stay where they are in the map until erased, which forgets this.
+HWND s_lastLookedUp = nullptr;
+WindowRecord* s_lastRecord = nullptr;
 
 // The icon resource of an id: from the executable's embedded .ico, the 32-bit image nearest to 48 pixels
 // (what window managers show best). Loaded once per id; null when the executable has no such icon.
@@ -110,14 +114,24 @@ BOOL Destroy(HWND handle) {
     SendToWindow(handle, WM_NCDESTROY, 0, 0);
     SDL_DestroyWindow(s_windows.at(handle).window);
     s_windows.erase(handle);
+    s_lastLookedUp = nullptr;
+    s_lastRecord = nullptr;
     return TRUE;
 }
 
 } // namespace
 
 SDL_Window* WindowOf(HWND window) {
+    if (window != nullptr && window == s_lastLookedUp) {
+        return s_lastRecord->window;
+    }
     auto found = s_windows.find(window);
-    return found == s_windows.end() ? nullptr : found->second.window;
+    if (found == s_windows.end()) {
+        return nullptr;
+    }
+    s_lastLookedUp = window;
+    s_lastRecord = &found->second;
+    return found->second.window;
 }
 
 HWND WindowFromId(Uint32 windowId) {
