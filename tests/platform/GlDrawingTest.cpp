@@ -99,6 +99,37 @@ TEST_F(GlDrawingTest, AWindowResizedAfterCreationShowsTheBackBufferStretchedOver
     ExpectColor(Pixel(kWidth + kWidth / 2, 2 * kHeight - 4), 0, 255, 0, "below the back buffer's own height");
 }
 
+TEST_F(GlDrawingTest, AConstantSetWhileAnotherProgramDrawsReachesEveryProgramThatReadsIt) {
+    // Two pixel shaders reading c0, so two programs, each with uniforms of its own.
+    const auto first = Assembled("ps_2_0\nmov oC0, c0\n");
+    const auto second = Assembled("ps_2_0\ndef c1, 0, 0, 0, 0\nadd oC0, c0, c1\n");
+    IDirect3DPixelShader9* shaders[2] = {};
+    ASSERT_EQ(device_->CreatePixelShader(first.data(), &shaders[0]), S_OK);
+    ASSERT_EQ(device_->CreatePixelShader(second.data(), &shaders[1]), S_OK);
+    const std::vector<Vertex> screen = {At(-10, 250, 0.5f, 0), At(160, -250, 0.5f, 0), At(330, 250, 0.5f, 0)};
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    const auto drawWith = [&](IDirect3DPixelShader9* shader) {
+        device_->SetPixelShader(shader);
+        Draw(screen);
+    };
+    device_->SetPixelShaderConstantF(0, red, 1);
+    drawWith(shaders[0]);
+    ExpectColor(Pixel(160, 120), 255, 0, 0, "the first program, c0 red");
+    drawWith(shaders[1]);
+    device_->SetPixelShaderConstantF(0, green, 1);
+    drawWith(shaders[1]);
+    ExpectColor(Pixel(160, 120), 0, 255, 0, "the second program, c0 green");
+    drawWith(shaders[0]);
+    ExpectColor(Pixel(160, 120), 0, 255, 0, "the first program again: c0 changed while it was not drawing");
+    device_->SetPixelShaderConstantF(0, red, 1);
+    device_->SetPixelShaderConstantF(0, green, 1); // back to what both programs already hold
+    drawWith(shaders[1]);
+    ExpectColor(Pixel(160, 120), 0, 255, 0, "a value written and written back");
+    device_->SetPixelShader(pixelShader_);
+    shaders[0]->Release();
+    shaders[1]->Release();
+}
+
 TEST_F(GlDrawingTest, MatricesArriveThroughTheConstantTableOneRowPerRegister) {
     UseShaders("vs_2_0\n.constant float4x4 g_transform c0\ndcl_position v0\ndcl_color v1\n"
                "m4x4 oPos, v0, c0\nmov oD0, v1\n");
