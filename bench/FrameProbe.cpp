@@ -7,7 +7,8 @@
 // memory), and VORASK_PROBE_CLOSE=1 ends the run by asking the window to close, as a player would, so the
 // program's own teardown (and a leak checker at its exit) runs instead of an immediate exit.
 // It also counts the process's calls to malloc, calloc and realloc (the program's and every library's), and
-// the "frames" line ends with "allocations-per-frame <a>", their number per frame over the frames timed.
+// the "frames" line ends with "allocations-per-frame <a>", their number per frame over the frames timed
+// (not in a build with AddressSanitizer, whose allocator the probe leaves alone).
 #include <SDL.h>
 
 #include <cstddef>
@@ -46,6 +47,12 @@ unsigned long long s_allocations = 0;
 
 } // namespace
 
+// In a sanitizer build the sanitizer owns malloc (the build defines this to 0): the probe counts nothing.
+#ifndef VORASK_PROBE_COUNTS_ALLOCATIONS
+#define VORASK_PROBE_COUNTS_ALLOCATIONS 1
+#endif
+
+#if VORASK_PROBE_COUNTS_ALLOCATIONS
 extern "C" {
 // glibc's own entry points, which the replacements below forward to.
 void* __libc_malloc(std::size_t size);
@@ -65,6 +72,7 @@ void* realloc(void* memory, std::size_t size) {
     return __libc_realloc(memory, size);
 }
 }
+#endif
 
 extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     using Swap = void (*)(SDL_Window*);
@@ -93,8 +101,12 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     }
     if (presented == wanted) {
         const auto allocations = __atomic_load_n(&s_allocations, __ATOMIC_RELAXED) - firstAllocations;
-        std::fprintf(stderr, "frames %lld seconds %.6f allocations-per-frame %.2f\n", wanted, seconds,
-                     wanted > 0 ? static_cast<double>(allocations) / static_cast<double>(wanted) : 0.0);
+        if (VORASK_PROBE_COUNTS_ALLOCATIONS) {
+            std::fprintf(stderr, "frames %lld seconds %.6f allocations-per-frame %.2f\n", wanted, seconds,
+                         wanted > 0 ? static_cast<double>(allocations) / static_cast<double>(wanted) : 0.0);
+        } else {
+            std::fprintf(stderr, "frames %lld seconds %.6f\n", wanted, seconds);
+        }
         std::fflush(stderr);
         if (!close) {
             _exit(0);

@@ -5,7 +5,7 @@ Every round runs each contender of each benchmark once, in turn, so that a machi
 all of them alike; the figures are medians over the rounds with their ranges, and the ratios (ours / Wine,
 ours / floor) are taken round by round before their median. Writes the results as JSON, a Markdown table and
 an SVG plot of the time per draw against the number of draws.
-    suite.py --root DIR --out DIR [--rounds N] [--quick]
+    suite.py --root DIR --out DIR [--rounds N] [--quick] [--preset PRESET]
 Expects DISPLAY to name a running X server and WINEPREFIX a prepared Wine prefix.
 """
 import argparse
@@ -41,10 +41,10 @@ def run(command, cwd, env=None, timeout=300):
 
 
 class Suite:
-    def __init__(self, root, quick):
+    def __init__(self, root, quick, preset):
         self.root = root
         self.quick = quick
-        self.native = os.path.join(root, "build/linux")
+        self.native = os.path.join(root, "build", preset)
         self.package = os.path.join(root, "build/windows/package/vorask")
         self.probe = os.path.join(self.native, "bench/libvorask_frame_probe.so")
         self.floor = os.path.join(self.native, "bench/vorask_gl_floor")
@@ -54,7 +54,9 @@ class Suite:
 
     def environment(self, **extra):
         env = dict(os.environ)
-        env.update({"VORASK_UNTHROTTLED": "1", "WINEDEBUG": "-all"})
+        env.update({"VORASK_UNTHROTTLED": "1", "WINEDEBUG": "-all",
+                    # a sanitizer build (quick runs of the test command) takes the probe preloaded
+                    "ASAN_OPTIONS": "detect_leaks=0:verify_asan_link_order=0"})
         env.update(extra)
         return env
 
@@ -65,7 +67,8 @@ class Suite:
         for line in err.splitlines():
             if line.startswith("frames "):
                 words = line.split()
-                return {"fps": float(words[1]) / float(words[3]), "allocations": float(words[5])}
+                return {"fps": float(words[1]) / float(words[3]),
+                        "allocations": float(words[5]) if len(words) > 5 else None}
         raise Failure(f"{command[0]} reported no frames (status {code}): {err[-400:]}")
 
     # Frames per second of the Windows build under Wine, from Wine's own trace of its presented frames: the
@@ -96,8 +99,10 @@ class Suite:
         ours = self.probed([os.path.join(self.native, "application/vorask")], folder)
         floor = self.probed([self.floor, "scene", data], folder)
         wine = self.wine_fps(folder if folder == self.empty else self.package)
-        return {"ours": ours["fps"], "floor": floor["fps"], "wine": wine,
-                "ours_allocations": ours["allocations"], "floor_allocations": floor["allocations"]}
+        figures = {"ours": ours["fps"], "floor": floor["fps"], "wine": wine}
+        if ours["allocations"] is not None:
+            figures.update(ours_allocations=ours["allocations"], floor_allocations=floor["allocations"])
+        return figures
 
     # Milliseconds from the start of a command to the fixed scene on the screen.
     def startup(self):
@@ -191,8 +196,9 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--quick", action="store_true")
+    parser.add_argument("--preset", default="linux")
     options = parser.parse_args()
-    suite = Suite(options.root, options.quick)
+    suite = Suite(options.root, options.quick, options.preset)
     rounds = 1 if options.quick else options.rounds
     sizes = [100, 1000] if options.quick else [100, 1000, 10000, 100000]
 
