@@ -80,6 +80,8 @@ public:
     void ReleaseForChild();
     void ForgetBuffer(unsigned name);
     void ForgetShader(unsigned name);
+    // A declaration is going: a new one may come at its address, so the vertex layout is specified anew.
+    void ForgetDeclaration() { layoutDeclaration_ = nullptr; }
 
 private:
     static constexpr unsigned kVertexConstants = shader::kMaxVertexFloatConstants;

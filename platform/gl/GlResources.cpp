@@ -81,6 +81,10 @@ void GlIndexBuffer::Uploaded() {
 GlVertexDeclaration::GlVertexDeclaration(GlDevice* device, std::vector<D3DVERTEXELEMENT9> elements)
     : GlResource(device), elements_(std::move(elements)) {}
 
+GlVertexDeclaration::~GlVertexDeclaration() {
+    Device()->ForgetDeclaration();
+}
+
 template <typename Interface>
 GlShader<Interface>::GlShader(GlDevice* device, glsl::TranslatedShader translated, unsigned name)
     : GlResource<Interface>(device), translated_(std::move(translated)), name_(name) {}

@@ -78,6 +78,7 @@ private:
 class GlVertexDeclaration final : public GlResource<IDirect3DVertexDeclaration9> {
 public:
     GlVertexDeclaration(GlDevice* device, std::vector<D3DVERTEXELEMENT9> elements);
+    ~GlVertexDeclaration() override;
     const std::vector<D3DVERTEXELEMENT9>& Elements() const { return elements_; }
 
 private:
