@@ -181,7 +181,13 @@ int DrawQuads(SDL_Window* window, GLint registers, unsigned draws, unsigned fram
                                                 {-0.01f, 0.01f, 0.5f, 0xFF3366FFu},
                                                 {0.01f, 0.01f, 0.5f, 0xFF3366FFu},
                                                 {0.01f, -0.01f, 0.5f, 0xFF3366FFu}};
-    const GpuMesh quad = Upload(vertices, {0, 1, 2, 0, 2, 3});
+    // 16-bit indices, as the Direct3D benchmark's index buffer (D3DFMT_INDEX16).
+    Upload(vertices, {}); // the vertex array stays bound
+    const std::uint16_t indices[] = {0, 1, 2, 0, 2, 3};
+    GLuint indexBuffer = 0;
+    glGenBuffers(1, &indexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
     const unsigned side = draws > 1 ? static_cast<unsigned>(std::sqrt(double(draws))) + 1 : 1;
     std::vector<float> values(48 * static_cast<std::size_t>(draws));
     for (unsigned i = 0; i < draws; ++i) {
@@ -197,7 +203,7 @@ int DrawQuads(SDL_Window* window, GLint registers, unsigned draws, unsigned fram
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (unsigned i = 0; i < draws; ++i) {
             glUniform4fv(registers, 12, &values[48 * static_cast<std::size_t>(i)]);
-            glDrawElements(GL_TRIANGLES, quad.indexCount, GL_UNSIGNED_INT, nullptr);
+            glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
         }
         SDL_GL_SwapWindow(window);
         Closing();

@@ -82,10 +82,15 @@ private:
             return D3DERR_INVALIDCALL;
         }
         float registers[16] = {};
-        const bool rowOfMatrix = slot->columns == transpose; // register i is row i of m
-        for (unsigned i = 0; i < slot->count; ++i) {
-            for (unsigned l = 0; l < slot->lanes; ++l) {
-                registers[4 * i + l] = rowOfMatrix ? matrix->m[i][l] : matrix->m[l][i];
+        if (slot->columns == transpose) { // register i is row i of m
+            for (unsigned i = 0; i < slot->count; ++i) {
+                std::memcpy(registers + 4 * i, matrix->m[i], sizeof(float) * slot->lanes);
+            }
+        } else { // register i is column i of m
+            for (unsigned i = 0; i < slot->count; ++i) {
+                for (unsigned l = 0; l < slot->lanes; ++l) {
+                    registers[4 * i + l] = matrix->m[l][i];
+                }
             }
         }
         return pixel_ ? device->SetPixelShaderConstantF(slot->registerIndex, registers, slot->count)

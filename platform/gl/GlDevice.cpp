@@ -565,8 +565,8 @@ GlDevice::Program* GlDevice::ProgramFor(GlShader<IDirect3DVertexShader9>* vertex
         glUniform1i(glGetUniformLocation(program.name, glsl::SamplerUniform(sampler.registerNumber).c_str()),
                     static_cast<GLint>(sampler.registerNumber));
     }
-    program.vertexRegisters = std::min<std::size_t>(kVertexConstants, vertex->Translated().floatConstants);
-    program.pixelRegisters = std::min<std::size_t>(kPixelConstants, pixel->Translated().floatConstants);
+    program.vertexRegisters = std::min<std::size_t>(kVertexConstants, vertex->Translated().constantsRead);
+    program.pixelRegisters = std::min<std::size_t>(kPixelConstants, pixel->Translated().constantsRead);
     program.uploadedVertex.assign(4 * program.vertexRegisters, 0.0f);
     program.uploadedPixel.assign(4 * program.pixelRegisters, 0.0f);
     program.vertexWrites = vertexWrites_ - 1; // the first draw compares and uploads
@@ -719,8 +719,13 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInde
     const bool wide = indexBuffer_->Wide();
     const auto first =
         reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * (wide ? 4 : 2));
-    glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(3 * primitiveCount),
-                             wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, first, baseVertexIndex);
+    const auto count = static_cast<GLsizei>(3 * primitiveCount);
+    const GLenum indexType = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    if (baseVertexIndex == 0) {
+        glDrawElements(GL_TRIANGLES, count, indexType, first); // the plain call is the cheaper one in Mesa
+    } else {
+        glDrawElementsBaseVertex(GL_TRIANGLES, count, indexType, first, baseVertexIndex);
+    }
     return S_OK;
 }
 

@@ -91,7 +91,7 @@ private:
         unsigned name = 0;
         int vertexConstants = -1;
         int pixelConstants = -1;
-        std::size_t vertexRegisters = 0; // the registers the shaders read: the size of their c[] arrays
+        std::size_t vertexRegisters = 0; // the registers the shaders read, from c0 up to the highest
         std::size_t pixelRegisters = 0;
         std::vector<float> uploadedVertex; // what this program's uniforms hold
         std::vector<float> uploadedPixel;

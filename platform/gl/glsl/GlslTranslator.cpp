@@ -68,6 +68,7 @@ Result<TranslatedShader> TranslateToGlsl(std::span<const Token> words) {
     translated.inputs = analysis->inputs;
     translated.samplers = analysis->samplers;
     translated.floatConstants = analysis->floatConstants;
+    translated.constantsRead = analysis->constantsRead;
     translated.glsl = Declarations(*analysis) + *body + MainFunction(*analysis);
     return translated;
 }

@@ -29,6 +29,7 @@ struct TranslatedShader {
     std::vector<ShaderInput> inputs; // vertex shaders: the declared v# and their semantics
     std::vector<ShaderSampler> samplers;
     unsigned floatConstants = 0; // the size of the c[] array
+    unsigned constantsRead = 0;  // one past the highest c# the shader can read: the registers to upload
 };
 
 Result<TranslatedShader> TranslateToGlsl(std::span<const shader::Token> words);

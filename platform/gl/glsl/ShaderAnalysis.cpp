@@ -1,5 +1,7 @@
 #include "platform/gl/glsl/ShaderAnalysis.h"
 
+#include <algorithm>
+
 #include "formats/shader/ShaderModel.h"
 #include "platform/gl/glsl/GlslInterface.h"
 
@@ -26,6 +28,9 @@ public:
             if (error_) {
                 return *error_;
             }
+        }
+        if (analysis_.relativeConstants) {
+            analysis_.constantsRead = analysis_.floatConstants; // an index may reach any of them
         }
         return std::move(analysis_);
     }
@@ -161,6 +166,10 @@ private:
             break;
         case RegisterType::Predicate:
             analysis_.usesPredicate = true;
+            break;
+        case RegisterType::Const:
+            analysis_.constantsRead =
+                std::max(analysis_.constantsRead, std::min(number + 1, analysis_.floatConstants));
             break;
         case RegisterType::Const2:
         case RegisterType::Const3:

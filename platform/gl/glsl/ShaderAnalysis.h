@@ -35,6 +35,7 @@ struct PixelInput {
 struct ShaderAnalysis {
     shader::Version version;
     unsigned floatConstants = 0; // the size of the c[] file
+    unsigned constantsRead = 0;  // one past the highest c# read (the whole file when an index reads it)
 
     std::vector<ShaderInput> inputs;    // vertex shaders: the declared v# and their semantics
     std::vector<ShaderInput> outputs;   // vs_3_0: the declared o# and their semantics
