@@ -71,6 +71,28 @@ INSTANTIATE_TEST_SUITE_P(Conformance, CompilerOutput, testing::ValuesIn(Conforma
                          });
 
 // What the translation once got wrong although Direct3D accepts it: each now compiles.
+// The device uploads c0 up to the highest register a shader can read, so that count must cover every read:
+// the rows a matrix macro reads after its operand, and the whole file once an index reads it.
+TEST(GlslTranslator, CountsTheConstantRegistersAShaderCanRead) {
+    struct Case {
+        const char* source;
+        unsigned read;
+    };
+    const Case cases[] = {
+        {"vs_2_0\ndcl_position v0\nmov oPos, v0\n", 0},
+        {"vs_2_0\ndcl_position v0\nadd oPos, v0, c7\n", 8},
+        {"vs_2_0\ndcl_position v0\nm4x4 oPos, v0, c8\n", 12},
+        {"vs_2_0\ndcl_position v0\nm3x2 r0.xy, v0, c20\nmov oPos, r0\n", 22},
+        {"vs_2_0\ndcl_position v0\nmova a0.x, v0.x\nmov oPos, c[a0.x + 2]\n", 256},
+        {"ps_2_0\nmov oC0, c3\n", 4},
+    };
+    for (const Case& c : cases) {
+        const auto translated = TranslateToGlsl(Assembled(c.source));
+        ASSERT_TRUE(translated) << c.source << translated.Error().Text();
+        EXPECT_EQ(translated->constantsRead, c.read) << c.source;
+    }
+}
+
 TEST(GlslTranslator, ConstructsThatOnceGaveGlslThatDidNotCompile) {
     const std::vector<std::string> sources = {
         // a declared output that is never written
