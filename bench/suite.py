@@ -104,7 +104,7 @@ class Suite:
             figures.update(ours_allocations=ours["allocations"], floor_allocations=floor["allocations"])
         return figures
 
-    # Milliseconds from the start of a command to the fixed scene on the screen.
+    # Milliseconds from the start of a command to the fixed scene on the screen (the median of three starts).
     def startup(self):
         picture = os.path.join(self.native, "bench/vorask_first_picture")
         figures = {}
@@ -112,7 +112,7 @@ class Suite:
                 ("ours", os.path.join(self.native, "application"), [os.path.join(self.native, "application/vorask")]),
                 ("floor", os.path.join(self.native, "application"), [self.floor, "scene", "data"]),
                 ("wine", self.package, ["wine", os.path.join(self.package, "vorask.exe")])):
-            result = subprocess.run([picture, "1", folder] + command, capture_output=True, text=True,
+            result = subprocess.run([picture, "1" if self.quick else "3", folder] + command, capture_output=True, text=True,
                                     env=self.environment(), timeout=120)
             if result.returncode != 0:
                 raise Failure(f"start-up of {name}: {result.stderr[-300:]}")
