@@ -84,6 +84,9 @@ GlDevice::~GlDevice() {
             for (const auto& [pair, program] : programs_) {
                 glDeleteProgram(program.name);
             }
+            for (const auto& [key, array] : vertexArrays_) {
+                glDeleteVertexArrays(1, &array.name);
+            }
             glDeleteVertexArrays(1, &vertexArray_);
             glDeleteFramebuffers(1, &framebuffer_); // names of 0 are ignored
             glDeleteRenderbuffers(1, &colorBuffer_);
@@ -254,10 +257,37 @@ void GlDevice::DestroyIfUnused() {
 }
 
 void GlDevice::ForgetBuffer(unsigned name) {
-    if (boundElements_ == name) {
-        boundElements_ = 0;
+    // A vertex array keeps a deleted buffer it refers to, and GL may hand the name out again: the arrays
+    // that use the buffer go with it.
+    ForgetVertexArrays([name](const LayoutKey& key, const VertexArray& array) {
+        return key.buffer == name || array.elements == name;
+    });
+}
+
+void GlDevice::ForgetDeclaration(const void* declaration) {
+    // Another declaration may come at its address.
+    ForgetVertexArrays(
+        [declaration](const LayoutKey& key, const VertexArray&) { return key.declaration == declaration; });
+}
+
+template <typename Predicate>
+void GlDevice::ForgetVertexArrays(Predicate uses) {
+    for (auto it = vertexArrays_.begin(); it != vertexArrays_.end();) {
+        if (!uses(it->first, it->second)) {
+            ++it;
+            continue;
+        }
+        if (currentArray_ == &it->second) {
+            currentArray_ = nullptr;
+            if (MakeCurrent()) {
+                glBindVertexArray(vertexArray_);
+            }
+        }
+        if (MakeCurrent()) {
+            glDeleteVertexArrays(1, &it->second.name);
+        }
+        it = vertexArrays_.erase(it);
     }
-    layoutBuffer_ = nullptr;
 }
 
 void GlDevice::ForgetShader(unsigned name) {
@@ -274,7 +304,7 @@ void GlDevice::ForgetShader(unsigned name) {
             ++it;
         }
     }
-    layoutShader_ = nullptr;
+    ForgetVertexArrays([name](const LayoutKey& key, const VertexArray&) { return key.shader == name; });
 }
 
 HRESULT GlDevice::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) {
@@ -606,15 +636,29 @@ void GlDevice::UploadConstants(Program& program) {
     }
 }
 
-bool GlDevice::BindVertexLayout() {
-    if (layoutDeclaration_ == declaration_ && layoutBuffer_ == streamBuffer_ &&
-        layoutShader_ == vertexShader_ && layoutOffset_ == streamOffset_ && layoutStride_ == streamStride_) {
-        return true;
+void GlDevice::BindVertexLayout() {
+    // One vertex array per layout (declaration, vertex shader, buffer, offset, stride), specified once.
+    const LayoutKey key{declaration_, vertexShader_->Name(), streamBuffer_->Name(), streamOffset_,
+                        streamStride_};
+    if (currentArray_ != nullptr && currentKey_ == key) {
+        return;
     }
+    auto [found, created] = vertexArrays_.try_emplace(key);
+    VertexArray& array = found->second;
+    if (created) {
+        glGenVertexArrays(1, &array.name);
+        glBindVertexArray(array.name);
+        SpecifyVertexLayout();
+    } else {
+        glBindVertexArray(array.name);
+    }
+    currentArray_ = &array;
+    currentKey_ = key;
+}
+
+void GlDevice::SpecifyVertexLayout() {
+    // Attributes without an element stay disabled: the shader reads (0, 0, 0, 1) from them.
     glBindBuffer(GL_ARRAY_BUFFER, streamBuffer_->Name());
-    for (GLuint location = 0; location < 16; ++location) {
-        glDisableVertexAttribArray(location); // inputs without data read (0, 0, 0, 1)
-    }
     for (const glsl::ShaderInput& input : vertexShader_->Translated().inputs) {
         for (const D3DVERTEXELEMENT9& element : declaration_->Elements()) {
             if (element.Usage != input.usage || element.UsageIndex != input.usageIndex) {
@@ -640,12 +684,6 @@ bool GlDevice::BindVertexLayout() {
             }
         }
     }
-    layoutDeclaration_ = declaration_;
-    layoutBuffer_ = streamBuffer_;
-    layoutShader_ = vertexShader_;
-    layoutOffset_ = streamOffset_;
-    layoutStride_ = streamStride_;
-    return true;
 }
 
 std::optional<GlMessage> GlDevice::CheckDraw(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
@@ -712,9 +750,9 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInde
     }
     UploadConstants(*program);
     BindVertexLayout();
-    if (boundElements_ != indexBuffer_->Name()) {
+    if (currentArray_->elements != indexBuffer_->Name()) { // the index buffer is the vertex array's state
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_->Name());
-        boundElements_ = indexBuffer_->Name();
+        currentArray_->elements = indexBuffer_->Name();
     }
     const bool wide = indexBuffer_->Wide();
     const auto first =

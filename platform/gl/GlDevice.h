@@ -80,8 +80,7 @@ public:
     void ReleaseForChild();
     void ForgetBuffer(unsigned name);
     void ForgetShader(unsigned name);
-    // A declaration is going: a new one may come at its address, so the vertex layout is specified anew.
-    void ForgetDeclaration() { layoutDeclaration_ = nullptr; }
+    void ForgetDeclaration(const void* declaration);
 
 private:
     static constexpr unsigned kVertexConstants = shader::kMaxVertexFloatConstants;
@@ -113,7 +112,12 @@ private:
     void DestroyIfUnused();
     Program* ProgramFor(GlShader<IDirect3DVertexShader9>* vertex, GlShader<IDirect3DPixelShader9>* pixel);
     void UploadConstants(Program& program);
-    bool BindVertexLayout();
+    void BindVertexLayout();
+    void SpecifyVertexLayout();
+    struct LayoutKey;
+    struct VertexArray;
+    template <typename Predicate>
+    void ForgetVertexArrays(Predicate uses);
 
     ULONG references_ = 1;
     ULONG childReferences_ = 0;
@@ -123,7 +127,7 @@ private:
     unsigned framebuffer_ = 0; // 0: the back buffer is the window's framebuffer
     unsigned colorBuffer_ = 0;
     unsigned depthBuffer_ = 0;
-    unsigned vertexArray_ = 0;
+    unsigned vertexArray_ = 0; // bound while no draw has chosen a layout
     GlStateCache states_;
     std::optional<FramePacer> pacer_; // none when presentation is immediate or unthrottled
     bool inScene_ = false;
@@ -144,12 +148,21 @@ private:
     // What GL was last given.
     std::map<std::pair<unsigned, unsigned>, Program> programs_;
     unsigned currentProgram_ = 0;
-    unsigned boundElements_ = 0;
-    const void* layoutDeclaration_ = nullptr;
-    const void* layoutBuffer_ = nullptr;
-    const void* layoutShader_ = nullptr;
-    UINT layoutOffset_ = 0;
-    UINT layoutStride_ = 0;
+    struct LayoutKey {
+        const void* declaration = nullptr;
+        unsigned shader = 0; // GL names: a released buffer's or shader's arrays go with it (Forget*)
+        unsigned buffer = 0;
+        UINT offset = 0;
+        UINT stride = 0;
+        friend auto operator<=>(const LayoutKey&, const LayoutKey&) = default;
+    };
+    struct VertexArray {
+        unsigned name = 0;
+        unsigned elements = 0; // the index buffer bound in it
+    };
+    std::map<LayoutKey, VertexArray> vertexArrays_;
+    VertexArray* currentArray_ = nullptr; // the one bound, or null when the default array is
+    LayoutKey currentKey_;
 };
 
 } // namespace vorask::gl

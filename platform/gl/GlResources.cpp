@@ -82,7 +82,7 @@ GlVertexDeclaration::GlVertexDeclaration(GlDevice* device, std::vector<D3DVERTEX
     : GlResource(device), elements_(std::move(elements)) {}
 
 GlVertexDeclaration::~GlVertexDeclaration() {
-    Device()->ForgetDeclaration();
+    Device()->ForgetDeclaration(this);
 }
 
 template <typename Interface>
