@@ -126,8 +126,7 @@ bool DecodeInstruction(Token head, const Version& version, Reader& reader, Instr
         return reader.Fail(std::string(info->mnemonic) + " with control bits " +
                            std::to_string(instruction.control) + ", which it does not take");
     }
-    if ((head & kPredicatedBit) && (info->shape == Shape::kDeclaration || info->shape == Shape::kDefinition ||
-                                    info->shape == Shape::kBoolDefinition)) {
+    if ((head & kPredicatedBit) && !info->Predicable()) {
         return reader.Fail(std::string(info->mnemonic) + " cannot be predicated");
     }
     switch (info->shape) {

@@ -119,6 +119,10 @@ struct InstructionInfo {
     Family family;
 
     bool HasDestination() const { return shape != Shape::kSources; }
+    // Declarations and definitions take no predicate: the format has no place for one there.
+    bool Predicable() const {
+        return shape != Shape::kDeclaration && shape != Shape::kDefinition && shape != Shape::kBoolDefinition;
+    }
     int Sources(int major) const { return major >= 3 ? sourcesModel3 : sourcesModel2; }
 };
 

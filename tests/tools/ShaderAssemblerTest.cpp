@@ -304,6 +304,8 @@ TEST(ShaderAssembler, ErrorsNameTheLineAndColumn) {
         {"vs_2_0\nmov r0, r1_wobble", 2, 12, "unknown source modifier"},
         {"vs_2_0\ndef c0, 1, 2, three, 4", 2, 15, "expected a number"},
         {"vs_3_0\nsincos r0.xy, r1.x, c0, c1", 2, 1, "sincos takes 1 source operand"},
+        {"ps_3_0\n(!p0.x) dcl_normal v1", 2, 9, "dcl cannot be predicated"},
+        {"ps_3_0\n(p0) def c0, 1, 1, 1, 1", 2, 6, "def cannot be predicated"},
     };
     for (const ErrorCase& c : cases) {
         const auto result = Assemble(c.source, AssemblyChecks::kEncodingOnly);

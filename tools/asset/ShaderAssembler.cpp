@@ -306,6 +306,10 @@ public:
             line.Fail(column, "unknown instruction '" + std::string(mnemonic) + "'");
             return instruction;
         }
+        if (instruction.predicate && !info->Predicable()) {
+            line.Fail(column, std::string(info->mnemonic) + " cannot be predicated");
+            return instruction;
+        }
         if (info->opcode == kDcl && next < parts.size() &&
             DeclarationSuffix(line, parts[next], instruction, column)) {
             ++next;
