@@ -3,6 +3,7 @@
 #include "platform/gl/glsl/GlslEmitters.h"
 #include "platform/gl/glsl/GlslInterface.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -52,8 +53,10 @@ void Uniforms(const ShaderAnalysis& a, std::string& out) {
     const StageUniforms& uniforms = a.Vertex() ? kVertexUniforms : kPixelUniforms;
     out += "uniform vec4 " + std::string(kFixupUniform) +
            "; // 1/width, 1/height, width, height of the target\n";
-    out += "uniform vec4 " + std::string(uniforms.floatConstants) + "[" + std::to_string(a.floatConstants) +
-           "];\n";
+    // Only the registers the shader can read: GL stages the whole array for every draw whose constants
+    // changed, so a 256-register file would cost 4 KB a draw where the scene's shaders read 12 registers.
+    out += "uniform vec4 " + std::string(uniforms.floatConstants) + "[" +
+           std::to_string(std::max(1u, a.constantsRead)) + "];\n";
     if (a.usesIntegers) {
         out += "uniform ivec4 " + std::string(uniforms.intConstants) + "[" + std::to_string(kIntConstants) +
                "];\n";
