@@ -306,6 +306,7 @@ TEST(ShaderAssembler, ErrorsNameTheLineAndColumn) {
         {"vs_3_0\nsincos r0.xy, r1.x, c0, c1", 2, 1, "sincos takes 1 source operand"},
         {"ps_3_0\n(!p0.x) dcl_normal v1", 2, 9, "dcl cannot be predicated"},
         {"ps_3_0\n(p0) def c0, 1, 1, 1, 1", 2, 6, "def cannot be predicated"},
+        {"ps_3_0\nmov r4, aL[aL + 1]", 2, 9, "'aL' cannot be indexed in ps_3_0"},
     };
     for (const ErrorCase& c : cases) {
         const auto result = Assemble(c.source, AssemblyChecks::kEncodingOnly);

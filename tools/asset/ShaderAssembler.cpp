@@ -218,6 +218,11 @@ public:
                 line.Fail(column, "c2048 and above cannot be indexed: index from c, as in c[a0.x + 2048]");
                 return {};
             }
+            // Only register files with a name can be written indexed (c[...], v[...], o[...]).
+            if (RegisterFileName(version_, named->type).empty()) {
+                line.Fail(column, "'" + std::string(name) + "' cannot be indexed in " + version_.Name());
+                return {};
+            }
             named->number += Index(line, column, relative);
         }
         return *named;
