@@ -277,14 +277,14 @@ void GlDevice::ForgetVertexArrays(Predicate uses) {
             ++it;
             continue;
         }
-        if (currentArray_ == &it->second) {
-            currentArray_ = nullptr;
-            if (MakeCurrent()) {
+        if (MakeCurrent()) {
+            if (currentArray_ == &it->second) {
                 glBindVertexArray(vertexArray_);
             }
-        }
-        if (MakeCurrent()) {
             glDeleteVertexArrays(1, &it->second.name);
+        }
+        if (currentArray_ == &it->second) {
+            currentArray_ = nullptr;
         }
         it = vertexArrays_.erase(it);
     }
@@ -794,26 +794,21 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
     SDL_GL_GetDrawableSize(window, &width, &height);
     const auto backWidth = static_cast<GLint>(presentation_.BackBufferWidth);
     const auto backHeight = static_cast<GLint>(presentation_.BackBufferHeight);
-    if (framebuffer_ == 0) {
-        SDL_GL_SwapWindow(window);
-        if (pacer_) {
-            pacer_->Wait();
-        }
-        // The window no longer has the back buffer's size: from the next frame on, the back buffer is a
-        // framebuffer of ours that keeps its size, stretched over the window as Direct3D presents it.
-        if ((width != backWidth || height != backHeight) && !CreateBackBuffer()) {
-            return D3DERR_INVALIDCALL;
-        }
-        return S_OK;
+    if (framebuffer_ != 0) {
+        // The back buffer keeps its size; like Direct3D, presenting stretches it over the client area.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, backWidth, backHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          width == backWidth && height == backHeight ? GL_NEAREST : GL_LINEAR);
     }
-    // The back buffer keeps its size; like Direct3D, presenting stretches it over the client area.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, backWidth, backHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                      width == backWidth && height == backHeight ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window);
     if (pacer_) {
         pacer_->Wait();
+    }
+    // A window that no longer has the back buffer's size gets, from the next frame on, a back buffer of
+    // ours that keeps its size, stretched over the window as Direct3D presents it.
+    if (framebuffer_ == 0 && (width != backWidth || height != backHeight) && !CreateBackBuffer()) {
+        return D3DERR_INVALIDCALL;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     return S_OK;
