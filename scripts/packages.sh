@@ -22,11 +22,11 @@ vorask_require_packages() {
 }
 
 # What every native build needs: the compiler, CMake with Ninja, GoogleTest, SDL2, libepoxy and Xlib,
-# and what the asset tools are built with (tinyobjloader, stb); the translator's tests check GLSL with glslang
+# and what the asset tools are built with (assimp, meshoptimizer, stb); the translator's tests check GLSL with glslang
 # (glslang-dev's CMake package names glslang-tools' glslangValidator, so configuring fails without it); the
 # layer's micro-benchmarks use Google Benchmark.
 VORASK_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libsdl2-dev libepoxy-dev
-    libx11-dev libtinyobjloader-dev libstb-dev glslang-dev glslang-tools libbenchmark-dev)
+    libx11-dev libassimp-dev libmeshoptimizer-dev libstb-dev glslang-dev glslang-tools libbenchmark-dev)
 
 # What the fuzz preset is built with: clang and its libFuzzer and sanitizer runtimes.
 VORASK_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

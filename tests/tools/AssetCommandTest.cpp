@@ -64,7 +64,7 @@ TEST_F(AssetCommand, RefusedMeshesAndEffectsLeaveNoOutput) {
     const std::string mesh = Write("bad.mesh.txt", "obj bad.obj\n");
     const ToolRun meshRun = RunTool({"mesh", mesh, "-o", (folder_ / "bad.mesh.binary").string()});
     EXPECT_EQ(meshRun.status, 1);
-    EXPECT_THAT(meshRun.errors, testing::HasSubstr("bad.mesh.txt: OBJ file"));
+    EXPECT_THAT(meshRun.errors, testing::HasSubstr("bad.mesh.txt:1:5: cannot import"));
     EXPECT_FALSE(fs::exists(folder_ / "bad.mesh.binary"));
 
     const std::string effect = Write("bad.effect.txt", "vertex a.vs\nflags DepthTesting\n");
@@ -103,35 +103,167 @@ TEST_F(AssetCommand, InspectSaysPlainlyWhatIsWrongWithAMalformedFile) {
     }
 }
 
-// Mistakes with files: one line naming the file and what is wrong, exit status 1, and nothing deleted that
-// the tool did not write.
-TEST_F(AssetCommand, FoldersAndEmptyFilesAreRefusedAndNoFolderIsDeleted) {
-    const std::string source = Write("good.asm", "ps_2_0\ndcl v0\nmov oC0, v0\n");
-    const std::string empty = Write("empty.ps.binary", "");
+// Mistakes, each answered by one line naming the file (and the line and column of a text) and what is wrong,
+// exit status 1, no output left behind and nothing deleted that the tool did not write.
+TEST_F(AssetCommand, EveryMistakeGetsOneLineAndExitStatusOne) {
+    const std::string out = (folder_ / "out.bin").string();
     const std::string folder = (folder_ / "an-empty-folder").string();
     fs::create_directories(folder);
+    const std::string good = Write("good.asm", "ps_2_0\ndcl v0\nmov oC0, v0\n");
+    const std::string empty = Write("empty.ps.binary", "");
+    ASSERT_EQ(RunTool({"assemble", Write("v.asm", "vs_2_0\ndcl_position v0\nmov oPos, v0\n"), "-o",
+                       (folder_ / "v2.vs.binary").string()})
+                  .status,
+              0);
+    ASSERT_EQ(RunTool({"assemble", Write("p3.asm", "ps_3_0\ndef c0, 1, 0, 0, 1\nmov oC0, c0\n"), "-o",
+                       (folder_ / "p3.ps.binary").string()})
+                  .status,
+              0);
+    const std::string vertexOnly = Write("quad.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n");
     struct Case {
-        std::vector<std::string> arguments;
-        std::string error; // the start of the one line on standard error
+        std::vector<std::string> arguments; // "@NAME=TEXT" writes TEXT to NAME and passes its path
+        std::string error;                  // the one line's start; "@" stands for the input's path
     };
     const std::vector<Case> cases = {
-        {{"assemble", source, "-o", folder}, folder + ": cannot write the file: it is a folder"},
-        {{"assemble", folder, "-o", (folder_ / "out.bin").string()},
-         folder + ": cannot read the file: it is a folder"},
+        // Mesh descriptions.
+        {{"mesh", "@d.txt=sphere colour 1 0 0"},
+         "@:1:8: unknown word 'colour' for a sphere: radius, detail or color"},
+        {{"mesh", "@d.txt=sphere radus 2"}, "@:1:8: unknown word 'radus'"},
+        {{"mesh", "@d.txt=sphere radius 2 radius 3"}, "@:1:17: radius is given twice"},
+        {{"mesh", "@d.txt=sphere\n# the floor\nfloor\n"}, "@:3:1: a mesh description is one line"},
+        {{"mesh", "@d.txt=sphere detail 7.5"}, "@:1:15: detail takes a whole number from 3 to 500"},
+        {{"mesh", "@d.txt=sphere radius"}, "@:1:8: radius takes 1 number"},
+        {{"mesh", "@d.txt=sphere color 1 2 0"}, "@:1:16: a colour's red, green and blue run from 0 to 1"},
+        {{"mesh", "@d.txt=floor tiles 4000"}, "@:1:13: tiles takes a whole number from 1 to 500"},
+        {{"mesh", "@d.txt=floor color 1 1 1 0 0"}, "@:1:7: color takes 3 or 6 numbers"},
+        {{"mesh", "@d.txt=\xEF\xBB\xBF"
+                  "sphere radius 2 bogus"},
+         "@:1:17: unknown word 'bogus'"},
+        {{"mesh", "@d.txt=\xEF\xBB\xBF"
+                  "cube"},
+         "@:1:1: unknown mesh kind 'cube': sphere, floor or model"},
+        {{"mesh", "@d.txt=# nothing\n"}, "@:2:1: the description is empty"},
+        {{"mesh", "@d.txt=model an-empty-folder"},
+         "@:1:7: cannot import " + folder + ": it is not a regular file"},
+        {{"mesh", "@d.txt=model quad.obj up x"}, "@:1:19: up is y or z"},
+        {{"mesh", "@d.txt=model quad.obj"}, "@:1:7: cannot import " + vertexOnly + ":"},
+        // Models on the command line.
+        {{"import", vertexOnly, "-o", out}, vertexOnly + ":"},
+        {{"import", folder, "-o", out}, folder + ": cannot read the file: it is a folder"},
+        {{"import", vertexOnly, "-o", out, "--fit"}, "vorask-asset import: fit takes 1 number"},
+        {{"import", vertexOnly, "-o", out, "--ambient", "2"},
+         "vorask-asset import: ambient runs from 0 to 1"},
+        // Shader assembly.
+        {{"assemble", "@a.asm=vs_2_0\nmov oPos, c300\n", "-o", out},
+         "@:2:1: mov: c300 is beyond the 256 registers"},
+        {{"assemble", "@a.asm=vs_2_0\nmov oPos, v0\n", "-o", out},
+         "@:2:1: mov reads v0, which is not declared"},
+        {{"assemble", "@a.asm=vs_2_0\n.constant float4x4 a c0\n.constant float4 b c2\nmov oPos, c0\n", "-o",
+          out},
+         "@:3:18: 'b' overlaps 'a' (registers 0 to 3)"},
+        // Effects: the shaders they pair.
+        {{"effect", "@e.txt=vertex v2.vs.binary\nfragment p3.ps.binary\n", "-o", out},
+         "@:1:8: a vs_2_0 vertex shader does not pair with a ps_3_0 pixel shader"},
+        {{"effect", "@e.txt=vertex missing.vs.binary\nfragment p3.ps.binary\n", "-o", out},
+         "@:1:8: vertex shader missing.vs.binary is not in"},
+        {{"effect", "@e.txt=vertex v2.vs.binary\nfragment v2.vs.binary\n", "-o", out},
+         "@:2:10: fragment shader"},
+        {{"effect", "@e.txt=vertex v2.vs.binary\nvertex v2.vs.binary\n", "-o", out},
+         "@:2:1: vertex is given twice"},
+        // The command line and files.
+        {{"icon", "-o", (folder_ / "x.ico").string(), "extra"},
+         "vorask-asset icon: unexpected argument 'extra'"},
+        {{"mesh", "@d.txt=sphere"}, "vorask-asset mesh: missing -o OUTPUT"},
+        {{"assemble", good, "-o", folder}, folder + ": cannot write the file: it is a folder"},
+        {{"assemble", folder, "-o", out}, folder + ": cannot read the file: it is a folder"},
         {{"disassemble", empty}, empty + ": 0 bytes is not a whole number of 4-byte tokens"},
         {{"inspect", folder}, folder + ": cannot read the file: it is a folder"},
         {{"inspect", (folder_ / "missing.bin").string()},
          (folder_ / "missing.bin").string() + ": cannot read the file: it does not exist"},
     };
     for (const Case& c : cases) {
-        const ToolRun run = RunTool(c.arguments);
-        EXPECT_EQ(run.status, 1) << c.arguments[0];
-        EXPECT_THAT(run.errors, testing::StartsWith(c.error));
+        std::vector<std::string> arguments;
+        std::string input;
+        for (const std::string& argument : c.arguments) {
+            if (argument.starts_with("@")) {
+                const std::size_t equals = argument.find('=');
+                input = Write(argument.substr(1, equals - 1), argument.substr(equals + 1));
+                arguments.push_back(input);
+            } else {
+                arguments.push_back(argument);
+            }
+        }
+        if (c.arguments[0] != "icon" && c.arguments[0] != "disassemble" && c.arguments[0] != "inspect" &&
+            std::find(arguments.begin(), arguments.end(), "-o") == arguments.end() &&
+            !c.error.ends_with("missing -o OUTPUT")) {
+            arguments.insert(arguments.end(), {"-o", out});
+        }
+        std::string expected = c.error;
+        if (expected.starts_with("@")) {
+            expected = input + expected.substr(1);
+        }
+        const ToolRun run = RunTool(arguments);
+        EXPECT_EQ(run.status, 1) << arguments[0] << " " << arguments[1];
+        EXPECT_THAT(run.errors, testing::StartsWith(expected));
         EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+        EXPECT_FALSE(fs::exists(out)) << expected;
         EXPECT_TRUE(fs::is_directory(folder)) << "the folder given as the output is still there";
     }
     player::ChildProcess inspect({VORASK_ASSET_TOOL, "inspect", empty}, ".", {});
     EXPECT_EQ(inspect.WaitForExit(std::chrono::seconds(10)), 1) << "an empty shader file is malformed";
+}
+
+// What the tool writes to standard output with "-o -" is the file it writes otherwise; --version answers.
+TEST_F(AssetCommand, AnOutputOfADashIsStandardOutput) {
+    const std::string description = Write("ball.txt", "sphere detail 8");
+    const std::string file = (folder_ / "ball.mesh.binary").string();
+    ASSERT_EQ(RunTool({"mesh", description, "-o", file}).status, 0);
+    const fs::path piped = folder_ / "piped.bin";
+    player::ChildProcess process(
+        {"sh", "-c",
+         std::string(VORASK_ASSET_TOOL) + " mesh '" + description + "' -o - > '" + piped.string() + "'"},
+        ".", {});
+    ASSERT_EQ(process.WaitForExit(std::chrono::seconds(10)), 0);
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(read(piped), read(file));
+    EXPECT_GT(read(file).size(), 1000u);
+    EXPECT_FALSE(fs::exists(folder_ / "-"));
+    EXPECT_EQ(RunTool({"--version"}).status, 0);
+}
+
+// inspect knows a file by what it holds, whatever its name says.
+TEST_F(AssetCommand, InspectRecognisesAFileByItsBytes) {
+    const std::string description = Write("ball.txt", "sphere detail 8");
+    const std::string named = (folder_ / "ball.bin").string(); // a shader's usual name
+    ASSERT_EQ(RunTool({"mesh", description, "-o", named}).status, 0);
+    const fs::path out = folder_ / "inspect.txt";
+    player::ChildProcess process(
+        {"sh", "-c", std::string(VORASK_ASSET_TOOL) + " inspect '" + named + "' > '" + out.string() + "'"},
+        ".", {});
+    EXPECT_EQ(process.WaitForExit(std::chrono::seconds(10)), 0);
+    std::ifstream text(out);
+    const std::string printed(std::istreambuf_iterator<char>(text), {});
+    EXPECT_THAT(printed, testing::HasSubstr("mesh, "));
+    EXPECT_THAT(printed, testing::HasSubstr("vertex cache: ACMR 0."));
+    EXPECT_THAT(printed, testing::HasSubstr("bounds: x -1..1"));
+}
+
+// A build remakes a mesh when the model it names, or the model's materials, change: the depfile lists them.
+TEST_F(AssetCommand, TheDepfileListsTheModelAndItsMaterials) {
+    Write("box.mtl", "newmtl red\nKd 1 0 0\n");
+    Write("box.obj", "mtllib box.mtl\nusemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const std::string description = Write("box.txt", "model box.obj unlit");
+    const std::string output = (folder_ / "box.mesh.binary").string();
+    const std::string depfile = (folder_ / "box.d").string();
+    ASSERT_EQ(RunTool({"mesh", description, "-o", output, "--depfile", depfile}).status, 0);
+    std::ifstream in(depfile);
+    const std::string listed(std::istreambuf_iterator<char>(in), {});
+    EXPECT_THAT(listed, testing::StartsWith(output + ": " + description));
+    EXPECT_THAT(listed, testing::HasSubstr((folder_ / "box.obj").string()));
+    EXPECT_THAT(listed, testing::HasSubstr((folder_ / "box.mtl").string()));
 }
 
 TEST(DataFolder, TheBuildMakesEveryFileTheSceneLoads) {

@@ -3,12 +3,19 @@
 #include "tools/asset/EffectDescription.h"
 #include "tools/asset/IconWriter.h"
 #include "tools/asset/MeshBuilder.h"
+#include "tools/asset/MeshOptimizer.h"
+#include "tools/asset/ModelImporter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,25 +97,191 @@ TEST(MeshBuilder, SphereLightFallsFromTheUpperLeftFront) {
     EXPECT_GT(brightness(dark->color), 0u) << "the shadowed side keeps some ambient light";
 }
 
-TEST(MeshBuilder, ImportsObjWithVertexColoursAndRefusesBadIndices) {
+// Real models nobody here wrote, from Debian's assimp-testmodels and glmark2-data.
+const std::string kAssimpModels = "/usr/share/assimp/models";
+const std::string kGlmarkModels = "/usr/share/glmark2/models";
+
+// Import settings: unlit unless asked, optionally fitted, turned or coloured.
+ImportOptions Settings(bool lit = false, std::optional<float> fit = {}, UpAxis up = UpAxis::kY,
+                       std::optional<Rgb> color = {}) {
+    ImportOptions options;
+    options.lit = lit;
+    options.fit = fit;
+    options.up = up;
+    options.color = color;
+    return options;
+}
+
+float TriangleArea(const Mesh& mesh, std::size_t first) {
+    const auto& a = mesh.vertices[mesh.indices[first]];
+    const auto& b = mesh.vertices[mesh.indices[first + 1]];
+    const auto& c = mesh.vertices[mesh.indices[first + 2]];
+    const std::array<float, 3> u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
+    const std::array<float, 3> n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                                 u[0] * v[1] - u[1] * v[0]};
+    return 0.5f * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+}
+
+TEST(ModelImport, AConcaveRingTriangulatesToItsTrueAreaWithNothingOverItsHole) {
+    // One 66-cornered face in the plane x = -1.146: a ring, its hole joined to the outside by a slit.
+    const std::string path = kAssimpModels + "/OBJ/concave_polygon.obj";
+    const auto mesh = ImportModel(path, Settings());
+    ASSERT_TRUE(mesh) << mesh.Error().Text();
+    std::ifstream file(path);
+    std::vector<std::array<double, 2>> corners; // (y, z) of the vertices
+    std::vector<int> face;
+    for (std::string line; std::getline(file, line);) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "v") {
+            double x, y, z;
+            words >> x >> y >> z;
+            corners.push_back({y, z});
+        } else if (key == "f") {
+            for (std::string corner; words >> corner;) {
+                face.push_back(std::stoi(corner) - 1);
+            }
+        }
+    }
+    ASSERT_EQ(face.size(), 66u);
+    double shoelace = 0; // the polygon's own area
+    for (std::size_t i = 0; i < face.size(); ++i) {
+        const auto& p = corners[face[i]];
+        const auto& q = corners[face[(i + 1) % face.size()]];
+        shoelace += p[0] * q[1] - q[0] * p[1];
+    }
+    const double trueArea = std::abs(shoelace) / 2;
+    double area = 0;
+    for (std::size_t t = 0; t < mesh->indices.size(); t += 3) {
+        area += TriangleArea(*mesh, t);
+    }
+    EXPECT_EQ(mesh->indices.size(), 64u * 3) << "a 66-gon with a slit is 64 triangles";
+    EXPECT_NEAR(area, trueArea, trueArea * 1e-3) << "a filled disc would be far larger";
+
+    // The hole's centre, the middle of the inner vertices' bounds, lies in no triangle.
+    double low = 1e9, high = -1e9, left = 1e9, right = -1e9;
+    for (const auto& v : mesh->vertices) {
+        low = std::min<double>(low, v.y), high = std::max<double>(high, v.y);
+        left = std::min<double>(left, v.z), right = std::max<double>(right, v.z);
+    }
+    const double cy = (low + high) / 2, cz = (left + right) / 2;
+    for (std::size_t t = 0; t < mesh->indices.size(); t += 3) {
+        const auto& a = mesh->vertices[mesh->indices[t]];
+        const auto& b = mesh->vertices[mesh->indices[t + 1]];
+        const auto& c = mesh->vertices[mesh->indices[t + 2]];
+        const auto side = [&](const mesh::Vertex& p, const mesh::Vertex& q) {
+            return (q.y - p.y) * (cz - p.z) - (q.z - p.z) * (cy - p.y);
+        };
+        const double s1 = side(a, b), s2 = side(b, c), s3 = side(c, a);
+        EXPECT_FALSE((s1 > 0 && s2 > 0 && s3 > 0) || (s1 < 0 && s2 < 0 && s3 < 0))
+            << "triangle " << t / 3 << " covers the hole";
+    }
+}
+
+TEST(ModelImport, KeepsTheFilesVertexColours) {
+    const auto mesh = ImportModel(kAssimpModels + "/OBJ/cube_with_vertexcolors.obj", Settings());
+    ASSERT_TRUE(mesh) << mesh.Error().Text();
+    std::set<std::uint32_t> colours;
+    for (const auto& v : mesh->vertices) {
+        colours.insert(v.color);
+    }
+    EXPECT_GE(colours.size(), 6u) << "the file gives its corners different colours";
+    EXPECT_FALSE(colours.contains(0xFFFFFFFFu)) << "not the white of a model without colours";
+}
+
+TEST(ModelImport, AModelWithoutNormalsGetsSmoothLightFromTheUpperLeftFront) {
+    // glmark2's bunny has positions and faces only.
+    const auto mesh =
+        ImportModel(kGlmarkModels + "/bunny.obj", Settings(true, 2.0f, UpAxis::kY, Rgb{1, 1, 1}));
+    ASSERT_TRUE(mesh) << mesh.Error().Text();
+    std::set<std::uint32_t> shades;
+    const auto red = [](std::uint32_t c) { return (c >> 16) & 0xFF; };
+    double facing = 0, away = 0; // the mean red of the octant towards the light and of the one opposite
+    int facingCount = 0, awayCount = 0;
+    for (const auto& v : mesh->vertices) {
+        shades.insert(red(v.color));
+        if (v.x < 0 && v.y > 0 && v.z > 0) {
+            facing += red(v.color), ++facingCount;
+        } else if (v.x > 0 && v.y < 0 && v.z < 0) {
+            away += red(v.color), ++awayCount;
+        }
+    }
+    EXPECT_GT(shades.size(), 100u) << "the light varies smoothly across the surface";
+    EXPECT_GE(*shades.begin(), 50u) << "the ambient term keeps the far side visible";
+    EXPECT_LT(*shades.begin(), 70u);
+    EXPECT_GE(*shades.rbegin(), 250u) << "full light where the surface faces it";
+    ASSERT_GT(facingCount, 0);
+    ASSERT_GT(awayCount, 0);
+    EXPECT_GT(facing / facingCount, away / awayCount + 60) << "lit from the upper left front";
+}
+
+TEST(ModelImport, FittingCentresAndScalesAndAZUpModelIsTurnedUpright) {
+    // The spider of assimp's tests lies in the xy plane, Z up; its legs span x and y.
+    const std::string spider = kAssimpModels + "/STL/Spider_binary.stl";
+    const auto asIs = ImportModel(spider, Settings());
+    const auto upright = ImportModel(spider, Settings(false, 2.0f, UpAxis::kZ));
+    ASSERT_TRUE(asIs && upright);
+    const MeshMeasure before = Measure(*asIs), after = Measure(*upright);
+    const auto extent = [](const MeshMeasure& m, int axis) { return m.high[axis] - m.low[axis]; };
+    EXPECT_LT(extent(before, 2), extent(before, 0)) << "as the file has it, z is the short axis";
+    EXPECT_LT(extent(after, 1), extent(after, 0)) << "turned, the short axis is y: it stands on its legs";
+    EXPECT_LT(extent(after, 1), extent(after, 2));
+    EXPECT_NEAR(std::max({extent(after, 0), extent(after, 1), extent(after, 2)}), 2.0f, 1e-4f);
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(after.low[axis] + after.high[axis], 0.0f, 1e-4f) << "centred on axis " << axis;
+    }
+    EXPECT_NEAR(extent(after, 1) / extent(after, 0), extent(before, 2) / extent(before, 0), 1e-3f)
+        << "its height was its z extent";
+}
+
+TEST(ModelImport, OrderingForTheVertexCacheKeepsEveryTriangle) {
+    auto mesh = ImportModel(kGlmarkModels + "/bunny.obj", Settings(true));
+    ASSERT_TRUE(mesh);
+    const auto triangles = [](const Mesh& m) {
+        std::multiset<std::array<float, 9>> set;
+        for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+            // A triangle as its corners' positions, starting from its smallest corner so rotations compare.
+            std::array<std::array<float, 3>, 3> corners;
+            for (int i = 0; i < 3; ++i) {
+                const auto& v = m.vertices[m.indices[t + i]];
+                corners[i] = {v.x, v.y, v.z};
+            }
+            const auto first = std::min_element(corners.begin(), corners.end()) - corners.begin();
+            std::array<float, 9> key;
+            for (int i = 0; i < 3; ++i) {
+                std::copy_n(corners[(first + i) % 3].begin(), 3, key.begin() + 3 * i);
+            }
+            set.insert(key);
+        }
+        return set;
+    };
+    const auto before = triangles(*mesh);
+    const float acmrBefore = Measure(*mesh).acmr;
+    OptimizeForDrawing(*mesh);
+    EXPECT_EQ(triangles(*mesh), before) << "the same triangles, each with its winding";
+    EXPECT_LT(Measure(*mesh).acmr, acmrBefore);
+    EXPECT_LT(Measure(*mesh).acmr, 0.75f);
+}
+
+TEST(MeshBuilder, AModelDescriptionNamesAFileBesideItAndRefusesBadIndices) {
     const auto folder = std::filesystem::path(testing::TempDir()) / "obj-import";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "quad.obj")
         << "v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 1 1 0 0 0 1\nv 0 1 0 1 1 1\nf 1 2 3 4\n";
-    const auto built = BuildMesh("obj quad.obj color 1 1 0.5", folder.string());
+    const auto built = BuildMesh("obj quad.obj unlit", folder.string());
     ASSERT_TRUE(built) << built.Error().Text();
-    const Mesh& mesh = *built;
-    ASSERT_EQ(mesh.vertices.size(), 4u);
-    ASSERT_EQ(mesh.indices.size(), 6u) << "the quad in two triangles";
-    EXPECT_THAT(mesh.indices, testing::IsSupersetOf({0u, 1u, 2u, 3u}));
-    EXPECT_EQ(mesh.vertices[0].color, 0xFFFF0000u);
-    EXPECT_EQ(mesh.vertices[2].color, 0xFF000080u) << "vertex colour times the description's";
-    ExpectFacing(mesh, [](const mesh::Vertex&) { return std::array{0.0f, 0.0f, 1.0f}; });
+    ASSERT_EQ(built->vertices.size(), 4u);
+    ASSERT_EQ(built->indices.size(), 6u) << "the quad in two triangles";
+    ExpectFacing(*built, [](const mesh::Vertex&) { return std::array{0.0f, 0.0f, 1.0f}; });
+    EXPECT_THAT(built->vertices, testing::Contains(testing::Field(&mesh::Vertex::color, 0xFF0000FFu)))
+        << "the corner the file colours blue";
 
     std::ofstream(folder / "bad.obj") << "v 0 0 0\nv 1 0 0\nf 1 2 7\n";
-    const auto bad = BuildMesh("obj bad.obj", folder.string());
+    const auto bad = BuildMesh("model bad.obj", folder.string());
     ASSERT_FALSE(bad);
-    EXPECT_THAT(bad.Error().message, testing::HasSubstr("vertex"));
+    EXPECT_EQ(bad.Error().where, Location::AtText(1, 7)) << "at the model's name";
+    EXPECT_THAT(bad.Error().message, testing::HasSubstr("index out of range"));
 }
 
 TEST(Icon, HoldsTheNineImagesInTheirSizesAndDepths) {

@@ -1,5 +1,7 @@
 #include "tools/asset/ConstantDirective.h"
 
+#include "formats/shader/Syntax.h"
+
 namespace vorask::asset {
 
 using shader::RegisterType;
@@ -144,6 +146,40 @@ bool ApplyConstantType(std::string_view typeName, RegisterType registerType, sha
     default:
         return false;
     }
+}
+
+std::string DescribeConstant(const shader::Version& version, const shader::ConstantInfo& constant) {
+    std::string type;
+    if (const auto name = ConstantTypeName(constant)) {
+        type = *name;
+    } else {
+        const std::string_view className = shader::ParameterClassName(constant.parameterClass);
+        type = (className.empty() ? "class " + std::to_string(constant.parameterClass)
+                                  : std::string(className)) +
+               " of type " + std::to_string(constant.parameterType) + ", " + std::to_string(constant.rows) +
+               "x" + std::to_string(constant.columns);
+        if (constant.elements > 1) {
+            type += ", " + std::to_string(constant.elements) + " elements";
+        }
+        if (constant.structMembers > 0) {
+            type += ", " + std::to_string(constant.structMembers) + " members";
+        }
+    }
+    const shader::RegisterType file = shader::RegisterSetType(constant.registerSet);
+    const std::string first = shader::FormatRegister(version, file, constant.registerIndex);
+    std::string registers = first.empty() ? std::string(shader::RegisterSetName(constant.registerSet)) +
+                                                " register " + std::to_string(constant.registerIndex)
+                                          : first;
+    if (constant.registerCount != 1) {
+        const std::string last =
+            shader::FormatRegister(version, file, constant.registerIndex + constant.registerCount - 1);
+        registers +=
+            ".." +
+            (last.empty() ? std::to_string(constant.registerIndex + constant.registerCount - 1) : last);
+    }
+    return constant.name + ": " + type + " " + registers + " (" + std::to_string(constant.registerCount) +
+           (constant.registerCount == 1 ? " register)" : " registers)") +
+           (constant.hasDefaultValue ? ", with a default value" : "");
 }
 
 } // namespace vorask::asset

@@ -24,4 +24,8 @@ std::optional<std::string> ConstantTypeName(const shader::ConstantInfo& constant
 bool ApplyConstantType(std::string_view typeName, shader::RegisterType registerType,
                        shader::ConstantInfo& constant);
 
+// One constant of a table as a person reads it, whatever compiler wrote it: "g_world: float4x4 c0..c3 (4
+// registers)", or, for what a directive cannot name, its class, type, shape and element count.
+std::string DescribeConstant(const shader::Version& version, const shader::ConstantInfo& constant);
+
 } // namespace vorask::asset

@@ -1,61 +1,36 @@
 #include "tools/asset/EffectDescription.h"
 
 #include "formats/effect/EffectFile.h"
+#include "formats/shader/Bytecode.h"
+#include "tools/asset/DescriptionText.h"
+#include "tools/asset/ToolFiles.h"
+
+#include <cstring>
+#include <filesystem>
 
 #include <vector>
 
 namespace vorask::asset {
 
-namespace {
-
-struct Word {
-    std::string_view text;
-    int column; // 1-based
-};
-
-// The words of a line before its comment.
-std::vector<Word> Split(std::string_view line) {
-    std::vector<Word> words;
-    line = line.substr(0, line.find('#'));
-    std::size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) {
-            ++at;
-        }
-        const std::size_t start = at;
-        while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '\r') {
-            ++at;
-        }
-        if (at > start) {
-            words.push_back({line.substr(start, at - start), static_cast<int>(start) + 1});
-        }
-    }
-    return words;
-}
-
-} // namespace
-
 Result<Effect> ParseEffectDescription(std::string_view description) {
     Effect effect;
-    bool haveVertex = false, haveFragment = false;
-    int number = 0;
-    for (std::size_t start = 0; start <= description.size(); ++number) {
-        const std::size_t end = std::min(description.find('\n', start), description.size());
-        const std::vector<Word> words = Split(description.substr(start, end - start));
-        start = end + 1;
-        if (words.empty()) {
-            continue;
-        }
-        const int line = number + 1;
+    const DescriptionWord* vertex = nullptr;
+    const DescriptionWord* fragment = nullptr;
+    const auto lines = SplitDescription(description);
+    for (const std::vector<DescriptionWord>& words : lines) {
         const std::string_view key = words[0].text;
         if (key == "vertex" || key == "fragment") {
             if (words.size() != 2) {
-                const int column = words.size() < 2 ? words[0].column : words[2].column;
-                return Failure(std::string(key) + " takes one shader file name",
-                               Location::AtText(line, column));
+                const DescriptionWord& at = words.size() < 2 ? words[0] : words[2];
+                return Failure(std::string(key) + " takes one shader file name", at.Where());
             }
+            const DescriptionWord*& slot = key == "vertex" ? vertex : fragment;
+            if (slot != nullptr) {
+                return Failure(std::string(key) + " is given twice", words[0].Where());
+            }
+            slot = &words[1];
             (key == "vertex" ? effect.vertexShader : effect.fragmentShader) = words[1].text;
-            (key == "vertex" ? haveVertex : haveFragment) = true;
+            (key == "vertex" ? effect.vertexWhere : effect.fragmentWhere) = words[1].Where();
         } else if (key == "flags") {
             for (std::size_t i = 1; i < words.size(); ++i) {
                 bool known = false;
@@ -68,18 +43,82 @@ Result<Effect> ParseEffectDescription(std::string_view description) {
                 if (!known) {
                     return Failure("unknown flag '" + std::string(words[i].text) +
                                        "': Transparency, DepthTesting, DepthWriting or FaceCulling",
-                                   Location::AtText(line, words[i].column));
+                                   words[i].Where());
                 }
             }
         } else {
             return Failure("unknown key '" + std::string(key) + "': vertex, fragment or flags",
-                           Location::AtText(line, words[0].column));
+                           words[0].Where());
         }
     }
-    if (!haveVertex || !haveFragment) {
-        return Failure("an effect names a vertex and a fragment shader", Location::AtText(number, 1));
+    if (vertex == nullptr || fragment == nullptr) {
+        return Failure("an effect names a vertex and a fragment shader",
+                       Location::AtText(LineAfter(description), 1));
     }
     return effect;
+}
+
+namespace {
+
+// The model of the shader a slot names, or why it cannot be the one the slot needs.
+Result<shader::Version> SlotShader(std::string_view slot, const std::string& name, const Location& where,
+                                   std::span<const std::string> folders, shader::ShaderType type,
+                                   std::vector<std::string>* read) {
+    std::string searched;
+    for (const std::string& folder : folders) {
+        const std::string path = (std::filesystem::path(folder) / name).string();
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error)) {
+            searched += (searched.empty() ? "" : " nor in ") + folder;
+            continue;
+        }
+        if (read != nullptr) {
+            read->push_back(std::filesystem::absolute(path, error).lexically_normal().string());
+        }
+        const auto bytes = ReadInput(path);
+        if (!bytes) {
+            return Failure(std::string(slot) + " shader " + path + ": " + bytes.Error().message, where);
+        }
+        std::optional<shader::Version> version;
+        if (bytes->size() >= 4) {
+            shader::Token token = 0;
+            std::memcpy(&token, bytes->data(), 4);
+            version = shader::Version::FromToken(token);
+        }
+        if (!version) {
+            return Failure(std::string(slot) + " shader " + path + " is not a shader of model 2 or 3", where);
+        }
+        if (version->type != type) {
+            return Failure(std::string(slot) + " shader " + path + " is a " + version->Name() +
+                               " shader, not a " + (type == shader::ShaderType::Vertex ? "vertex" : "pixel") +
+                               " shader",
+                           where);
+        }
+        return *version;
+    }
+    return Failure(std::string(slot) + " shader " + name + " is not in " + searched, where);
+}
+
+} // namespace
+
+Status CheckEffectShaders(const Effect& effect, std::span<const std::string> folders,
+                          std::vector<std::string>* read) {
+    const auto vertex = SlotShader("vertex", effect.vertexShader, effect.vertexWhere, folders,
+                                   shader::ShaderType::Vertex, read);
+    if (!vertex) {
+        return vertex.Error();
+    }
+    const auto pixel = SlotShader("fragment", effect.fragmentShader, effect.fragmentWhere, folders,
+                                  shader::ShaderType::Pixel, read);
+    if (!pixel) {
+        return pixel.Error();
+    }
+    if ((vertex->major == 3) != (pixel->major == 3)) {
+        return Failure("a " + vertex->Name() + " vertex shader does not pair with a " + pixel->Name() +
+                           " pixel shader: Direct3D pairs model 3 only with model 3",
+                       vertex->major == 3 ? effect.fragmentWhere : effect.vertexWhere);
+    }
+    return {};
 }
 
 } // namespace vorask::asset

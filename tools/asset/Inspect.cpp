@@ -6,6 +6,10 @@
 #include "formats/shader/ConstantTable.h"
 #include "formats/shader/Decoder.h"
 
+#include "tools/asset/ConstantDirective.h"
+#include "tools/asset/MeshOptimizer.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace vorask::asset {
@@ -33,6 +37,15 @@ int InspectMesh(const std::string& path, const Bytes& bytes, std::FILE* out) {
                      view->indexCount);
         return 1;
     }
+    const auto whole = mesh::ReadMeshFile(bytes);
+    if (!whole) {
+        return Malformed(out, path, whole.Error());
+    }
+    const MeshMeasure measure = Measure(*whole);
+    std::fprintf(out, "  vertex cache: ACMR %.3f, ATVR %.3f (a %u-entry FIFO)\n", measure.acmr, measure.atvr,
+                 kMeasuredCacheSize);
+    std::fprintf(out, "  bounds: x %g..%g, y %g..%g, z %g..%g\n", measure.low[0], measure.high[0],
+                 measure.low[1], measure.high[1], measure.low[2], measure.high[2]);
     return 0;
 }
 
@@ -94,21 +107,56 @@ int InspectShader(const std::string& path, const Bytes& bytes, std::FILE* out) {
     std::fprintf(out, "  constant table by \"%s\" for %s, %zu constants:\n", table->creator.c_str(),
                  table->target.c_str(), table->constants.size());
     for (const auto& constant : table->constants) {
-        std::fprintf(out, "    %s: %s registers %u..%u (%u), %s, type %u, %ux%u\n", constant.name.c_str(),
-                     std::string(shader::RegisterSetName(constant.registerSet)).c_str(),
-                     constant.registerIndex, constant.registerIndex + constant.registerCount - 1,
-                     constant.registerCount,
-                     shader::ParameterClassName(constant.parameterClass).empty()
-                         ? "unknown class"
-                         : std::string(shader::ParameterClassName(constant.parameterClass)).c_str(),
-                     constant.parameterType, constant.rows, constant.columns);
+        std::fprintf(out, "    %s\n", DescribeConstant(decoded->version, constant).c_str());
     }
     return 0;
+}
+
+enum class Kind { kShader, kIcon, kMesh, kEffect, kUnknown };
+
+// A file's kind from its bytes, whatever it is called: a shader's version token, an icon directory's
+// header, mesh counts that account for every byte, or two printable names and known flags.
+Kind Recognise(const Bytes& bytes) {
+    if (bytes.size() >= 4 && bytes.size() % 4 == 0 && bytes[3] == 0xFF &&
+        (bytes[2] == 0xFE || bytes[2] == 0xFF)) {
+        return Kind::kShader;
+    }
+    if (bytes.size() >= 6 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0) {
+        return Kind::kIcon;
+    }
+    if (const auto meshView = mesh::ParseMeshFile(bytes); meshView && meshView->trailingBytes == 0) {
+        return Kind::kMesh;
+    }
+    if (const auto effectView = effect::ParseEffectFile(bytes); effectView) {
+        const auto printable = [](std::string_view name) {
+            return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+                return static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
+            });
+        };
+        if (printable(effectView->vertexShader) && printable(effectView->fragmentShader) &&
+            effectView->flags <= 0xF && effectView->trailingBytes == 0) {
+            return Kind::kEffect;
+        }
+    }
+    return Kind::kUnknown;
 }
 
 } // namespace
 
 int Inspect(const std::string& path, const Bytes& bytes, std::FILE* out) {
+    switch (Recognise(bytes)) {
+    case Kind::kShader:
+        return InspectShader(path, bytes, out);
+    case Kind::kIcon:
+        return InspectIcon(path, bytes, out);
+    case Kind::kMesh:
+        return InspectMesh(path, bytes, out);
+    case Kind::kEffect:
+        return InspectEffect(path, bytes, out);
+    case Kind::kUnknown:
+        break;
+    }
+    // Not recognisably any kind: what the name says it should be is what the report says is wrong.
     if (path.ends_with(".mesh.binary")) {
         return InspectMesh(path, bytes, out);
     }
@@ -118,7 +166,11 @@ int Inspect(const std::string& path, const Bytes& bytes, std::FILE* out) {
     if (path.ends_with(".ico")) {
         return InspectIcon(path, bytes, out);
     }
-    return InspectShader(path, bytes, out);
+    if (path.ends_with(".binary") || path.ends_with(".bin") || path.ends_with(".cso")) {
+        return InspectShader(path, bytes, out);
+    }
+    std::fprintf(out, "%s: not a file this tool knows: not a shader, mesh, effect or icon\n", path.c_str());
+    return 1;
 }
 
 } // namespace vorask::asset

@@ -7,15 +7,23 @@
 #include "tools/asset/IconWriter.h"
 #include "tools/asset/Inspect.h"
 #include "tools/asset/MeshBuilder.h"
+#include "tools/asset/MeshDescription.h"
+#include "tools/asset/MeshOptimizer.h"
+#include "tools/asset/ModelImporter.h"
 #include "tools/asset/ShaderAssembler.h"
 #include "tools/asset/ShaderDisassembler.h"
 #include "tools/asset/ToolFiles.h"
 
+#include <assimp/version.h>
+#include <meshoptimizer.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -24,8 +32,37 @@ using asset::Bytes;
 
 struct Arguments {
     std::string input;
-    std::string output;
+    std::string output;                // "-": standard output
+    std::vector<std::string> settings; // what follows the input of a command that takes settings
+    std::string depfile;               // --depfile: where to list what the output was made from
 };
+
+// The files a command read besides its input (models, materials, shaders), for the depfile.
+std::vector<std::string> s_read;
+
+// "OUTPUT: INPUT FILE..." as make and Ninja read it, so a build remakes the output when any changes.
+std::string DepfileText(const Arguments& arguments) {
+    const auto escaped = [](const std::string& path) {
+        std::string text;
+        for (char c : path) {
+            text += c == ' ' || c == '#' ? std::string("\\") + c
+                    : c == '$'           ? std::string("$$")
+                                         : std::string(1, c);
+        }
+        return text;
+    };
+    std::string text = escaped(arguments.output) + ":";
+    if (!arguments.input.empty()) {
+        text += " " + escaped(arguments.input);
+    }
+    for (std::size_t i = 0; i < s_read.size(); ++i) {
+        if (std::find(s_read.begin(), s_read.begin() + static_cast<std::ptrdiff_t>(i), s_read[i]) ==
+            s_read.begin() + static_cast<std::ptrdiff_t>(i)) {
+            text += " " + escaped(s_read[i]); // once, however often it was opened
+        }
+    }
+    return text + "\n";
+}
 
 struct Command {
     std::string_view name;
@@ -33,6 +70,7 @@ struct Command {
     std::string_view help;
     bool needsInput;
     bool needsOutput;
+    bool takesSettings;                               // words after the input, "--fit 2" as "fit 2"
     int (*run)(const Arguments&, const Bytes& input); // input: the input file's bytes, empty when none
 };
 
@@ -46,7 +84,18 @@ int Failed(const Arguments& arguments, const std::string& source, const Diagnost
 // Writes the output, or reports why it could not.
 int Finish(const Arguments& arguments, std::span<const std::uint8_t> bytes) {
     const Status written = asset::WriteOutput(arguments.output, bytes);
-    return written ? 0 : Failed(arguments, arguments.output, written.Error());
+    if (!written) {
+        return Failed(arguments, arguments.output, written.Error());
+    }
+    if (!arguments.depfile.empty()) {
+        const std::string text = DepfileText(arguments);
+        const Status listed = asset::WriteOutput(
+            arguments.depfile, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+        if (!listed) {
+            return Failed(arguments, arguments.depfile, listed.Error());
+        }
+    }
+    return 0;
 }
 
 int RunAssemble(const Arguments& arguments, const Bytes& input) {
@@ -78,9 +127,13 @@ int RunDisassemble(const Arguments& arguments, const Bytes& input) {
     return Finish(arguments, {reinterpret_cast<const std::uint8_t*>(text->data()), text->size()});
 }
 
-int RunMesh(const Arguments& arguments, const Bytes& input) {
-    const std::string base = std::filesystem::path(arguments.input).parent_path().string();
-    const auto built = asset::BuildMesh(asset::AsText(input), base.empty() ? "." : base);
+// The folder a file is in, "." for a bare name.
+std::string FolderOf(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+int WriteMesh(const Arguments& arguments, const Result<mesh::Mesh>& built) {
     if (!built) {
         return Failed(arguments, arguments.input, built.Error());
     }
@@ -88,10 +141,41 @@ int RunMesh(const Arguments& arguments, const Bytes& input) {
     return bytes ? Finish(arguments, *bytes) : Failed(arguments, arguments.input, bytes.Error());
 }
 
+int RunMesh(const Arguments& arguments, const Bytes& input) {
+    return WriteMesh(arguments, asset::BuildMesh(asset::AsText(input), FolderOf(arguments.input), &s_read));
+}
+
+int RunImport(const Arguments& arguments, const Bytes& /*input*/) {
+    // The command line reads as a description line: "model FILE" and the settings without their dashes.
+    std::vector<asset::DescriptionWord> words = {{"model", 0, 0}, {arguments.input, 0, 0}};
+    for (const std::string& setting : arguments.settings) {
+        words.push_back({std::string_view(setting).substr(setting.starts_with("--") ? 2 : 0), 0, 0});
+    }
+    const auto description = asset::ParseMeshWords(words);
+    if (!description) {
+        std::fprintf(stderr, "vorask-asset import: %s\n", description.Error().message.c_str());
+        return 1;
+    }
+    auto imported = asset::ImportModel(arguments.input, description->import, &s_read);
+    if (imported) {
+        asset::OptimizeForDrawing(*imported);
+    }
+    return WriteMesh(arguments, imported);
+}
+
 int RunEffect(const Arguments& arguments, const Bytes& input) {
     const auto parsed = asset::ParseEffectDescription(asset::AsText(input));
     if (!parsed) {
         return Failed(arguments, arguments.input, parsed.Error());
+    }
+    // The program looks for the shaders beside the effect file; the build makes them before it.
+    std::vector<std::string> folders;
+    if (arguments.output != "-") {
+        folders.push_back(FolderOf(arguments.output));
+    }
+    folders.push_back(FolderOf(arguments.input));
+    if (Status paired = asset::CheckEffectShaders(*parsed, folders, &s_read); !paired) {
+        return Failed(arguments, arguments.input, paired.Error());
     }
     const auto bytes = effect::WriteEffectFile(parsed->vertexShader, parsed->fragmentShader, parsed->flags);
     return bytes ? Finish(arguments, *bytes) : Failed(arguments, arguments.input, bytes.Error());
@@ -119,7 +203,7 @@ Directives:
   .creator "TEXT"                the table's creator string (default "vorask-asset")
   .comment 0xWORD ...            a raw comment block
 )",
-     true, true, RunAssemble},
+     true, true, false, RunAssemble},
     {"disassemble",
      "disassemble SHADER [-o OUTPUT] shader bytecode back to assembly text (to standard output by default)",
      R"(usage: vorask-asset disassemble SHADER [-o OUTPUT]
@@ -127,19 +211,39 @@ Directives:
 Prints the shader as assembly that "assemble" turns back into the same bytes. Reads the bytecode of other
 compilers too; a constant table the directives cannot express is kept as a .comment block.
 )",
-     true, false, RunDisassemble},
-    {"mesh", "mesh DESCRIPTION -o OUTPUT     a mesh description (sphere, floor or obj) to a mesh binary file",
+     true, false, false, RunDisassemble},
+    {"mesh",
+     "mesh DESCRIPTION -o OUTPUT     a mesh description (sphere, floor or model) to a mesh binary file",
      R"(usage: vorask-asset mesh DESCRIPTION -o OUTPUT
 
-A description is one line ("#" starts a comment):
-  sphere radius R detail N color RED GREEN BLUE     lit by a fixed light from the viewer's upper left;
-                                                    detail 3 to 500
-  floor size S tiles N color R G B [R2 G2 B2]       in the xz plane, facing up; two colours: a checkerboard;
-                                                    1 to 500 tiles a side
-  obj FILE [color R G B]                            Wavefront OBJ, vertex colours (v x y z r g b) times color
-Colours run from 0 to 1. Triangles run counter-clockwise seen from outside.
+A description is one line ("#" starts a comment): a kind, then settings in any order, each once.
+  sphere [radius R] [detail N] [color R G B]         lit by the built-in light from the viewer's upper
+                                                     left; detail 3 to 500
+  floor [size S] [tiles N] [color R G B [R2 G2 B2]]  in the xz plane, facing up; two colours: a
+                                                     checkerboard; 1 to 500 tiles a side
+  model FILE [color R G B] [fit SIZE] [up y|z] [light X Y Z] [ambient A] [unlit]
+                                                     a model file, as "vorask-asset import --help" says
+                                                     ("obj FILE" is the same)
+Colours and ambient run from 0 to 1; radius, size and fit above 0 and up to 10^6. Triangles run
+counter-clockwise seen from outside, and are ordered for the vertex cache. A mesh file holds at most
+256 MiB, the largest the program loads. A mistake is reported as DESCRIPTION:LINE:COLUMN: what was expected.
 )",
-     true, true, RunMesh},
+     true, true, false, RunMesh},
+    {"import",
+     "import MODEL -o OUTPUT [...]   a model file (OBJ, glTF, PLY, STL, FBX, Collada, 3DS...) to a mesh "
+     "binary file",
+     R"(usage: vorask-asset import MODEL -o OUTPUT [--color R G B] [--fit SIZE] [--up y|z]
+                                              [--light X Y Z] [--ambient A] [--unlit]
+
+Imports the model through assimp: polygons triangulated, identical vertices joined, every node's transform
+applied, smooth normals made where the file has none; points and lines are left out. Colours are the
+file's vertex colours, else its material's diffuse colour, else --color (white by default), lit by a
+directional light and an ambient term baked into them (the built-in spheres' light unless --light, a
+direction towards the light, or --ambient, 0 to 1, say otherwise; --unlit keeps them as they are).
+--fit SIZE scales the model so its largest extent is SIZE and centres it on the origin; --up z turns a
+Z-up model Y-up. The same settings are words of a mesh description: model FILE fit 2 up z.
+)",
+     true, true, true, RunImport},
     {"effect",
      "effect DESCRIPTION -o OUTPUT   an effect description (shader names and flags) to an effect binary file",
      R"(usage: vorask-asset effect DESCRIPTION -o OUTPUT
@@ -148,15 +252,18 @@ A description names the two compiled shaders (relative to the effect file's fold
   vertex default.vs.binary
   fragment default.ps.binary
   flags DepthTesting DepthWriting FaceCulling      (also: Transparency)
+Each key is given once. The shaders are looked for beside OUTPUT, then beside DESCRIPTION: each must exist,
+be a vertex shader in the vertex slot and a pixel shader in the fragment slot, and the two must pair (a
+vs_3_0 only with a ps_3_0). A mistake is reported as DESCRIPTION:LINE:COLUMN: what was expected.
 )",
-     true, true, RunEffect},
+     true, true, false, RunEffect},
     {"icon", "icon -o OUTPUT                 the program's icon, nine images, as an .ico file",
      R"(usage: vorask-asset icon -o OUTPUT
 
 Writes the program's icon: 256 (PNG), 48, 32 and 16 pixels at 8 bits per pixel, and 256 (PNG), 64, 48,
 32 and 16 pixels at 32 bits per pixel.
 )",
-     false, true, RunIcon},
+     false, true, false, RunIcon},
     {"inspect",
      "inspect FILE                   what a mesh, effect, shader or icon file holds, or what is wrong with "
      "it",
@@ -165,7 +272,7 @@ Writes the program's icon: 256 (PNG), 48, 32 and 16 pixels at 8 bits per pixel, 
 Prints what a .mesh.binary, .effect.binary, .ico or shader file holds (counts, flags, names, constants),
 or says plainly what is wrong with it. The exit status is 1 for a malformed file.
 )",
-     true, false, RunInspect},
+     true, false, false, RunInspect},
 };
 
 void PrintOverview(std::FILE* out) {
@@ -174,9 +281,11 @@ void PrintOverview(std::FILE* out) {
         std::fprintf(out, "  %.*s\n", static_cast<int>(command.summary.size()), command.summary.data());
     }
     std::fputs(
-        "\n\"vorask-asset COMMAND --help\" describes one command. Errors go to standard error as "
-        "FILE:LINE:COLUMN:\nMESSAGE (or FILE: MESSAGE); the exit status is then 1 and no output file is "
-        "left behind.\n",
+        "\n\"vorask-asset COMMAND --help\" describes one command; \"vorask-asset --version\" names the\n"
+        "tool's version and the libraries it reads models with. \"-o -\" writes to standard output;\n"
+        "\"--depfile FILE\" lists what the output was made from, for make and Ninja.\n"
+        "Errors go to standard error as one line, FILE:LINE:COLUMN: MESSAGE for a text input (or\n"
+        "FILE: MESSAGE); the exit status is then 1 and no output file is left behind.\n",
         out);
 }
 
@@ -186,6 +295,12 @@ int main(int count, char** values) {
     if (count < 2 || std::strcmp(values[1], "--help") == 0 || std::strcmp(values[1], "-h") == 0) {
         PrintOverview(count < 2 ? stderr : stdout);
         return count < 2 ? 1 : 0;
+    }
+    if (std::strcmp(values[1], "--version") == 0) {
+        std::printf("vorask-asset %s (assimp %u.%u.%u, meshoptimizer %d.%d)\n", VORASK_VERSION,
+                    aiGetVersionMajor(), aiGetVersionMinor(), aiGetVersionPatch(),
+                    MESHOPTIMIZER_VERSION / 1000, MESHOPTIMIZER_VERSION % 1000 / 10);
+        return 0;
     }
     const std::string_view name = values[1];
     const Command* command = nullptr;
@@ -207,14 +322,16 @@ int main(int count, char** values) {
             std::fwrite(command->help.data(), 1, command->help.size(), stdout);
             return 0;
         }
-        if (value == "-o") {
+        if (value == "-o" || value == "--depfile") {
             if (i + 1 >= count) {
-                error = "-o needs a file name";
+                error = std::string(value) + " needs a file name";
             } else {
-                arguments.output = values[++i];
+                (value == "-o" ? arguments.output : arguments.depfile) = values[++i];
             }
         } else if (command->needsInput && arguments.input.empty() && !value.starts_with("-")) {
             arguments.input = value;
+        } else if (command->takesSettings && !arguments.input.empty()) {
+            arguments.settings.emplace_back(value);
         } else {
             error = "unexpected argument '" + std::string(value) + "'";
         }
@@ -226,8 +343,8 @@ int main(int count, char** values) {
         error = "missing -o OUTPUT";
     }
     if (!error.empty()) {
-        std::fprintf(stderr, "vorask-asset %s: %s\n", values[1], error.c_str());
-        std::fwrite(command->help.data(), 1, command->help.size(), stderr);
+        std::fprintf(stderr, "vorask-asset %s: %s (\"vorask-asset %s --help\" shows how it is used)\n",
+                     values[1], error.c_str(), values[1]);
         return 1;
     }
     Bytes input;

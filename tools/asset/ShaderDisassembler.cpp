@@ -217,6 +217,17 @@ bool IsDirectiveName(const std::string& name) {
     return true;
 }
 
+// Text from a table shown inside a comment line: control characters, which would end the comment or the
+// line, as '?'.
+std::string Printable(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
 // The .creator and .constant lines of a table, when the directives can say all it holds.
 std::optional<std::string> TableDirectives(const Comment& comment, const Version& version) {
     const auto table = ReadConstantTable(comment.payload);
@@ -263,6 +274,16 @@ Result<std::string> Disassemble(std::span<const Token> words) {
                 if (const auto directives = TableDirectives(*comment, shader.version)) {
                     text += *directives;
                     continue;
+                }
+            }
+            // A table the directives cannot say still shows its constants, above its exact words.
+            if (const auto table = ReadConstantTable(comment->payload)) {
+                text += "// constant table by \"" + Printable(table->creator) + "\" for " +
+                        Printable(table->target) + ", " + std::to_string(table->constants.size()) +
+                        (table->constants.size() == 1 ? " constant" : " constants") +
+                        ", kept word for word:\n";
+                for (const ConstantInfo& constant : table->constants) {
+                    text += "//   " + Printable(DescribeConstant(shader.version, constant)) + "\n";
                 }
             }
             text += ".comment";

@@ -1,6 +1,7 @@
 #include "tools/asset/ToolFiles.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,12 @@ Result<Bytes> ReadInput(const std::string& path) {
 }
 
 Status WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes) {
+    if (path == kStandardOutput) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+            return Failure(std::string("cannot write to standard output: ") + std::strerror(errno));
+        }
+        return {};
+    }
     std::error_code error;
     if (fs::is_directory(path, error)) {
         return Failure("cannot write the file: it is a folder");
@@ -53,7 +60,7 @@ Status WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes)
 
 void RemoveStaleOutput(const std::string& path) {
     std::error_code ignored;
-    if (!path.empty() && fs::is_regular_file(path, ignored)) {
+    if (!path.empty() && path != kStandardOutput && fs::is_regular_file(path, ignored)) {
         fs::remove(path, ignored);
     }
 }

@@ -1,9 +1,10 @@
 // The files a vorask-asset command reads and writes.
 //
 // Contract: ReadInput reads a regular file whole, or says in one line why it cannot (missing, a folder,
-// unreadable). WriteOutput writes through "OUTPUT.partial" and renames it, so a failed or interrupted run
-// never leaves a partial output behind; it refuses a folder as the output. RemoveStaleOutput deletes an
-// earlier output of a failed command, so nothing stale is loaded by the program; it never deletes a folder.
+// unreadable). WriteOutput writes "-" to standard output; any other path through "OUTPUT.partial" and renames
+// it, so a failed or interrupted run never leaves a partial output behind; it refuses a folder as the output.
+// RemoveStaleOutput deletes an earlier output of a failed command, so nothing stale is loaded by the program;
+// it never deletes a folder.
 #pragma once
 
 #include "formats/Result.h"
@@ -17,6 +18,8 @@
 namespace vorask::asset {
 
 using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr std::string_view kStandardOutput = "-";
 
 Result<Bytes> ReadInput(const std::string& path);
 

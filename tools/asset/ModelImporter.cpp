@@ -1,0 +1,180 @@
+#include "tools/asset/ModelImporter.h"
+
+#include "tools/asset/MeshLimits.h"
+
+#include <assimp/DefaultIOSystem.h>
+#include <assimp/Importer.hpp>
+#include <assimp/config.h>
+#include <assimp/material.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+namespace vorask::asset {
+
+namespace {
+
+constexpr unsigned kPostProcessing = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
+                                     aiProcess_GenSmoothNormals | aiProcess_PreTransformVertices |
+                                     aiProcess_SortByPType | aiProcess_FindDegenerates |
+                                     aiProcess_ValidateDataStructure;
+
+// The material's diffuse colour, unless it is the one assimp makes up for a file without materials.
+std::optional<Rgb> MaterialColor(const aiScene& scene, unsigned index) {
+    if (index >= scene.mNumMaterials || scene.mMaterials[index] == nullptr) {
+        return std::nullopt;
+    }
+    const aiMaterial& material = *scene.mMaterials[index];
+    aiString name;
+    if (material.Get(AI_MATKEY_NAME, name) == AI_SUCCESS &&
+        std::string_view(name.C_Str()) == AI_DEFAULT_MATERIAL_NAME) {
+        return std::nullopt;
+    }
+    aiColor4D diffuse;
+    if (material.Get(AI_MATKEY_COLOR_DIFFUSE, diffuse) != AI_SUCCESS) {
+        return std::nullopt;
+    }
+    return Rgb{diffuse.r, diffuse.g, diffuse.b};
+}
+
+// The channel clamped to 0..1, NaN as 0, so a colour from any file packs.
+float Channel(float value) {
+    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+}
+
+Direction Up(const aiVector3D& v, UpAxis up) {
+    // A quarter turn about x takes +z up to +y and keeps handedness, so windings stay as they are.
+    return up == UpAxis::kZ ? Direction{v.x, v.z, -v.y} : Direction{v.x, v.y, v.z};
+}
+
+// assimp's own file access, noting each file it opens.
+class RecordingFiles : public Assimp::DefaultIOSystem {
+public:
+    explicit RecordingFiles(std::vector<std::string>* read) : read_(read) {}
+
+    Assimp::IOStream* Open(const char* file, const char* mode) override {
+        Assimp::IOStream* stream = DefaultIOSystem::Open(file, mode);
+        if (stream != nullptr && read_ != nullptr) {
+            std::error_code error;
+            const auto absolute = std::filesystem::absolute(file, error);
+            read_->push_back(error ? std::string(file) : absolute.lexically_normal().string());
+        }
+        return stream;
+    }
+
+private:
+    std::vector<std::string>* read_;
+};
+
+} // namespace
+
+Result<mesh::Mesh> ImportModel(const std::string& path, const ImportOptions& options,
+                               std::vector<std::string>* read) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return Failure("it does not exist");
+    }
+    if (status.type() != std::filesystem::file_type::regular) {
+        return Failure("it is not a regular file");
+    }
+    if (std::filesystem::file_size(path, error) > kMaxModelFileBytes) {
+        return Failure("larger than " + std::to_string(kMaxModelFileBytes >> 20) + " MiB");
+    }
+
+    Assimp::Importer importer;
+    importer.SetIOHandler(new RecordingFiles(read)); // the importer owns it
+    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+    importer.SetPropertyBool(AI_CONFIG_PP_FD_REMOVE, true);
+    const aiScene* scene = importer.ReadFile(path, kPostProcessing);
+    if (scene == nullptr) {
+        return Failure(importer.GetErrorString());
+    }
+
+    std::uint64_t vertexCount = 0, indexCount = 0;
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        const aiMesh& part = *scene->mMeshes[m];
+        vertexCount += part.mNumVertices;
+        for (unsigned f = 0; f < part.mNumFaces; ++f) {
+            indexCount += part.mFaces[f].mNumIndices == 3 ? 3 : 0;
+        }
+    }
+    if (indexCount == 0) {
+        return Failure("it holds no triangle");
+    }
+    if (Status fits = CheckMeshSize(vertexCount, indexCount); !fits) {
+        return Failure(fits.Error().message);
+    }
+
+    struct Point {
+        Direction position, normal;
+        Rgb color;
+    };
+    std::vector<Point> points;
+    points.reserve(vertexCount);
+    mesh::Mesh result;
+    result.indices.reserve(indexCount);
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        const aiMesh& part = *scene->mMeshes[m];
+        const auto base = static_cast<std::uint32_t>(points.size());
+        const std::optional<Rgb> material = MaterialColor(*scene, part.mMaterialIndex);
+        const Rgb fallback = material ? *material : options.color.value_or(Rgb{});
+        for (unsigned v = 0; v < part.mNumVertices; ++v) {
+            Point point{Up(part.mVertices[v], options.up), {}, fallback};
+            if (part.mNormals != nullptr) {
+                point.normal = Up(part.mNormals[v], options.up);
+            }
+            if (part.mColors[0] != nullptr) {
+                const aiColor4D& c = part.mColors[0][v];
+                point.color = {c.r, c.g, c.b};
+            }
+            points.push_back(point);
+        }
+        for (unsigned f = 0; f < part.mNumFaces; ++f) {
+            const aiFace& face = part.mFaces[f];
+            if (face.mNumIndices != 3) {
+                continue;
+            }
+            for (unsigned i = 0; i < 3; ++i) {
+                result.indices.push_back(base + face.mIndices[i]);
+            }
+        }
+    }
+
+    if (options.fit) {
+        constexpr float kHuge = std::numeric_limits<float>::max();
+        Direction low{kHuge, kHuge, kHuge}, high{-kHuge, -kHuge, -kHuge};
+        for (const Point& p : points) {
+            low = {std::min(low.x, p.position.x), std::min(low.y, p.position.y),
+                   std::min(low.z, p.position.z)};
+            high = {std::max(high.x, p.position.x), std::max(high.y, p.position.y),
+                    std::max(high.z, p.position.z)};
+        }
+        const float extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+        const float scale = extent > 0.0f ? *options.fit / extent : 1.0f;
+        const Direction centre{(low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, (low.z + high.z) * 0.5f};
+        for (Point& p : points) {
+            p.position = {(p.position.x - centre.x) * scale, (p.position.y - centre.y) * scale,
+                          (p.position.z - centre.z) * scale};
+        }
+    }
+
+    result.vertices.reserve(points.size());
+    for (const Point& p : points) {
+        const Rgb color = options.lit ? Lit(p.color, p.normal, options.lighting) : p.color;
+        result.vertices.push_back(
+            {p.position.x, p.position.y, p.position.z,
+             mesh::ColorFromFloats(Channel(color.red), Channel(color.green), Channel(color.blue))});
+    }
+    if (Status checked = mesh::CheckMesh(result); !checked) {
+        return Failure(checked.Error().message);
+    }
+    return result;
+}
+
+} // namespace vorask::asset

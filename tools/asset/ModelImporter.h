@@ -1,0 +1,41 @@
+// Imports third-party models (OBJ, glTF 2.0, PLY, STL, FBX, Collada, 3DS and the other formats assimp
+// reads) as one mesh in the program's format: triangulated, identical vertices joined, every node's
+// transform applied, points and lines left out.
+//
+// Colours: the file's vertex colours, else its material's diffuse colour, else options.color (white when
+// none is given). With lighting on (the default), the colour is lit from the vertex normals, which are
+// the file's or, when it has none, smooth ones made from the faces. Fitting scales the model uniformly so
+// its largest extent is options.fit and centres its bounds on the origin; a Z-up model is turned Y-up.
+//
+// Contract: a model that is not a regular file, that assimp cannot read, that holds no triangle or whose
+// mesh would exceed the program's largest asset (256 MiB) is refused with the reason (the caller names the
+// file), before the mesh is allocated. Triangles keep the file's winding (counter-clockwise seen from
+// outside, as the program's culling expects).
+#pragma once
+
+#include "formats/Result.h"
+#include "formats/mesh/MeshFile.h"
+#include "tools/asset/Lighting.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorask::asset {
+
+enum class UpAxis { kY, kZ };
+
+struct ImportOptions {
+    std::optional<Rgb> color;
+    std::optional<float> fit; // the largest extent, above 0
+    UpAxis up = UpAxis::kY;
+    bool lit = true;
+    Lighting lighting;
+};
+
+// read, when given, gets every file the import opened (the model and what it refers to: materials, buffers),
+// so a build can rebuild the mesh when any of them changes.
+Result<mesh::Mesh> ImportModel(const std::string& path, const ImportOptions& options,
+                               std::vector<std::string>* read = nullptr);
+
+} // namespace vorask::asset
