@@ -38,5 +38,9 @@ VORASK_XVFB_PACKAGES=(xvfb libgl1 libglx-mesa0 libgl1-mesa-dri xfonts-base xdoto
 # What running the Windows build needs here: Wine (its Win32, Direct3D 9 and d3dx9_43) and the cross compiler.
 VORASK_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64)
 
+# Real third-party models the asset tool's tests import: assimp's own test models (a concave ring, vertex
+# colours, a Z-up spider) and glmark2's (the bunny, without normals).
+VORASK_TEST_MODEL_PACKAGES=(assimp-testmodels glmark2-data)
+
 # What the benchmark suite's runner is written in (medians, the JSON, the table and the plot).
 VORASK_BENCH_PACKAGES=(python3)
