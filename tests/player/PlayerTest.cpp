@@ -375,6 +375,52 @@ TEST_F(SceneTest, FirstFramesShowTheObjectsWhereTheNumbersPutThem) {
     }
 }
 
+// A real model the tool made, in the program: glmark2's bunny fitted to size 2, in the steerable sphere's
+// colour and in its place, stands in front of the camera at the centre, as large as the sphere but not round.
+TEST_F(SceneTest, AnImportedModelFittedToSizeTwoDrawsInFrontOfTheCamera) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(testing::TempDir()) / ("bunny-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy(fs::path(launcher_.dataDirectory) / "data", folder / "data", fs::copy_options::recursive);
+    ChildProcess tool({VORASK_ASSET_TOOL, "import", "/usr/share/glmark2/models/bunny.obj", "--fit", "2",
+                       "--color", "0.2", "0.35", "1", "-o",
+                       (folder / "data" / "blueball.mesh.binary").string()},
+                      ".", {});
+    ASSERT_EQ(tool.WaitForExit(30s), 0) << tool.Stderr();
+
+    StartGame({}, folder.string());
+    const Window window = WaitForGameWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitFor([&] { return Blue(Shot(window).At(400, 300)); }, 10s)) << game_->Stderr();
+    const Screenshot shot = SettledShot(window);
+    // The blue pixels near the centre, short of the second sphere (from x = 504).
+    int left = 800, right = 0, top = 600, bottom = 0, count = 0;
+    for (int y = 200; y < 400; ++y) {
+        for (int x = 300; x < 500; ++x) {
+            if (Blue(shot.At(x, y))) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                ++count;
+            }
+        }
+    }
+    // Two units across at a distance of 9.2 to 10.8 is 96 to 113 pixels.
+    EXPECT_NEAR(right - left + 1, 105, 12) << "as wide as the size it was fitted to";
+    EXPECT_NEAR((left + right) / 2.0, 400, 8) << "centred on the origin";
+    EXPECT_NEAR((top + bottom) / 2.0, 300, 10);
+    const double coverage = static_cast<double>(count) / ((right - left + 1) * (bottom - top + 1));
+    EXPECT_LT(coverage, 0.70) << "a disc would fill 79% of its bounds";
+    EXPECT_GT(coverage, 0.30);
+    server_->RequestClose(window);
+    ExpectExit(0);
+    if (HasFailure()) {
+        shot.Save(testing::TempDir() + "/bunny.ppm");
+    } else {
+        fs::remove_all(folder);
+    }
+}
+
 // One world unit at the spheres' distance (10 from the camera) is 300 x sqrt(3) / 10 = 52 pixels, up the
 // screen and across it alike (the aspect ratio is in the x scale).
 constexpr double kPixelsPerUnit = 300.0 * 1.7320508 / 10.0;
