@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -238,6 +239,27 @@ TEST(ShaderDisassembler, KeepsATableTheDirectivesCannotExpressAsARawComment) {
     ASSERT_TRUE(text) << text.Error().Text();
     EXPECT_NE(text->find(".comment 0x42415443"), std::string::npos) << *text;
     EXPECT_EQ(AssembleOrFail(*text), words);
+}
+
+TEST(ShaderDisassembler, ShowsEveryConstantOfAnotherCompilersTableAboveItsExactWords) {
+    // fxc's table layout is not ours, so it stays words; its constants are still there to read.
+    std::ifstream file(VORASK_CONFORMANCE_DIRECTORY "/bin/vs_static_branch.vs_2_0.bin", std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(file), {});
+    ASSERT_EQ(bytes.size() % 4, 0u);
+    std::vector<Token> words(bytes.size() / 4);
+    std::memcpy(words.data(), bytes.data(), bytes.size());
+    const auto text = Disassemble(words);
+    ASSERT_TRUE(text) << text.Error().Text();
+    for (const char* line :
+         {"// constant table by \"Microsoft (R) HLSL Shader Compiler 6.3.9600.16384\" for vs_2_0, "
+          "5 constants, kept word for word:\n",
+          "//   g_extra: int i0 (1 register)\n", "//   g_tint: bool b0 (1 register)\n",
+          "//   g_transform_localToWorld: float4x4 c0..c3 (4 registers)\n",
+          "//   g_transformation_worldToView: float4x4 c4..c7 (4 registers)\n"}) {
+        EXPECT_NE(text->find(line), std::string::npos) << line << " in\n" << *text;
+    }
+    EXPECT_NE(text->find(".comment 0x42415443"), std::string::npos);
+    EXPECT_EQ(AssembleOrFail(*text), words) << "the listing assembles to the same words";
 }
 
 struct ConstantCase {

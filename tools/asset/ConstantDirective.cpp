@@ -148,6 +148,23 @@ bool ApplyConstantType(std::string_view typeName, RegisterType registerType, sha
     }
 }
 
+std::optional<std::string> ConstantClash(std::span<const shader::ConstantInfo> earlier,
+                                         const shader::ConstantInfo& constant) {
+    const std::uint64_t end = std::uint64_t{constant.registerIndex} + constant.registerCount;
+    for (const shader::ConstantInfo& other : earlier) {
+        if (other.name == constant.name) {
+            return "'" + constant.name + "' is entered twice";
+        }
+        const std::uint64_t otherEnd = std::uint64_t{other.registerIndex} + other.registerCount;
+        if (other.registerSet == constant.registerSet && constant.registerIndex < otherEnd &&
+            other.registerIndex < end) {
+            return "'" + constant.name + "' overlaps '" + other.name + "' (registers " +
+                   std::to_string(other.registerIndex) + " to " + std::to_string(otherEnd - 1) + ")";
+        }
+    }
+    return std::nullopt;
+}
+
 std::string DescribeConstant(const shader::Version& version, const shader::ConstantInfo& constant) {
     std::string type;
     if (const auto name = ConstantTypeName(constant)) {

@@ -7,6 +7,7 @@
 #include "formats/shader/ConstantTable.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ std::optional<std::string> ConstantTypeName(const shader::ConstantInfo& constant
 // register letter; false when the type is unknown or does not fit the register.
 bool ApplyConstantType(std::string_view typeName, shader::RegisterType registerType,
                        shader::ConstantInfo& constant);
+
+// Why a constant cannot join a table holding earlier ones: a name already entered, or registers of the same
+// set that another constant already covers (two names for one register would let the program set one
+// through the other). Empty when it can.
+std::optional<std::string> ConstantClash(std::span<const shader::ConstantInfo> earlier,
+                                         const shader::ConstantInfo& constant);
 
 // One constant of a table as a person reads it, whatever compiler wrote it: "g_world: float4x4 c0..c3 (4
 // registers)", or, for what a directive cannot name, its class, type, shape and element count.

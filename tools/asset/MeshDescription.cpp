@@ -27,8 +27,10 @@ Status InRange(const DescriptionWord& word, float value, float low, float high, 
     return Failure(std::string(what), word.Where());
 }
 
-Status Whole(const DescriptionWord& word, float value, int low, int high, std::string_view name) {
+// A whole number within low..high into `into`; into is left alone otherwise, as the value may not fit an int.
+Status Whole(int& into, const DescriptionWord& word, float value, int low, int high, std::string_view name) {
     if (value == std::floor(value) && value >= static_cast<float>(low) && value <= static_cast<float>(high)) {
+        into = static_cast<int>(value);
         return {};
     }
     return Failure(std::string(name) + " takes a whole number from " + std::to_string(low) + " to " +
@@ -77,8 +79,7 @@ const std::vector<Setting>& SettingsOf(Kind kind) {
          [](MeshDescription& d, auto v, auto w) { return Extent(d.radius, v, w, "a radius"); }},
         {"detail", 1, 1, false,
          [](MeshDescription& d, auto v, auto w) {
-             d.detail = static_cast<int>(v[0]);
-             return Whole(w[0], v[0], 3, kMaxDetail, "detail");
+             return Whole(d.detail, w[0], v[0], 3, kMaxDetail, "detail");
          }},
         color,
     };
@@ -87,8 +88,7 @@ const std::vector<Setting>& SettingsOf(Kind kind) {
          [](MeshDescription& d, auto v, auto w) { return Extent(d.size, v, w, "a size"); }},
         {"tiles", 1, 1, false,
          [](MeshDescription& d, auto v, auto w) {
-             d.tiles = static_cast<int>(v[0]);
-             return Whole(w[0], v[0], 1, kMaxTiles, "tiles");
+             return Whole(d.tiles, w[0], v[0], 1, kMaxTiles, "tiles");
          }},
         {"color", 3, 6, false, ApplyColour},
     };

@@ -3,6 +3,7 @@
 #include "tools/asset/MeshLimits.h"
 
 #include <assimp/DefaultIOSystem.h>
+#include <assimp/IOStream.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
 #include <assimp/material.h>
@@ -52,23 +53,68 @@ Direction Up(const aiVector3D& v, UpAxis up) {
     return up == UpAxis::kZ ? Direction{v.x, v.z, -v.y} : Direction{v.x, v.y, v.z};
 }
 
-// assimp's own file access, noting each file it opens.
+// assimp's own file access, noting each file it opens. It opens regular files only (a material library
+// named "/" would otherwise be read as a folder), and deletes at the end every stream a reader forgot: some
+// of assimp's readers leave one open when a file refers to another they cannot use. Readers delete streams
+// directly as often as through Close, so each stream says itself when it goes.
 class RecordingFiles : public Assimp::DefaultIOSystem {
 public:
     explicit RecordingFiles(std::vector<std::string>* read) : read_(read) {}
+    RecordingFiles(const RecordingFiles&) = delete;
+    RecordingFiles& operator=(const RecordingFiles&) = delete;
+    ~RecordingFiles() override {
+        while (!open_.empty()) {
+            delete open_.back(); // its destructor takes it off the list
+        }
+    }
 
     Assimp::IOStream* Open(const char* file, const char* mode) override {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(file, error)) {
+            return nullptr;
+        }
         Assimp::IOStream* stream = DefaultIOSystem::Open(file, mode);
-        if (stream != nullptr && read_ != nullptr) {
-            std::error_code error;
+        if (stream == nullptr) {
+            return nullptr;
+        }
+        if (read_ != nullptr) {
             const auto absolute = std::filesystem::absolute(file, error);
             read_->push_back(error ? std::string(file) : absolute.lexically_normal().string());
         }
-        return stream;
+        open_.push_back(new Tracked(stream, open_));
+        return open_.back();
     }
 
+    void Close(Assimp::IOStream* stream) override { delete stream; }
+
 private:
+    class Tracked : public Assimp::IOStream {
+    public:
+        Tracked(Assimp::IOStream* inner, std::vector<Assimp::IOStream*>& list) : inner_(inner), list_(list) {}
+        Tracked(const Tracked&) = delete;
+        Tracked& operator=(const Tracked&) = delete;
+        ~Tracked() override {
+            list_.erase(std::remove(list_.begin(), list_.end(), this), list_.end());
+            delete inner_;
+        }
+        size_t Read(void* buffer, size_t size, size_t count) override {
+            return inner_->Read(buffer, size, count);
+        }
+        size_t Write(const void* buffer, size_t size, size_t count) override {
+            return inner_->Write(buffer, size, count);
+        }
+        aiReturn Seek(size_t offset, aiOrigin origin) override { return inner_->Seek(offset, origin); }
+        size_t Tell() const override { return inner_->Tell(); }
+        size_t FileSize() const override { return inner_->FileSize(); }
+        void Flush() override { inner_->Flush(); }
+
+    private:
+        Assimp::IOStream* inner_;
+        std::vector<Assimp::IOStream*>& list_;
+    };
+
     std::vector<std::string>* read_;
+    std::vector<Assimp::IOStream*> open_;
 };
 
 } // namespace

@@ -647,22 +647,9 @@ private:
             line.Fail(line.Column(), "unexpected text after the constant");
             return;
         }
-        // Two names for one register would leave the program setting one through the other.
-        const std::uint32_t end = constant.registerIndex + constant.registerCount;
-        for (const ConstantInfo& earlier : table_.constants) {
-            if (earlier.registerSet == constant.registerSet &&
-                constant.registerIndex < earlier.registerIndex + earlier.registerCount &&
-                earlier.registerIndex < end) {
-                line.Fail(nameColumn, "'" + constant.name + "' overlaps '" + earlier.name + "' (registers " +
-                                          std::to_string(earlier.registerIndex) + " to " +
-                                          std::to_string(earlier.registerIndex + earlier.registerCount - 1) +
-                                          ")");
-                return;
-            }
-            if (earlier.name == constant.name) {
-                line.Fail(nameColumn, "'" + constant.name + "' is entered twice");
-                return;
-            }
+        if (const auto clash = ConstantClash(table_.constants, constant)) {
+            line.Fail(nameColumn, *clash);
+            return;
         }
         table_.constants.push_back(std::move(constant));
         wantTable_ = true;

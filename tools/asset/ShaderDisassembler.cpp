@@ -239,9 +239,12 @@ std::optional<std::string> TableDirectives(const Comment& comment, const Version
         return std::nullopt; // the directive is one line, its text between two quotes
     }
     std::string text = ".creator \"" + table->creator + "\"\n";
-    for (const ConstantInfo& constant : table->constants) {
+    for (std::size_t i = 0; i < table->constants.size(); ++i) {
+        const ConstantInfo& constant = table->constants[i];
         const auto type = ConstantTypeName(constant);
-        if (!type || !IsDirectiveName(constant.name)) {
+        // The assembler refuses a table whose constants share a name or a register.
+        if (!type || !IsDirectiveName(constant.name) ||
+            ConstantClash(std::span(table->constants).first(i), constant)) {
             return std::nullopt;
         }
         // The register must read back as itself: a table may name registers beyond what the assembly spells.
