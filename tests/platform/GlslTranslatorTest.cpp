@@ -39,11 +39,16 @@ std::string Text(const std::vector<Token>& words) {
     return translated ? translated->glsl : translated.Error().Text();
 }
 
+// In both dialects: desktop GLSL 330 core and GLSL ES 3.00, WebGL 2's.
 void ExpectCompiles(const std::vector<Token>& words, const std::string& what) {
-    const auto translated = TranslateToGlsl(words);
-    ASSERT_TRUE(translated) << what << ": " << translated.Error().Text();
-    const auto problem = testing_support::CompileGlsl(translated->glsl, translated->version.IsVertex());
-    EXPECT_FALSE(problem.has_value()) << what << ":\n" << *problem << "\n" << translated->glsl;
+    for (const GlslDialect dialect : {GlslDialect::kCore330, GlslDialect::kEs300}) {
+        const auto translated = TranslateToGlsl(words, dialect);
+        ASSERT_TRUE(translated) << what << ": " << translated.Error().Text();
+        const auto problem = testing_support::CompileGlsl(translated->glsl, translated->version.IsVertex());
+        EXPECT_FALSE(problem.has_value()) << what << (dialect == GlslDialect::kEs300 ? " (ES)" : "") << ":\n"
+                                          << *problem << "\n"
+                                          << translated->glsl;
+    }
 }
 
 std::vector<std::string> ConformanceShaders() {

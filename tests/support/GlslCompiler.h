@@ -7,7 +7,8 @@
 
 namespace vorask::testing_support {
 
-// Empty when the GLSL 330 core text compiles for its stage, else glslang's log.
+// Empty when the GLSL text (330 core or 300 es, as its #version says) compiles for its stage, else
+// glslang's log.
 std::optional<std::string> CompileGlsl(const std::string& text, bool vertex);
 
 } // namespace vorask::testing_support

@@ -141,18 +141,20 @@ void VertexInterface(const ShaderAnalysis& a, std::string& out) {
     }
 }
 
-void PixelInterface(const ShaderAnalysis& a, std::string& out) {
+void PixelInterface(const ShaderAnalysis& a, GlslDialect dialect, std::string& out) {
+    const bool centroidAllowed = dialect == GlslDialect::kCore330;
     if (a.relativeInputs) {
         out += "vec4 d3d_v[" + std::to_string(a.InputCount()) + "]; // v, for reads through aL\n";
     }
     std::set<std::string> declared;
     for (const auto& [number, input] : a.pixelInputs) {
         if (declared.insert(input.varying).second) {
-            out += std::string(input.centroid ? "centroid in vec4 " : "in vec4 ") + input.varying + ";\n";
+            out += std::string(input.centroid && centroidAllowed ? "centroid in vec4 " : "in vec4 ") +
+                   input.varying + ";\n";
         }
     }
     for (const auto& [number, centroid] : a.textureInputs) {
-        out += std::string(centroid ? "centroid in vec4 " : "in vec4 ") +
+        out += std::string(centroid && centroidAllowed ? "centroid in vec4 " : "in vec4 ") +
                VaryingName(kUsageTexcoord, number) + ";\n";
     }
     for (unsigned number : a.colorOutputs) {
@@ -183,7 +185,7 @@ void FillInputs(const ShaderAnalysis& a, std::string& out) {
     }
 }
 
-void VertexMain(const ShaderAnalysis& a, std::string& out) {
+void VertexMain(const ShaderAnalysis& a, GlslDialect dialect, std::string& out) {
     FillInputs(a, out);
     if (a.version.major < 3) {
         for (unsigned n = 0; n < kModel2Colors; ++n) {
@@ -220,6 +222,11 @@ void VertexMain(const ShaderAnalysis& a, std::string& out) {
     // 63/64 of half a pixel, right and down, so edges round as Direct3D's top-left rule does.
     out += "    gl_Position.xy += vec2(" + std::string(kFixupUniform) + ".x, -" + std::string(kFixupUniform) +
            ".y) * (63.0 / 64.0) * gl_Position.w;\n";
+    // Without clip control GL clips depth to -w..w and maps it to 0..1: Direct3D's 0..w becomes that range,
+    // and the depth written is the same.
+    if (dialect == GlslDialect::kEs300) {
+        out += "    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n";
+    }
 }
 
 void PixelMain(const ShaderAnalysis& a, std::string& out) {
@@ -235,15 +242,20 @@ void PixelMain(const ShaderAnalysis& a, std::string& out) {
 
 } // namespace
 
-std::string Declarations(const ShaderAnalysis& a) {
-    std::string out = "#version 330 core\n";
+std::string Declarations(const ShaderAnalysis& a, GlslDialect dialect) {
+    // GLSL ES gives fragment floats and 3D samplers no default precision; Direct3D computes in 32 bits.
+    std::string out =
+        dialect == GlslDialect::kEs300
+            ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+              "precision highp sampler2D;\nprecision highp sampler3D;\nprecision highp samplerCube;\n"
+            : "#version 330 core\n";
     Uniforms(a, out);
     Literals(a, out);
     Registers(a, out);
     if (a.Vertex()) {
         VertexInterface(a, out);
     } else {
-        PixelInterface(a, out);
+        PixelInterface(a, dialect, out);
     }
     out += "void d3d_main();\n";
     for (unsigned label : a.labels) {
@@ -252,7 +264,7 @@ std::string Declarations(const ShaderAnalysis& a) {
     return out;
 }
 
-std::string MainFunction(const ShaderAnalysis& a) {
+std::string MainFunction(const ShaderAnalysis& a, GlslDialect dialect) {
     std::string out = "void main() {\n";
     for (const auto& [number, value] : a.floatDefinitions) {
         if (!Finite(value)) {
@@ -268,7 +280,7 @@ std::string MainFunction(const ShaderAnalysis& a) {
         }
     }
     if (a.Vertex()) {
-        VertexMain(a, out);
+        VertexMain(a, dialect, out);
     } else {
         PixelMain(a, out);
     }

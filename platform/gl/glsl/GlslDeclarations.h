@@ -3,13 +3,14 @@
 // sets up what Direct3D gives a shader, runs the body and hands its results to GL.
 #pragma once
 
+#include "platform/gl/glsl/GlslTranslator.h"
 #include "platform/gl/glsl/ShaderAnalysis.h"
 
 #include <string>
 
 namespace vorask::gl::glsl {
 
-std::string Declarations(const ShaderAnalysis& analysis);
-std::string MainFunction(const ShaderAnalysis& analysis);
+std::string Declarations(const ShaderAnalysis& analysis, GlslDialect dialect);
+std::string MainFunction(const ShaderAnalysis& analysis, GlslDialect dialect);
 
 } // namespace vorask::gl::glsl

@@ -35,7 +35,7 @@ Emitter EmitterOf(unsigned opcode) {
     return nullptr;
 }
 
-Result<TranslatedShader> TranslateToGlsl(std::span<const Token> words) {
+Result<TranslatedShader> TranslateToGlsl(std::span<const Token> words, GlslDialect dialect) {
     const auto decoded = Decode(words);
     if (!decoded) {
         return decoded.Error();
@@ -69,7 +69,7 @@ Result<TranslatedShader> TranslateToGlsl(std::span<const Token> words) {
     translated.samplers = analysis->samplers;
     translated.floatConstants = analysis->floatConstants;
     translated.constantsRead = analysis->constantsRead;
-    translated.glsl = Declarations(*analysis) + *body + MainFunction(*analysis);
+    translated.glsl = Declarations(*analysis, dialect) + *body + MainFunction(*analysis, dialect);
     return translated;
 }
 
