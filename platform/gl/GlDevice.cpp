@@ -1,13 +1,12 @@
 #include "platform/gl/GlDevice.h"
 
 #include "formats/shader/Decoder.h"
+#include "platform/gl/GlApi.h"
 #include "platform/gl/GlLog.h"
 #include "platform/gl/GlResources.h"
+#include "platform/gl/GlWindowSystem.h"
 #include "platform/gl/glsl/GlslInterface.h"
 #include "platform/gl/glsl/GlslTranslator.h"
-#include "platform/sdl/SdlPlatform.h"
-
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,9 +16,8 @@ namespace vorask::gl {
 
 GlDevice* GlDevice::Create(const D3DDEVICE_CREATION_PARAMETERS& creation,
                            D3DPRESENT_PARAMETERS& presentation) {
-    SDL_Window* window =
-        sdl::WindowOf(presentation.hDeviceWindow ? presentation.hDeviceWindow : creation.hFocusWindow);
-    if (window == nullptr) {
+    HWND window = presentation.hDeviceWindow ? presentation.hDeviceWindow : creation.hFocusWindow;
+    if (!WindowExists(window)) {
         Refuse(GlMessage::kDeviceWindowMissing);
         return nullptr;
     }
@@ -43,7 +41,7 @@ GlDevice* GlDevice::Create(const D3DDEVICE_CREATION_PARAMETERS& creation,
     }
     // A zero back-buffer size takes the client size of the device window; Direct3D writes it back.
     int width = 0, height = 0;
-    SDL_GetWindowSize(window, &width, &height);
+    GetClientSize(window, width, height);
     if (presentation.BackBufferWidth == 0) {
         presentation.BackBufferWidth = static_cast<UINT>(width);
     }
@@ -68,9 +66,9 @@ GlDevice* GlDevice::Create(const D3DDEVICE_CREATION_PARAMETERS& creation,
 namespace {
 
 // The device whose context is current, and the window it was made current on. Only devices make GL
-// contexts current, so this answers without asking SDL on every call.
+// contexts current, so this answers without asking the window system on every call.
 const GlDevice* s_currentDevice = nullptr;
-SDL_Window* s_currentWindow = nullptr;
+HWND s_currentWindow = nullptr;
 
 } // namespace
 
@@ -92,7 +90,7 @@ GlDevice::~GlDevice() {
             glDeleteRenderbuffers(1, &colorBuffer_);
             glDeleteRenderbuffers(1, &depthBuffer_);
         }
-        SDL_GL_DeleteContext(context_);
+        DestroyGlContext(context_);
         if (s_currentDevice == this) {
             s_currentDevice = nullptr;
         }
@@ -100,30 +98,17 @@ GlDevice::~GlDevice() {
 }
 
 bool GlDevice::Open() {
-    SDL_Window* window = sdl::WindowOf(presentation_.hDeviceWindow);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    context_ = SDL_GL_CreateContext(window);
+    HWND window = presentation_.hDeviceWindow;
+    GlMessage refusal = GlMessage::kNoContext;
+    std::string why;
+    context_ = CreateGlContext(window, refusal, why);
     if (context_ == nullptr) {
         s_currentDevice = nullptr; // whatever was current may not be any more
-        Refuse(GlMessage::kNoContext, std::string("SDL: ") + SDL_GetError());
+        Refuse(refusal, why);
         return false;
     }
-    s_currentDevice = this; // SDL makes a new context current
+    s_currentDevice = this; // a new context is current
     s_currentWindow = window;
-    if (epoxy_gl_version() < 33) {
-        Refuse(GlMessage::kOldOpenGl, "version " + std::to_string(epoxy_gl_version()));
-        return false;
-    }
-    // Direct3D's clip space runs from 0 to w in depth; without this GL would expect -w to w.
-    if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control")) {
-        glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-    } else {
-        Refuse(GlMessage::kNoClipControl);
-        return false;
-    }
 
     const auto width = static_cast<GLsizei>(presentation_.BackBufferWidth);
     const auto height = static_cast<GLsizei>(presentation_.BackBufferHeight);
@@ -131,7 +116,7 @@ bool GlDevice::Open() {
     // framebuffer: frames are drawn into it and swapped, with no copy. Otherwise the back buffer is a
     // framebuffer of ours that Present stretches over the window.
     int drawableWidth = 0, drawableHeight = 0;
-    SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    GetDrawableSize(window, drawableWidth, drawableHeight);
     if (drawableWidth != width || drawableHeight != height || !WindowDepthMatches()) {
         if (!CreateBackBuffer()) {
             return false;
@@ -145,10 +130,9 @@ bool GlDevice::Open() {
     // Presentation waits for the retrace unless told not to; where the display has none (Xvfb), the pacer
     // keeps to its refresh rate.
     const bool immediate = presentation_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
-    SDL_GL_SetSwapInterval(immediate ? 0 : 1);
+    SetSwapInterval(immediate ? 0 : 1);
     if (!immediate && !FramePacer::Unthrottled()) {
-        SDL_DisplayMode mode{};
-        pacer_.emplace(SDL_GetWindowDisplayMode(window, &mode) == 0 ? mode.refresh_rate : 0);
+        pacer_.emplace(DisplayRefreshRate(window));
     }
     if (const GLenum glError = glGetError(); glError != GL_NO_ERROR) {
         Refuse(GlMessage::kSetupError, "GL error " + std::to_string(glError));
@@ -205,14 +189,14 @@ bool GlDevice::CreateBackBuffer() {
 }
 
 bool GlDevice::MakeCurrent() {
-    SDL_Window* window = sdl::WindowOf(presentation_.hDeviceWindow);
-    if (window == nullptr) {
+    HWND window = presentation_.hDeviceWindow;
+    if (!WindowExists(window)) {
         return false;
     }
     if (s_currentDevice == this && s_currentWindow == window) {
         return true;
     }
-    if (SDL_GL_MakeCurrent(window, context_) != 0) {
+    if (!MakeGlContextCurrent(window, context_)) {
         s_currentDevice = nullptr;
         return false;
     }
@@ -390,8 +374,8 @@ HRESULT CreateShader(GlDevice* device, const DWORD* function, bool vertex, Shade
         Refuse(GlMessage::kShaderOfOtherKind, "a " + version->Name() + " given as a " + kind);
         return D3DERR_INVALIDCALL;
     }
-    auto translation =
-        stream ? glsl::TranslateToGlsl(*stream) : Result<glsl::TranslatedShader>(stream.Error());
+    auto translation = stream ? glsl::TranslateToGlsl(*stream, kGlslDialect)
+                              : Result<glsl::TranslatedShader>(stream.Error());
     if (!translation) {
         Refuse(GlMessage::kShaderRefused, std::string(kind) + ": " + translation.Error().Text());
         return D3DERR_INVALIDCALL;
@@ -526,7 +510,7 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rectangles, DWORD flags, D3D
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_ZBUFFER) {
-        glClearDepth(z);
+        ClearDepth(z);
         glDepthMask(GL_TRUE); // Direct3D clears depth whatever the write state; GL obeys the mask
         mask |= GL_DEPTH_BUFFER_BIT;
     }
@@ -588,6 +572,7 @@ GlDevice::Program* GlDevice::ProgramFor(GlShader<IDirect3DVertexShader9>* vertex
     program.pixelConstants =
         glGetUniformLocation(program.name, std::string(glsl::kPixelUniforms.floatConstants).c_str());
     const GLint fixup = glGetUniformLocation(program.name, std::string(glsl::kFixupUniform).c_str());
+    program.bgra = kGlEs ? glGetUniformLocation(program.name, std::string(glsl::kBgraUniform).c_str()) : -1;
     const auto width = static_cast<float>(presentation_.BackBufferWidth);
     const auto height = static_cast<float>(presentation_.BackBufferHeight);
     glUniform4f(fixup, 1.0f / width, 1.0f / height, width, height);
@@ -648,31 +633,35 @@ void GlDevice::BindVertexLayout() {
     if (created) {
         glGenVertexArrays(1, &array.name);
         glBindVertexArray(array.name);
+        currentArray_ = &array;
         SpecifyVertexLayout();
     } else {
         glBindVertexArray(array.name);
+        currentArray_ = &array;
     }
-    currentArray_ = &array;
     currentKey_ = key;
 }
 
-void GlDevice::SpecifyVertexLayout() {
+void GlDevice::SpecifyVertexLayout(UINT firstVertex) {
     // Attributes without an element stay disabled: the shader reads (0, 0, 0, 1) from them.
     glBindBuffer(GL_ARRAY_BUFFER, streamBuffer_->Name());
+    const std::uintptr_t start = streamOffset_ + std::uintptr_t{firstVertex} * streamStride_;
+    unsigned bgraMask = 0;
     for (const glsl::ShaderInput& input : vertexShader_->Translated().inputs) {
         for (const D3DVERTEXELEMENT9& element : declaration_->Elements()) {
             if (element.Usage != input.usage || element.UsageIndex != input.usageIndex) {
                 continue;
             }
-            const auto offset =
-                reinterpret_cast<const void*>(static_cast<std::uintptr_t>(streamOffset_ + element.Offset));
+            const auto offset = reinterpret_cast<const void*>(start + element.Offset);
             const auto stride = static_cast<GLsizei>(streamStride_);
             glEnableVertexAttribArray(input.registerNumber);
             switch (element.Type) {
             case D3DDECLTYPE_D3DCOLOR:
                 // Bytes blue, green, red, alpha in memory; GL_BGRA hands the shader red, green, blue, alpha.
-                glVertexAttribPointer(input.registerNumber, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                                      offset);
+                // GLES has no GL_BGRA here: the shader swaps the bytes itself (GlApi.h).
+                glVertexAttribPointer(input.registerNumber, kGlEs ? 4 : GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE,
+                                      stride, offset);
+                bgraMask |= 1u << input.registerNumber;
                 break;
             case D3DDECLTYPE_UBYTE4:
                 glVertexAttribPointer(input.registerNumber, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, offset);
@@ -683,6 +672,9 @@ void GlDevice::SpecifyVertexLayout() {
                 break;
             }
         }
+    }
+    if (currentArray_ != nullptr) {
+        currentArray_->bgraMask = bgraMask;
     }
 }
 
@@ -759,10 +751,19 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInde
         reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * (wide ? 4 : 2));
     const auto count = static_cast<GLsizei>(3 * primitiveCount);
     const GLenum indexType = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    if (kGlEs && program->bgra >= 0 && program->bgraMask != currentArray_->bgraMask) {
+        glUniform1i(program->bgra, static_cast<GLint>(currentArray_->bgraMask));
+        program->bgraMask = currentArray_->bgraMask;
+    }
     if (baseVertexIndex == 0) {
         glDrawElements(GL_TRIANGLES, count, indexType, first); // the plain call is the cheaper one in Mesa
+    } else if (kGlEs) {
+        // No base-vertex draws in GLES 3.0: the attributes start at the base vertex for this draw.
+        SpecifyVertexLayout(static_cast<UINT>(baseVertexIndex));
+        glDrawElements(GL_TRIANGLES, count, indexType, first);
+        SpecifyVertexLayout();
     } else {
-        glDrawElementsBaseVertex(GL_TRIANGLES, count, indexType, first, baseVertexIndex);
+        DrawElementsBaseVertex(count, indexType, first, baseVertexIndex);
     }
     return S_OK;
 }
@@ -782,8 +783,8 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
         Refuse(GlMessage::kPresentArguments);
         return D3DERR_INVALIDCALL;
     }
-    SDL_Window* window = sdl::WindowOf(presentation_.hDeviceWindow);
-    if (window == nullptr) {
+    HWND window = presentation_.hDeviceWindow;
+    if (!WindowExists(window)) {
         Refuse(GlMessage::kWindowGone);
         return D3DERR_INVALIDCALL;
     }
@@ -791,7 +792,7 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
         return D3DERR_INVALIDCALL;
     }
     int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(window, &width, &height);
+    GetDrawableSize(window, width, height);
     const auto backWidth = static_cast<GLint>(presentation_.BackBufferWidth);
     const auto backHeight = static_cast<GLint>(presentation_.BackBufferHeight);
     if (framebuffer_ != 0) {
@@ -801,7 +802,7 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
         glBlitFramebuffer(0, 0, backWidth, backHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                           width == backWidth && height == backHeight ? GL_NEAREST : GL_LINEAR);
     }
-    SDL_GL_SwapWindow(window);
+    SwapGlBuffers(window);
     if (pacer_) {
         pacer_->Wait();
     }

@@ -2,8 +2,9 @@
 // own framebuffer when it has the back buffer's size and depth format (Present then only swaps), and
 // otherwise a framebuffer of ours of the size fixed at creation, which Present stretches over the window;
 // a window resized away from that size moves the device to its own framebuffer from the next frame on.
-// Depth runs from 0 to 1 in clip space as in Direct3D (glClipControl). Present keeps to the display's
-// refresh rate unless the presentation interval is immediate (FramePacer.h).
+// Depth runs from 0 to 1 in clip space as in Direct3D (glClipControl, or the translator's mapping on GLSL
+// ES). Present keeps to the display's refresh rate unless the presentation interval is immediate
+// (FramePacer.h).
 //
 // Drawing: indexed triangle lists with the declaration, stream, indices, shaders and constants in force.
 // Shader pairs are linked once into programs and kept; constants, vertex layout, program and bindings reach
@@ -16,8 +17,6 @@
 #include "platform/gl/GlLog.h"
 #include "platform/gl/GlStateCache.h"
 #include "platform/subset/Direct3D9Subset.h"
-
-#include <SDL.h>
 
 #include <array>
 #include <cstdint>
@@ -96,6 +95,8 @@ private:
         std::vector<float> uploadedPixel;
         std::uint64_t vertexWrites = 0; // the device's write counts when these were last brought up to date
         std::uint64_t pixelWrites = 0;
+        int bgra = -1; // GLSL ES: the D3DCOLOR inputs' uniform (GlApi.h), and what it holds
+        unsigned bgraMask = 0;
     };
 
     GlDevice(const D3DDEVICE_CREATION_PARAMETERS& creation, const D3DPRESENT_PARAMETERS& presentation);
@@ -113,7 +114,7 @@ private:
     Program* ProgramFor(GlShader<IDirect3DVertexShader9>* vertex, GlShader<IDirect3DPixelShader9>* pixel);
     void UploadConstants(Program& program);
     void BindVertexLayout();
-    void SpecifyVertexLayout();
+    void SpecifyVertexLayout(UINT firstVertex = 0);
     struct LayoutKey;
     struct VertexArray;
     template <typename Predicate>
@@ -123,7 +124,7 @@ private:
     ULONG childReferences_ = 0;
     D3DDEVICE_CREATION_PARAMETERS creation_;
     D3DPRESENT_PARAMETERS presentation_;
-    SDL_GLContext context_ = nullptr;
+    void* context_ = nullptr;  // the window system's (GlWindowSystem.h)
     unsigned framebuffer_ = 0; // 0: the back buffer is the window's framebuffer
     unsigned colorBuffer_ = 0;
     unsigned depthBuffer_ = 0;
@@ -159,6 +160,7 @@ private:
     struct VertexArray {
         unsigned name = 0;
         unsigned elements = 0; // the index buffer bound in it
+        unsigned bgraMask = 0; // the inputs fed from D3DCOLOR elements
     };
     std::map<LayoutKey, VertexArray> vertexArrays_;
     VertexArray* currentArray_ = nullptr; // the one bound, or null when the default array is

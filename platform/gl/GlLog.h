@@ -20,7 +20,7 @@ enum class Repeat { kOnce, kEveryTime };
     X(3,  BackBufferFormat,      "CreateDevice", kEveryTime, "the back-buffer format is not offered")           \
     X(4,  DepthFormat,           "CreateDevice", kEveryTime, "the depth format is not offered")                 \
     X(5,  Multisampling,         "CreateDevice", kEveryTime, "multisampling is not offered")                    \
-    X(6,  NoContext,             "CreateDevice", kEveryTime, "no OpenGL 3.3 core context")                      \
+    X(6,  NoContext,             "CreateDevice", kEveryTime, "no OpenGL 3.3 core or WebGL 2 context")           \
     X(7,  OldOpenGl,             "CreateDevice", kEveryTime, "OpenGL 3.3 is not available")                     \
     X(8,  NoClipControl,         "CreateDevice", kEveryTime, "glClipControl is not available")                  \
     X(9,  BackBufferIncomplete,  "CreateDevice", kEveryTime, "the back buffer could not be created")            \

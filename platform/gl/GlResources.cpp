@@ -3,7 +3,7 @@
 #include "platform/gl/GlDevice.h"
 #include "platform/gl/GlLog.h"
 
-#include <epoxy/gl.h>
+#include "platform/gl/GlApi.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "platform/gl/GlStateCache.h"
 
-#include <epoxy/gl.h>
+#include "platform/gl/GlApi.h"
 
 namespace vorask::gl {
 

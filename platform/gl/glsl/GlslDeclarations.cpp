@@ -113,10 +113,18 @@ void Registers(const ShaderAnalysis& a, std::string& out) {
     }
 }
 
-void VertexInterface(const ShaderAnalysis& a, std::string& out) {
+void VertexInterface(const ShaderAnalysis& a, GlslDialect dialect, std::string& out) {
     for (const ShaderInput& input : a.inputs) {
-        out += "layout(location = " + std::to_string(input.registerNumber) + ") in vec4 v" +
-               std::to_string(input.registerNumber) + ";\n";
+        const std::string n = std::to_string(input.registerNumber);
+        if (dialect == GlslDialect::kEs300) {
+            // The attribute as GL reads it; v<n> is it with red and blue swapped back for a D3DCOLOR.
+            out += "layout(location = " + n + ") in vec4 d3d_attr" + n + ";\nvec4 v" + n + " = vec4(0.0);\n";
+        } else {
+            out += "layout(location = " + n + ") in vec4 v" + n + ";\n";
+        }
+    }
+    if (dialect == GlslDialect::kEs300 && !a.inputs.empty()) {
+        out += "uniform int " + std::string(kBgraUniform) + ";\n";
     }
     if (a.relativeInputs) {
         out += "vec4 d3d_v[" + std::to_string(a.InputCount()) + "]; // v, for reads through an index\n";
@@ -186,6 +194,13 @@ void FillInputs(const ShaderAnalysis& a, std::string& out) {
 }
 
 void VertexMain(const ShaderAnalysis& a, GlslDialect dialect, std::string& out) {
+    if (dialect == GlslDialect::kEs300) {
+        for (const ShaderInput& input : a.inputs) {
+            const std::string n = std::to_string(input.registerNumber);
+            out += "    v" + n + " = (" + std::string(kBgraUniform) + " & (1 << " + n + ")) != 0 ? d3d_attr" +
+                   n + ".zyxw : d3d_attr" + n + ";\n";
+        }
+    }
     FillInputs(a, out);
     if (a.version.major < 3) {
         for (unsigned n = 0; n < kModel2Colors; ++n) {
@@ -253,7 +268,7 @@ std::string Declarations(const ShaderAnalysis& a, GlslDialect dialect) {
     Literals(a, out);
     Registers(a, out);
     if (a.Vertex()) {
-        VertexInterface(a, out);
+        VertexInterface(a, dialect, out);
     } else {
         PixelInterface(a, dialect, out);
     }

@@ -30,6 +30,9 @@ inline constexpr StageUniforms kVertexUniforms{"vs_c", "vs_i", "vs_b"};
 inline constexpr StageUniforms kPixelUniforms{"ps_c", "ps_i", "ps_b"};
 
 inline constexpr std::string_view kFixupUniform = "d3d_fixup";
+// GLSL ES only: bit n set when vertex input v<n> is a D3DCOLOR, whose bytes arrive as blue, green, red,
+// alpha (ES has no GL_BGRA attributes) and are swapped in the shader.
+inline constexpr std::string_view kBgraUniform = "d3d_bgra";
 
 // "s3" for sampler register 3.
 inline std::string SamplerUniform(unsigned number) {

@@ -1,0 +1,36 @@
+// What the Direct3D 9 layer needs from the window system for a device window: a GL context on it, made
+// current, the window's sizes, a swap, and the display's refresh rate. platform/sdl answers with SDL2 and
+// desktop OpenGL 3.3 core (clip control required, as the layer's depth range needs it); platform/web with
+// the page's canvas and WebGL 2. Everything runs on the thread that owns the windows.
+//
+// Contract: a window handle that does not name a live window makes every call fail (false, null, 0)
+// without touching GL; a context is made current by CreateGlContext and by MakeGlContextCurrent only.
+#pragma once
+
+#include "platform/gl/GlLog.h"
+#include "platform/subset/Win32Subset.h"
+
+#include <string>
+
+namespace vorask::gl {
+
+using GlContextHandle = void*;
+
+// A context on the window, current on return; null when there can be none, with the layer's message for
+// it (kNoContext, kOldOpenGl, kNoClipControl) and the details in why.
+GlContextHandle CreateGlContext(HWND window, GlMessage& refusal, std::string& why);
+void DestroyGlContext(GlContextHandle context);
+bool MakeGlContextCurrent(HWND window, GlContextHandle context);
+
+bool WindowExists(HWND window);
+// The client area in window units and the default framebuffer in pixels.
+bool GetClientSize(HWND window, int& width, int& height);
+bool GetDrawableSize(HWND window, int& width, int& height);
+
+void SwapGlBuffers(HWND window);
+// Swaps wait for the retrace (1) or not (0), where the window system can say.
+void SetSwapInterval(int interval);
+// The display's refresh rate in hertz; 0 when unknown.
+int DisplayRefreshRate(HWND window);
+
+} // namespace vorask::gl

@@ -1,0 +1,90 @@
+// The Direct3D 9 layer's window system on SDL2: OpenGL 3.3 core contexts on SDL windows, through libepoxy,
+// with the depth range Direct3D uses (0..w, by glClipControl).
+#include "platform/gl/GlWindowSystem.h"
+
+#include "platform/gl/GlApi.h"
+#include "platform/sdl/SdlPlatform.h"
+
+namespace vorask::gl {
+
+GlContextHandle CreateGlContext(HWND handle, GlMessage& refusal, std::string& why) {
+    refusal = GlMessage::kNoContext;
+    SDL_Window* window = sdl::WindowOf(handle);
+    if (window == nullptr) {
+        why = "the window does not exist";
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr) {
+        why = std::string("SDL: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (epoxy_gl_version() < 33) {
+        refusal = GlMessage::kOldOpenGl;
+        why = "version " + std::to_string(epoxy_gl_version());
+        SDL_GL_DeleteContext(context);
+        return nullptr;
+    }
+    // Direct3D's clip space runs from 0 to w in depth; without this GL would expect -w to w.
+    if (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control")) {
+        refusal = GlMessage::kNoClipControl;
+        why.clear();
+        SDL_GL_DeleteContext(context);
+        return nullptr;
+    }
+    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    return context;
+}
+
+void DestroyGlContext(GlContextHandle context) {
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+}
+
+bool MakeGlContextCurrent(HWND handle, GlContextHandle context) {
+    SDL_Window* window = sdl::WindowOf(handle);
+    return window != nullptr && SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(context)) == 0;
+}
+
+bool WindowExists(HWND handle) {
+    return sdl::WindowOf(handle) != nullptr;
+}
+
+bool GetClientSize(HWND handle, int& width, int& height) {
+    SDL_Window* window = sdl::WindowOf(handle);
+    if (window == nullptr) {
+        return false;
+    }
+    SDL_GetWindowSize(window, &width, &height);
+    return true;
+}
+
+bool GetDrawableSize(HWND handle, int& width, int& height) {
+    SDL_Window* window = sdl::WindowOf(handle);
+    if (window == nullptr) {
+        return false;
+    }
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    return true;
+}
+
+void SwapGlBuffers(HWND handle) {
+    if (SDL_Window* window = sdl::WindowOf(handle)) {
+        SDL_GL_SwapWindow(window);
+    }
+}
+
+void SetSwapInterval(int interval) {
+    SDL_GL_SetSwapInterval(interval);
+}
+
+int DisplayRefreshRate(HWND handle) {
+    SDL_Window* window = sdl::WindowOf(handle);
+    SDL_DisplayMode mode{};
+    return window != nullptr && SDL_GetWindowDisplayMode(window, &mode) == 0 ? mode.refresh_rate : 0;
+}
+
+} // namespace vorask::gl
