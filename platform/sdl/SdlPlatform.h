@@ -5,6 +5,7 @@
 // handle is detected instead of reaching freed memory. Everything runs on the thread that owns the windows.
 #pragma once
 
+#include "platform/subset/LastError.h"
 #include "platform/subset/Win32Subset.h"
 
 #include <SDL.h>
@@ -13,9 +14,9 @@
 
 namespace vorask::sdl {
 
-// Our own error code (the customer bit set, as Windows reserves for applications): SDL or the display
-// failed, and FormatMessageA gives the reason SDL reported.
-inline constexpr DWORD kSdlErrorCode = 0x20000001;
+// The layer's own error code (platform/subset/LastError.h): SDL or the display failed, and FormatMessageA
+// gives the reason SDL reported.
+inline constexpr DWORD kSdlErrorCode = kLayerErrorCode;
 
 // Sets the calling thread's last error.
 void SetError(DWORD code);

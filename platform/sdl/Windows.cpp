@@ -2,9 +2,9 @@
 // the window and client rectangles, MoveWindow, ShowWindow, DefWindowProcA, and the icons and cursor a
 // class names.
 #include "formats/icon/IconFile.h"
-#include "platform/sdl/EmbeddedResources.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/subset/DefaultWindowHandling.h"
+#include "platform/subset/EmbeddedResources.h"
 #include "platform/subset/WindowClassTable.h"
 
 #include <cstdint>
@@ -178,7 +178,8 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE /*instance*/, LPCSTR /*cursorName*/) {
 }
 
 // The executable's generated resource table replaces this empty one.
-extern "C" __attribute__((weak)) const EmbeddedResource* vorask_embedded_resources(std::size_t* count) {
+extern "C" __attribute__((weak)) const vorask::EmbeddedResource*
+vorask_embedded_resources(std::size_t* count) {
     *count = 0;
     return nullptr;
 }

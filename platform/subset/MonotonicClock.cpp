@@ -1,4 +1,5 @@
-// The performance counter: the monotonic clock, counted in nanoseconds.
+// The performance counter: the monotonic clock, counted in nanoseconds (POSIX; emscripten answers it from
+// the browser's performance.now()).
 #include "platform/subset/Win32Subset.h"
 
 #include <time.h>
