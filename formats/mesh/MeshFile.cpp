@@ -1,9 +1,9 @@
 #include "formats/mesh/MeshFile.h"
 
+#include "formats/BitCast.h"
 #include "formats/LittleEndian.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace vorask::mesh {
@@ -14,8 +14,8 @@ std::uint32_t MeshFileView::Index(std::size_t i) const {
 
 Vertex MeshFileView::VertexAt(std::size_t i) const {
     const std::uint8_t* at = vertices.data() + kVertexSize * i;
-    return {std::bit_cast<float>(Load32(at)), std::bit_cast<float>(Load32(at + 4)),
-            std::bit_cast<float>(Load32(at + 8)), Load32(at + 12)};
+    return {BitCast<float>(Load32(at)), BitCast<float>(Load32(at + 4)), BitCast<float>(Load32(at + 8)),
+            Load32(at + 12)};
 }
 
 Result<MeshFileView> ParseMeshFile(std::span<const std::uint8_t> bytes) {
@@ -108,9 +108,9 @@ Result<std::vector<std::uint8_t>> WriteMeshFile(const Mesh& mesh) {
     Append32(bytes, static_cast<std::uint32_t>(mesh.vertices.size()));
     Append32(bytes, static_cast<std::uint32_t>(mesh.indices.size()));
     for (const Vertex& vertex : mesh.vertices) {
-        Append32(bytes, std::bit_cast<std::uint32_t>(vertex.x));
-        Append32(bytes, std::bit_cast<std::uint32_t>(vertex.y));
-        Append32(bytes, std::bit_cast<std::uint32_t>(vertex.z));
+        Append32(bytes, BitCast<std::uint32_t>(vertex.x));
+        Append32(bytes, BitCast<std::uint32_t>(vertex.y));
+        Append32(bytes, BitCast<std::uint32_t>(vertex.z));
         Append32(bytes, vertex.color);
     }
     for (std::uint32_t index : mesh.indices) {

@@ -27,6 +27,13 @@ inline constexpr bool kGlEs = false;
 inline constexpr glsl::GlslDialect kGlslDialect =
     kGlEs ? glsl::GlslDialect::kEs300 : glsl::GlslDialect::kCore330;
 
+// The size argument of glVertexAttribPointer for a D3DCOLOR: GL_BGRA reorders the bytes on desktop GL.
+#if defined(__EMSCRIPTEN__)
+inline constexpr GLint kColorAttributeSize = 4;
+#else
+inline constexpr GLint kColorAttributeSize = GL_BGRA;
+#endif
+
 inline void ClearDepth(float depth) {
 #if defined(__EMSCRIPTEN__)
     glClearDepthf(depth);

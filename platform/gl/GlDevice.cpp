@@ -131,7 +131,7 @@ bool GlDevice::Open() {
     // keeps to its refresh rate.
     const bool immediate = presentation_.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
     SetSwapInterval(immediate ? 0 : 1);
-    if (!immediate && !FramePacer::Unthrottled()) {
+    if (!immediate && !FramePacer::Unthrottled() && !SwapWaitsForTheDisplay()) {
         pacer_.emplace(DisplayRefreshRate(window));
     }
     if (const GLenum glError = glGetError(); glError != GL_NO_ERROR) {
@@ -621,6 +621,13 @@ void GlDevice::UploadConstants(Program& program) {
     }
 }
 
+void GlDevice::BindElementBuffer(unsigned name) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+    if (currentArray_ != nullptr) {
+        currentArray_->elements = name;
+    }
+}
+
 void GlDevice::BindVertexLayout() {
     // One vertex array per layout (declaration, vertex shader, buffer, offset, stride), specified once.
     const LayoutKey key{declaration_, vertexShader_->Name(), streamBuffer_->Name(), streamOffset_,
@@ -659,7 +666,7 @@ void GlDevice::SpecifyVertexLayout(UINT firstVertex) {
             case D3DDECLTYPE_D3DCOLOR:
                 // Bytes blue, green, red, alpha in memory; GL_BGRA hands the shader red, green, blue, alpha.
                 // GLES has no GL_BGRA here: the shader swaps the bytes itself (GlApi.h).
-                glVertexAttribPointer(input.registerNumber, kGlEs ? 4 : GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE,
+                glVertexAttribPointer(input.registerNumber, kColorAttributeSize, GL_UNSIGNED_BYTE, GL_TRUE,
                                       stride, offset);
                 bgraMask |= 1u << input.registerNumber;
                 break;

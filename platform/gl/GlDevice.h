@@ -77,6 +77,8 @@ public:
     bool MakeCurrent();
     void RetainForChild() { ++childReferences_; }
     void ReleaseForChild();
+    // Binds an index buffer to the element target of the vertex array in force, noting it there.
+    void BindElementBuffer(unsigned name);
     void ForgetBuffer(unsigned name);
     void ForgetShader(unsigned name);
     void ForgetDeclaration(const void* declaration);

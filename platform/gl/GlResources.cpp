@@ -1,12 +1,12 @@
 #include "platform/gl/GlResources.h"
 
+#include "platform/gl/GlApi.h"
 #include "platform/gl/GlDevice.h"
 #include "platform/gl/GlLog.h"
 
-#include "platform/gl/GlApi.h"
-
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace vorask::gl {
 
@@ -18,13 +18,32 @@ DeviceChild::~DeviceChild() {
     device_->ReleaseForChild();
 }
 
+namespace {
+
+// Where a buffer is bound to be filled. The copy-write target binds one without disturbing the vertex
+// array's element buffer; but WebGL fixes a buffer's kind at its first binding, and an index buffer first
+// bound anywhere else can never hold indices, so there index buffers are filled through the element target
+// (the device notes the vertex array's new element buffer).
+template <typename Interface>
+GLenum BindForFilling(GlDevice* device, unsigned name) {
+    if constexpr (kGlEs && std::is_same_v<Interface, IDirect3DIndexBuffer9>) {
+        device->BindElementBuffer(name);
+        return GL_ELEMENT_ARRAY_BUFFER;
+    } else {
+        (void)device;
+        glBindBuffer(GL_COPY_WRITE_BUFFER, name);
+        return GL_COPY_WRITE_BUFFER;
+    }
+}
+
+} // namespace
+
 template <typename Interface>
 GlBuffer<Interface>::GlBuffer(GlDevice* device, UINT length) : GlResource<Interface>(device), bytes_(length) {
     if (device->MakeCurrent()) {
         glGenBuffers(1, &name_);
-        // The copy-write target binds a buffer without disturbing the vertex array's element buffer.
-        glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
-        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(length), nullptr, GL_STATIC_DRAW);
+        const GLenum target = BindForFilling<Interface>(device, name_);
+        glBufferData(target, static_cast<GLsizeiptr>(length), nullptr, GL_STATIC_DRAW);
     }
 }
 
@@ -53,8 +72,8 @@ HRESULT GlBuffer<Interface>::Unlock() {
     if (name_ == 0 || !this->Device()->MakeCurrent()) {
         return D3DERR_INVALIDCALL;
     }
-    glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
-    glBufferSubData(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(bytes_.size()), bytes_.data());
+    const GLenum target = BindForFilling<Interface>(this->Device(), name_);
+    glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes_.size()), bytes_.data());
     Uploaded();
     return S_OK;
 }

@@ -32,5 +32,7 @@ void SwapGlBuffers(HWND window);
 void SetSwapInterval(int interval);
 // The display's refresh rate in hertz; 0 when unknown.
 int DisplayRefreshRate(HWND window);
+// Whether a swap itself waits for the display (the page's animation frame), so the device needs no pacer.
+bool SwapWaitsForTheDisplay();
 
 } // namespace vorask::gl

@@ -87,4 +87,9 @@ int DisplayRefreshRate(HWND handle) {
     return window != nullptr && SDL_GetWindowDisplayMode(window, &mode) == 0 ? mode.refresh_rate : 0;
 }
 
+// Xvfb has no retrace to wait for, and a compositor may not wait either: the device paces itself.
+bool SwapWaitsForTheDisplay() {
+    return false;
+}
+
 } // namespace vorask::gl

@@ -3,12 +3,15 @@
 #include "platform/gl/glsl/GlslEmitters.h"
 #include "platform/gl/glsl/GlslInterface.h"
 
+#include "formats/BitCast.h"
+
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <set>
+#include <version>
 
 namespace vorask::gl::glsl {
 
@@ -21,13 +24,20 @@ constexpr unsigned kModel2Colors = 2;
 constexpr unsigned kModel2Texcoords = 8;
 
 std::string FloatLiteral(Token bits) {
-    const float value = std::bit_cast<float>(bits);
+    const float value = BitCast<float>(bits);
     if (!std::isfinite(value)) {
         return "uintBitsToFloat(" + std::to_string(bits) + "u)";
     }
     char text[48];
+#if defined(__cpp_lib_to_chars)
+    // The shortest text that reads back as the same float.
     const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
     return std::string(text, result.ptr);
+#else
+    // A library without floating-point to_chars (emscripten's libc++): nine digits read back exactly too.
+    const int length = std::snprintf(text, sizeof text, "%.9e", static_cast<double>(value));
+    return std::string(text, static_cast<std::size_t>(length));
+#endif
 }
 
 std::string Vec4Literal(const std::array<Token, 4>& value) {
@@ -73,7 +83,7 @@ void Uniforms(const ShaderAnalysis& a, std::string& out) {
 
 bool Finite(const std::array<Token, 4>& value) {
     for (Token bits : value) {
-        if (!std::isfinite(std::bit_cast<float>(bits))) {
+        if (!std::isfinite(BitCast<float>(bits))) {
             return false;
         }
     }

@@ -1,0 +1,91 @@
+// The Direct3D 9 layer's window system in the page: a WebGL 2 context on the canvas. A swap hands the
+// browser control until its next animation frame, which shows what was drawn and paces the frames to the
+// display, so the page never spins a core.
+#include "platform/gl/GlWindowSystem.h"
+
+#include "platform/gl/GlApi.h"
+#include "platform/web/WebPlatform.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+namespace vorask::gl {
+
+namespace {
+
+// clang-format off
+EM_ASYNC_JS(void, WaitForAnimationFrame, (), {
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+});
+// clang-format on
+
+} // namespace
+
+GlContextHandle CreateGlContext(HWND window, GlMessage& refusal, std::string& why) {
+    refusal = GlMessage::kNoContext;
+    if (!web::IsWindow(window)) {
+        why = "the window does not exist";
+        return nullptr;
+    }
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2; // WebGL 2 is OpenGL ES 3.0
+    attributes.minorVersion = 0;
+    attributes.alpha = EM_FALSE; // the back buffer is X8R8G8B8: the page must not show through it
+    attributes.depth = EM_TRUE;
+    attributes.stencil = EM_TRUE;
+    attributes.antialias = EM_FALSE;
+    attributes.preserveDrawingBuffer = EM_FALSE;
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
+        emscripten_webgl_create_context(web::kCanvas, &attributes);
+    if (context <= 0) {
+        why = "the browser offers no WebGL 2";
+        return nullptr;
+    }
+    if (emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS) {
+        emscripten_webgl_destroy_context(context);
+        why = "the WebGL 2 context could not be made current";
+        return nullptr;
+    }
+    return reinterpret_cast<GlContextHandle>(static_cast<std::intptr_t>(context));
+}
+
+void DestroyGlContext(GlContextHandle context) {
+    emscripten_webgl_destroy_context(
+        static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(reinterpret_cast<std::intptr_t>(context)));
+}
+
+bool MakeGlContextCurrent(HWND window, GlContextHandle context) {
+    return web::IsWindow(window) &&
+           emscripten_webgl_make_context_current(static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(
+               reinterpret_cast<std::intptr_t>(context))) == EMSCRIPTEN_RESULT_SUCCESS;
+}
+
+bool WindowExists(HWND window) {
+    return web::IsWindow(window);
+}
+
+bool GetClientSize(HWND window, int& width, int& height) {
+    return GetDrawableSize(window, width, height);
+}
+
+bool GetDrawableSize(HWND window, int& width, int& height) {
+    return web::IsWindow(window) &&
+           emscripten_get_canvas_element_size(web::kCanvas, &width, &height) == EMSCRIPTEN_RESULT_SUCCESS;
+}
+
+void SwapGlBuffers(HWND /*window*/) {
+    WaitForAnimationFrame();
+}
+
+void SetSwapInterval(int /*interval*/) {}
+
+int DisplayRefreshRate(HWND /*window*/) {
+    return 0;
+}
+
+bool SwapWaitsForTheDisplay() {
+    return true;
+}
+
+} // namespace vorask::gl

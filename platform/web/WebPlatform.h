@@ -1,0 +1,42 @@
+// Internal contract of the web layer: what its Win32 services (platform/web) share with each other and
+// with the Direct3D 9 layer (platform/gl, through GlWindowSystem.h). System code never includes this.
+//
+// The page has one canvas, "#canvas", and so one window at a time: its client area is the canvas's drawing
+// buffer, its title the page's title, its icon the page's icon. Handles are never reused, so a stale one is
+// detected. Everything runs on the browser's main thread; the program's loop gives the browser control at
+// each Present (the next animation frame) and while a message box is open, which is when page events
+// arrive: keys go to the message queue and the key state (MessageQueue.cpp, Keyboard.cpp).
+#pragma once
+
+#include "platform/subset/LastError.h"
+#include "platform/subset/Win32Subset.h"
+
+namespace vorask::web {
+
+inline constexpr const char* kCanvas = "#canvas";
+
+// The window that exists, or null.
+HWND TheWindow();
+bool IsWindow(HWND window);
+
+// Calls the window procedure, as Windows does when it sends a message; 0 for a window that does not exist.
+LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Starts listening to the page's keyboard and focus, once: called when the window is created.
+void ListenToThePage();
+
+// Input that arrived from the page, for the queue to take when what was posted before is gone.
+void QueueInput(const MSG& message);
+
+// Whether a message box is open: key presses belong to it then, not to the game.
+bool MessageBoxOpen();
+
+// The key state the controllers read: set and cleared by the page's key events, all released when the page
+// loses the focus (each with a WM_KEYUP, as the window would see on Windows).
+void SetKeyDown(WPARAM virtualKey, bool down);
+void ReleaseAllKeys(HWND window);
+
+// The virtual-key code of a KeyboardEvent.code ("KeyW", "Escape", "Enter", "Digit1"), or 0.
+WPARAM VirtualKeyFromCode(const char* code);
+
+} // namespace vorask::web
