@@ -15,6 +15,7 @@ namespace {
 
 // clang-format off
 EM_ASYNC_JS(void, WaitForAnimationFrame, (), {
+    Module.framesPresented = (Module.framesPresented || 0) + 1; // for whoever measures the frame rate
     await new Promise((resolve) => requestAnimationFrame(resolve));
 });
 // clang-format on

@@ -1,0 +1,134 @@
+// The web build in a real browser, as a player meets it: headless Chromium opens the page, the first frame
+// is the native build's, keys held move things, Escape asks before the program ends, and a browser without
+// WebGL 2 is told why nothing is drawn. Every wait is on a condition.
+//   node --test browser.test.mjs    (VORASK_WEB_SITE: build/web/site; VORASK_NATIVE_FRAME: the native helper)
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { at, blue, blueCentreRow, canvasPicture, compare, launch, output, readPpm, serve, site, waitFor,
+         writePng } from './support.mjs';
+
+let served;
+let browser;
+
+before(async () => {
+    assert.ok(site, 'VORASK_WEB_SITE names the web build\'s site (build/web/site)');
+    served = await serve();
+    browser = await launch();
+});
+
+after(async () => {
+    await browser?.close();
+    served?.server.close();
+});
+
+// Opens the page and waits for the first frame of the scene: the steerable sphere at the canvas's centre.
+async function openGame(target = browser) {
+    const page = await target.newPage({ viewport: { width: 1000, height: 760 } });
+    const consoleLines = [];
+    page.on('console', (message) => consoleLines.push(message.text()));
+    const started = Date.now();
+    await page.goto(served.url);
+    const shown = await waitFor(async () => blue(at(await canvasPicture(page), 400, 300)), 30000, 20);
+    assert.ok(shown, `no frame of the scene; console:\n${consoleLines.join('\n')}`);
+    return { page, consoleLines, firstFrame: Date.now() - started };
+}
+
+const exitStatus = (page) => page.evaluate(() => document.getElementById('status').dataset.exitStatus ?? null);
+const boxText = (page) => page.evaluate(() => document.querySelector('#message-box .text')?.textContent ?? null);
+
+describe('the web build', () => {
+    it('opens the window as the page: an 800 by 600 canvas, the title and the icon', async () => {
+        const { page } = await openGame();
+        assert.equal(await page.title(), "Brindel's VORASK Game");
+        const size = await page.evaluate(() => [document.getElementById('canvas').width,
+                                                document.getElementById('canvas').height]);
+        assert.deepEqual(size, [800, 600]);
+        const icon = await page.evaluate(() => document.querySelector('link[rel="icon"]')?.href ?? '');
+        assert.match(icon, /^blob:/, 'the icon comes from the program\'s .ico');
+        await page.close();
+    });
+
+    it('draws the first frame as the native build does', async (t) => {
+        const { page, firstFrame } = await openGame();
+        t.diagnostic(`page load to the first frame of the scene: ${firstFrame} ms`);
+        const shot = await canvasPicture(page);
+        // The native player tests' checks: the blue sphere at the centre and its twin, the green sphere
+        // where it stands alone and blends, the grey floor below and black sky above.
+        assert.ok(blue(at(shot, 400, 300)), 'the steerable sphere at the centre');
+        assert.ok(blue(at(shot, 556, 300)), 'the second blue sphere at x = 3');
+        const alone = at(shot, 620, 300);
+        assert.ok(alone.green > alone.red + 30 && alone.green > alone.blue + 30 && alone.green < 250,
+                  `the green sphere, blended: ${JSON.stringify(alone)}`);
+        const floor = at(shot, 400, 560);
+        assert.ok(floor.red > 40 && Math.abs(floor.red - floor.blue) < 30, 'a grey floor');
+        const sky = at(shot, 400, 100);
+        assert.ok(sky.red + sky.green + sky.blue < 10, 'black above the horizon');
+
+        // The whole frame against the native build's, pixel by pixel: SwiftShader and llvmpipe round edges
+        // and blends a little differently, so a pixel counts as the same within 8/255 per channel.
+        const native = path.join(output, 'native-frame.ppm');
+        const made = spawnSync(process.env.VORASK_NATIVE_FRAME, [native], { encoding: 'utf8', timeout: 60000 });
+        assert.equal(made.status, 0, `the native build's frame: ${made.stderr}`);
+        const { share, difference } = compare(shot, readPpm(native), 8);
+        t.diagnostic(`${(share * 100).toFixed(3)}% of pixels within 8/255 of the native frame`);
+        if (share < 0.99) {
+            writePng(shot, path.join(output, 'web-frame.png'));
+            writePng(difference, path.join(output, 'web-frame-difference.png'));
+        }
+        assert.ok(share >= 0.99, `${(share * 100).toFixed(2)}% of pixels within 8/255 of the native frame ` +
+                                 `(pictures in ${output})`);
+        await page.close();
+    });
+
+    it('moves the steerable sphere up while W is held, and stops when the page loses the focus', async () => {
+        const { page } = await openGame();
+        const before = blueCentreRow(await canvasPicture(page));
+        await page.keyboard.down('w');
+        const moved = await waitFor(async () => blueCentreRow(await canvasPicture(page)) < before - 30, 10000);
+        // Losing the focus releases the key: the sphere stops where it is.
+        await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+        await page.keyboard.up('w');
+        assert.ok(moved, 'the sphere rose 30 pixels while W was down');
+        const stopped = blueCentreRow(await canvasPicture(page));
+        await page.waitForFunction((frames) => Module.framesPresented > frames + 10,
+                                   await page.evaluate(() => Module.framesPresented));
+        assert.equal(blueCentreRow(await canvasPicture(page)), stopped, 'no key is down any more');
+        await page.close();
+    });
+
+    it('asks before quitting: No goes on, Yes (or Return) ends with exit status 1 on the page', async () => {
+        const { page } = await openGame();
+        await page.keyboard.press('Escape');
+        assert.equal(await waitFor(() => boxText(page)), 'Are you sure you want to quit?');
+        const frames = await page.evaluate(() => Module.framesPresented);
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        assert.equal(await page.evaluate(() => Module.framesPresented), frames, 'no frame while the box is open');
+        await page.getByRole('button', { name: 'No' }).click();
+        await page.waitForFunction((seen) => Module.framesPresented > seen + 5, frames);
+        assert.equal(await exitStatus(page), null, 'the game goes on after No');
+
+        await page.keyboard.press('Escape');
+        await waitFor(() => boxText(page));
+        await page.keyboard.press('Enter'); // Return answers Yes, as the Windows box's default button
+        assert.equal(await waitFor(() => exitStatus(page)), '1');
+        assert.match(await page.textContent('#status'), /exit status 1/);
+        await page.close();
+    });
+
+    it('tells a browser without WebGL 2 why nothing is drawn, and ends with -1', async () => {
+        const plain = await launch(['--disable-webgl2']);
+        const page = await plain.newPage();
+        const consoleLines = [];
+        page.on('console', (message) => consoleLines.push(message.text()));
+        await page.goto(served.url);
+        assert.equal(await waitFor(() => exitStatus(page), 30000), '-1');
+        const log = await page.textContent('#log');
+        assert.match(log, /CreateDevice refused: no OpenGL 3.3 core or WebGL 2 context/);
+        assert.match(log, /the browser offers no WebGL 2/);
+        assert.ok(consoleLines.some((line) => line.includes('the browser offers no WebGL 2')), 'on the console too');
+        await plain.close();
+    });
+});
