@@ -38,6 +38,24 @@ VORASK_XVFB_PACKAGES=(xvfb libgl1 libglx-mesa0 libgl1-mesa-dri xfonts-base xdoto
 # What running the Windows build needs here: Wine (its Win32, Direct3D 9 and d3dx9_43) and the cross compiler.
 VORASK_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64)
 
+# What the web build and its browser tests need: Debian's emscripten (with its node-acorn, which the presets
+# reach through NODE_PATH), Chromium to run the page headless, and Node.js for Playwright (npm comes with
+# the machine's Node.js; Debian's own npm package is not asked for, as it conflicts with other Node builds).
+VORASK_WEB_PACKAGES=(emscripten chromium nodejs)
+
+# Installs a folder's npm packages as its package-lock.json pins them, when they are missing or older.
+vorask_require_node_modules() {
+    local folder=$1
+    if ! command -v npm >/dev/null; then
+        echo "npm is missing: it comes with Node.js (https://nodejs.org, or Debian's npm package)" >&2
+        return 1
+    fi
+    if [ ! -d "$folder/node_modules" ] || [ "$folder/package-lock.json" -nt "$folder/node_modules" ]; then
+        npm ci --prefix "$folder" --no-audit --no-fund
+        touch "$folder/node_modules"
+    fi
+}
+
 # Real third-party models the asset tool's tests import: assimp's own test models (a concave ring, vertex
 # colours, a Z-up spider) and glmark2's (the bunny, without normals).
 VORASK_TEST_MODEL_PACKAGES=(assimp-testmodels glmark2-data)
