@@ -1,4 +1,5 @@
-// The translator: every shader it accepts gives GLSL that compiles (glslang, in-process); a shader it
+// The translator: every shader it accepts gives GLSL that compiles (glslang, in-process), in both dialects
+// (GLSL 330 core and GLSL ES 3.00); a shader it
 // refuses is refused with a reason. Random words rarely make a shader, so an input that does not start with
 // a version token is read as choices that build one, instruction by instruction, from the instruction table;
 // one that does (a real shader file, and what libFuzzer makes of it) is translated as it stands.
@@ -198,5 +199,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++s_accepted;
     const auto problem = testing_support::CompileGlsl(translated->glsl, translated->version.IsVertex());
     VORASK_FUZZ_CHECK(!problem, *problem + "\n" + translated->glsl);
+    // The dialect of WebGL 2 accepts the same shaders, and what it is given compiles there too.
+    const auto es = gl::glsl::TranslateToGlsl(words, gl::glsl::GlslDialect::kEs300);
+    VORASK_FUZZ_CHECK(es.Ok(), es ? "" : es.Error().Text());
+    const auto esProblem = testing_support::CompileGlsl(es->glsl, es->version.IsVertex());
+    VORASK_FUZZ_CHECK(!esProblem, *esProblem + "\n" + es->glsl);
     return 0;
 }
