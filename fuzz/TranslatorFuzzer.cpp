@@ -1,8 +1,8 @@
 // The translator: every shader it accepts gives GLSL that compiles (glslang, in-process), in both dialects
-// (GLSL 330 core and GLSL ES 3.00); a shader it
-// refuses is refused with a reason. Random words rarely make a shader, so an input that does not start with
-// a version token is read as choices that build one, instruction by instruction, from the instruction table;
-// one that does (a real shader file, and what libFuzzer makes of it) is translated as it stands.
+// (GLSL 330 core and GLSL ES 3.00); a shader it refuses is refused with a reason. Random words rarely make a
+// shader, so an input that does not start with a version token is read as choices that build one, instruction
+// by instruction, from the instruction table; one that does (a real shader file, and what libFuzzer makes of
+// it) is translated as it stands.
 //
 // Every 2^18 inputs the target says on standard error how many shaders were accepted and compiled.
 #include "FuzzSupport.h"
