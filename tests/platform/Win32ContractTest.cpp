@@ -1,11 +1,14 @@
-// The Win32 behaviour the system relies on, as one contract that both of our Win32 implementations must
-// keep: this source is compiled twice, against the fake (vorask_fake_contract_tests) and against the Linux
-// layer on a private Xvfb (vorask_linux_layer_tests), so the two cannot drift apart.
+// The Win32 behaviour the system relies on, as one contract that every Win32 implementation of ours must
+// keep: this source is compiled three times, against the fake (vorask_fake_contract_tests), against the
+// Linux layer on a private Xvfb (vorask_linux_layer_tests) and against the web layer in a browser page
+// (vorask_web_contract_tests, the web preset), so they cannot drift apart.
 #include "platform/Win32.h"
 
 #if VORASK_CONTRACT_ON_DISPLAY
 #include "support/PrivateDisplay.h"
 #define CONTRACT_FIXTURE LinuxLayerContract
+#elif VORASK_CONTRACT_IN_BROWSER
+#define CONTRACT_FIXTURE WebLayerContract
 #else
 #include "platform/fake/FakePlatform.h"
 #define CONTRACT_FIXTURE FakeContract
@@ -47,7 +50,7 @@ protected:
 #endif
 
     void SetUp() override {
-#if !VORASK_CONTRACT_ON_DISPLAY
+#if !VORASK_CONTRACT_ON_DISPLAY && !VORASK_CONTRACT_IN_BROWSER
         fake::Reset();
 #endif
         s_received.clear();

@@ -1,6 +1,7 @@
 // The web build in a real browser, as a player meets it: headless Chromium opens the page, the first frame
 // is the native build's, keys held move things, Escape asks before the program ends, and a browser without
 // WebGL 2 is told why nothing is drawn. Every wait is on a condition.
+// The web layer's Win32 contract, the same tests the other layers pass, runs in a page of its own.
 //   node --test browser.test.mjs    (VORASK_WEB_SITE: build/web/site; VORASK_NATIVE_FRAME: the native helper)
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -116,6 +117,20 @@ describe('the web build', () => {
         assert.equal(await waitFor(() => exitStatus(page)), '1');
         assert.match(await page.textContent('#status'), /exit status 1/);
         await page.close();
+    });
+
+    it('keeps the Win32 contract the fake and the Linux layer keep', async () => {
+        const contract = await serve(path.join(site, '..', 'contract'));
+        const page = await browser.newPage();
+        await page.goto(contract.url);
+        const status = await waitFor(
+            () => page.evaluate(() => document.getElementById('report').dataset.exitStatus ?? null), 30000);
+        const report = await page.textContent('#report');
+        assert.equal(status, '0', report);
+        assert.match(report, /\[  PASSED  \] \d+ tests?\./);
+        assert.doesNotMatch(report, /FAILED/);
+        await page.close();
+        contract.server.close();
     });
 
     it('tells a browser without WebGL 2 why nothing is drawn, and ends with -1', async () => {

@@ -15,12 +15,12 @@ const types = {
     '.data': 'application/octet-stream',
 };
 
-// Serves the site on a free port of 127.0.0.1; resolves to the server and its address.
-export async function serve() {
+// Serves a folder (the site by default) on a free port of 127.0.0.1; resolves to the server and its address.
+export async function serve(root = site) {
     const server = http.createServer((request, response) => {
         const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-        const file = path.join(site, name === '/' ? 'index.html' : name);
-        if (!file.startsWith(site) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+        const file = path.join(root, name === '/' ? 'index.html' : name);
+        if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
             response.writeHead(404);
             response.end();
             return;
