@@ -1,14 +1,10 @@
-// The message queue: PeekMessageA turns SDL's events into window messages; TranslateMessage,
-// DispatchMessageA and PostQuitMessage behave as Windows' do.
+// SDL's events as window messages, for the shared message loop (platform/subset/MessageLoop.h).
 #include "platform/sdl/SdlPlatform.h"
-#include "platform/subset/Win32MessageQueue.h"
+#include "platform/subset/MessageLoop.h"
 
 namespace vorask::sdl {
 
 namespace {
-
-// Posted messages and converted input, in arrival order, then the quit.
-Win32MessageQueue s_queue;
 
 MSG Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return MSG{window, message, wParam, lParam, SDL_GetTicks(), POINT{0, 0}};
@@ -23,8 +19,15 @@ HWND KeyboardWindow(Uint32 windowId) {
     return windowId == 0 ? OnlyWindow() : nullptr;
 }
 
-// Moves the events SDL has gathered into the queue as the messages Windows would post for them.
-void PumpEvents() {
+} // namespace
+
+} // namespace vorask::sdl
+
+namespace vorask {
+
+using namespace sdl;
+
+void PumpLayerInput(Win32MessageQueue& queue) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
         return;
     }
@@ -41,14 +44,14 @@ void PumpEvents() {
             // Bit 30 of lParam says whether the key was already down: set for auto-repeat and releases.
             const LPARAM wasDown = (event.type == SDL_KEYUP || event.key.repeat) ? (LPARAM{1} << 30) : 0;
             const UINT message = event.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP;
-            s_queue.Post(Message(window, message, key, wasDown | 1));
+            queue.Post(Message(window, message, key, wasDown | 1));
             break;
         }
         case SDL_WINDOWEVENT:
             // The window manager's close request (close box, Alt+F4) is WM_CLOSE, as on Windows.
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 if (HWND window = WindowFromId(event.window.windowID)) {
-                    s_queue.Post(Message(window, WM_CLOSE, 0, 0));
+                    queue.Post(Message(window, WM_CLOSE, 0, 0));
                 }
             }
             break;
@@ -58,40 +61,12 @@ void PumpEvents() {
     }
 }
 
-} // namespace
-
-} // namespace vorask::sdl
-
-using namespace vorask::sdl;
-
-BOOL WINAPI PeekMessageA(LPMSG message, HWND /*window*/, UINT /*filterMin*/, UINT /*filterMax*/,
-                         UINT removeMessage) {
-    if (message == nullptr) {
-        SetError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    // New input joins the queue only once what was queued before has been taken, as Windows orders it.
-    if (!s_queue.HasPosted()) {
-        PumpEvents();
-    }
-    return s_queue.Peek(*message, (removeMessage & PM_REMOVE) != 0) ? TRUE : FALSE;
+bool LayerWindowExists(HWND window) {
+    return WindowOf(window) != nullptr;
 }
 
-BOOL WINAPI TranslateMessage(const MSG* message) {
-    return message != nullptr && s_queue.Translate(*message) ? TRUE : FALSE;
+LRESULT LayerSendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return SendToWindow(window, message, wParam, lParam);
 }
 
-LRESULT WINAPI DispatchMessageA(const MSG* message) {
-    if (message == nullptr || message->hwnd == nullptr) {
-        return 0;
-    }
-    if (WindowOf(message->hwnd) == nullptr) {
-        SetError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    return SendToWindow(message->hwnd, message->message, message->wParam, message->lParam);
-}
-
-void WINAPI PostQuitMessage(int exitCode) {
-    s_queue.PostQuit(exitCode);
-}
+} // namespace vorask

@@ -1,6 +1,5 @@
-// The message queue: the page's key events and the window's close become window messages; PeekMessageA,
-// TranslateMessage, DispatchMessageA and PostQuitMessage behave as Windows' do (the shared queue).
-#include "platform/subset/Win32MessageQueue.h"
+// The page's key events as window messages, for the shared message loop (platform/subset/MessageLoop.h).
+#include "platform/subset/MessageLoop.h"
 #include "platform/web/WebPlatform.h"
 
 #include <emscripten.h>
@@ -12,7 +11,6 @@ namespace vorask::web {
 
 namespace {
 
-Win32MessageQueue s_queue;
 std::deque<MSG> s_input; // arrived from the page, not yet in the queue
 
 DWORD Now() {
@@ -75,40 +73,21 @@ void QueueInput(const MSG& message) {
 
 } // namespace vorask::web
 
-using namespace vorask;
-using namespace vorask::web;
+namespace vorask {
 
-BOOL WINAPI PeekMessageA(LPMSG message, HWND /*window*/, UINT /*filterMin*/, UINT /*filterMax*/,
-                         UINT removeMessage) {
-    if (message == nullptr) {
-        SetLastErrorCode(ERROR_INVALID_PARAMETER);
-        return FALSE;
+void PumpLayerInput(Win32MessageQueue& queue) {
+    while (!web::s_input.empty()) {
+        queue.Post(web::s_input.front());
+        web::s_input.pop_front();
     }
-    // New input joins the queue only once what was queued before has been taken, as Windows orders it.
-    if (!s_queue.HasPosted()) {
-        while (!s_input.empty()) {
-            s_queue.Post(s_input.front());
-            s_input.pop_front();
-        }
-    }
-    return s_queue.Peek(*message, (removeMessage & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
-BOOL WINAPI TranslateMessage(const MSG* message) {
-    return message != nullptr && s_queue.Translate(*message) ? TRUE : FALSE;
+bool LayerWindowExists(HWND window) {
+    return web::IsWindow(window);
 }
 
-LRESULT WINAPI DispatchMessageA(const MSG* message) {
-    if (message == nullptr || message->hwnd == nullptr) {
-        return 0;
-    }
-    if (!IsWindow(message->hwnd)) {
-        SetLastErrorCode(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    return SendToWindow(message->hwnd, message->message, message->wParam, message->lParam);
+LRESULT LayerSendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return web::SendToWindow(window, message, wParam, lParam);
 }
 
-void WINAPI PostQuitMessage(int exitCode) {
-    s_queue.PostQuit(exitCode);
-}
+} // namespace vorask
