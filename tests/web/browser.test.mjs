@@ -68,18 +68,18 @@ describe('the web build', () => {
         const sky = at(shot, 400, 100);
         assert.ok(sky.red + sky.green + sky.blue < 10, 'black above the horizon');
 
-        // The whole frame against the native build's, pixel by pixel: SwiftShader and llvmpipe round edges
-        // and blends a little differently, so a pixel counts as the same within 8/255 per channel.
+        // The whole frame against the native build's, pixel by pixel, within 2/255 per channel: SwiftShader
+        // and llvmpipe differ only along the edges of the spheres and the floor's tiles (0.2% of the frame).
         const native = path.join(output, 'native-frame.ppm');
         const made = spawnSync(process.env.VORASK_NATIVE_FRAME, [native], { encoding: 'utf8', timeout: 60000 });
         assert.equal(made.status, 0, `the native build's frame: ${made.stderr}`);
-        const { share, difference } = compare(shot, readPpm(native), 8);
-        t.diagnostic(`${(share * 100).toFixed(3)}% of pixels within 8/255 of the native frame`);
-        if (share < 0.99) {
+        const { share, difference } = compare(shot, readPpm(native), 2);
+        t.diagnostic(`${(share * 100).toFixed(3)}% of pixels within 2/255 of the native frame`);
+        if (share < 0.995) {
             writePng(shot, path.join(output, 'web-frame.png'));
             writePng(difference, path.join(output, 'web-frame-difference.png'));
         }
-        assert.ok(share >= 0.99, `${(share * 100).toFixed(2)}% of pixels within 8/255 of the native frame ` +
+        assert.ok(share >= 0.995, `${(share * 100).toFixed(2)}% of pixels within 2/255 of the native frame ` +
                                  `(pictures in ${output})`);
         await page.close();
     });

@@ -15,10 +15,16 @@ const types = {
     '.data': 'application/octet-stream',
 };
 
-// Serves a folder (the site by default) on a free port of 127.0.0.1; resolves to the server and its address.
-export async function serve(root = site) {
+// Serves a folder (the site by default) on a free port of 127.0.0.1, and the files of extra (a Map from URL
+// paths to bytes) beside it; resolves to the server and its address.
+export async function serve(root = site, extra = new Map()) {
     const server = http.createServer((request, response) => {
         const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+        if (extra.has(name)) {
+            response.writeHead(200, { 'Content-Type': 'application/octet-stream' });
+            response.end(extra.get(name));
+            return;
+        }
         const file = path.join(root, name === '/' ? 'index.html' : name);
         if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
             response.writeHead(404);
