@@ -806,6 +806,12 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
         // The back buffer keeps its size; like Direct3D, presenting stretches it over the client area.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        if (kGlEs) {
+            // WebGL clears the page's drawing buffer lazily once the page has shown it, before the next
+            // clear, draw or read reaches it, but not before a blit: the clear would then come after the
+            // blit and wipe it. A clear of our own comes first instead.
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
         glBlitFramebuffer(0, 0, backWidth, backHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                           width == backWidth && height == backHeight ? GL_NEAREST : GL_LINEAR);
     }

@@ -16,6 +16,15 @@ namespace {
 // clang-format off
 EM_ASYNC_JS(void, WaitForAnimationFrame, (), {
     Module.framesPresented = (Module.framesPresented || 0) + 1; // for whoever measures the frame rate
+    // A page that asks keeps each presented frame's pixels (the drawing tests read them back); the
+    // drawing buffer itself is cleared once the browser has shown it.
+    if (Module.keepFrames) {
+        const width = GLctx.drawingBufferWidth, height = GLctx.drawingBufferHeight;
+        const pixels = new Uint8Array(width * height * 4);
+        GLctx.bindFramebuffer(GLctx.READ_FRAMEBUFFER, null);
+        GLctx.readPixels(0, 0, width, height, GLctx.RGBA, GLctx.UNSIGNED_BYTE, pixels);
+        Module.lastFrame = {width: width, height: height, pixels: pixels};
+    }
     await new Promise((resolve) => requestAnimationFrame(resolve));
 });
 // clang-format on

@@ -1,11 +1,16 @@
 // The drawing harness of our Direct3D 9 layer's tests: a window on the process's private Xvfb (Mesa's
 // llvmpipe), a device on it, shaders from assembly, triangles given in Direct3D's pixel coordinates, and the
-// colour of chosen pixels read back from the screen.
+// colour of chosen pixels read back from the screen. Built for the browser (VORASK_DRAWING_IN_BROWSER), the
+// window is the page's canvas (WebGL 2, SwiftShader) and the pixels are those of the last presented frame,
+// which the page keeps when asked to (Module.keepFrames).
 #pragma once
 
 #include "platform/Direct3D9.h"
-#include "support/PrivateDisplay.h"
 #include "tools/asset/ShaderAssembler.h"
+
+#if !VORASK_DRAWING_IN_BROWSER
+#include "support/PrivateDisplay.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -36,6 +41,19 @@ inline std::vector<DWORD> Assembled(const std::string& source) {
     return words ? std::vector<DWORD>(words->begin(), words->end()) : std::vector<DWORD>{};
 }
 
+#if VORASK_DRAWING_IN_BROWSER
+struct Rgb {
+    int red = 0, green = 0, blue = 0;
+};
+
+// The last presented frame's pixel at (x, y), y down, as 0xRRGGBB; -1 when no frame was kept. From the page,
+// in tests/web/KeptFrames.cpp.
+extern "C" int KeptPixel(int x, int y);
+extern "C" void KeepFrames();
+#else
+using Rgb = player::Rgb;
+#endif
+
 inline LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -43,7 +61,11 @@ inline LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPAR
 class GlDrawingTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
+#if VORASK_DRAWING_IN_BROWSER
+        KeepFrames();
+#else
         s_server = &testing_support::PrivateDisplay();
+#endif
         WNDCLASSEXA windowClass{};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = Procedure;
@@ -152,7 +174,14 @@ protected:
         ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, count, 0, count / 3), S_OK);
     }
 
-    player::Rgb Pixel(int x, int y) {
+#if VORASK_DRAWING_IN_BROWSER
+    Rgb Pixel(int x, int y) {
+        const int packed = KeptPixel(x, y);
+        EXPECT_GE(packed, 0) << "no frame kept for pixel (" << x << ", " << y << ")";
+        return packed < 0 ? Rgb{-1, -1, -1} : Rgb{(packed >> 16) & 0xFF, (packed >> 8) & 0xFF, packed & 0xFF};
+    }
+#else
+    Rgb Pixel(int x, int y) {
         const player::Rectangle area = s_server->Geometry(WindowId());
         return s_server->Capture({area.x + x, area.y + y, 1, 1}).At(0, 0);
     }
@@ -161,15 +190,18 @@ protected:
         const auto window = s_server->WaitForWindow("drawing test", std::chrono::seconds(5));
         return window.value_or(0);
     }
+#endif
 
-    static void ExpectColor(const player::Rgb& actual, int red, int green, int blue, const std::string& where,
+    static void ExpectColor(const Rgb& actual, int red, int green, int blue, const std::string& where,
                             int tolerance = 3) {
         EXPECT_NEAR(actual.red, red, tolerance) << where;
         EXPECT_NEAR(actual.green, green, tolerance) << where;
         EXPECT_NEAR(actual.blue, blue, tolerance) << where;
     }
 
+#if !VORASK_DRAWING_IN_BROWSER
     static inline player::XServer* s_server = nullptr;
+#endif
     HWND window_ = nullptr;
     IDirect3D9* direct3D_ = nullptr;
     IDirect3DDevice9* device_ = nullptr;

@@ -119,19 +119,30 @@ describe('the web build', () => {
         await page.close();
     });
 
-    it('keeps the Win32 contract the fake and the Linux layer keep', async () => {
-        const contract = await serve(path.join(site, '..', 'contract'));
-        const page = await browser.newPage();
-        await page.goto(contract.url);
-        const status = await waitFor(
-            () => page.evaluate(() => document.getElementById('report').dataset.exitStatus ?? null), 30000);
-        const report = await page.textContent('#report');
-        assert.equal(status, '0', report);
-        assert.match(report, /\[  PASSED  \] \d+ tests?\./);
-        assert.doesNotMatch(report, /FAILED/);
-        await page.close();
-        contract.server.close();
-    });
+    // The GoogleTest programs of the web preset (tests/web/CMakeLists.txt), each in the page that runs them.
+    for (const [program, what] of [
+        ['vorask_web_contract_tests', 'keeps the Win32 contract the fake and the Linux layer keep'],
+        ['vorask_web_drawing_tests', 'draws and shades as the Linux layer\'s drawing and shader tests require'],
+    ]) {
+        it(what, async (t) => {
+            const tests = await serve(path.join(site, '..', 'tests'));
+            const page = await browser.newPage();
+            await page.goto(`${tests.url}?program=${program}`);
+            const report = () => page.textContent('#report');
+            // GoogleTest's last lines: the count of tests run, then PASSED, and FAILED lines when any failed.
+            const finished = await waitFor(async () => /\[=+\] \d+ tests? from \d+ test suites? ran/.test(await report()),
+                                           120000, 100);
+            await waitFor(async () => /\[  PASSED  \]|FAILED TESTS?/.test(await report()), 5000);
+            const text = await report();
+            assert.ok(finished, `${program} did not finish:\n${text.slice(-3000)}`);
+            const passed = text.match(/\[  PASSED  \] (\d+) tests?\./);
+            t.diagnostic(`${program}: ${passed ? passed[1] : 0} tests passed in the browser`);
+            assert.doesNotMatch(text, /\[  FAILED  \]/, text.slice(-6000));
+            assert.ok(passed, text.slice(-3000));
+            await page.close();
+            tests.server.close();
+        });
+    }
 
     it('tells a browser without WebGL 2 why nothing is drawn, and ends with -1', async () => {
         const plain = await launch(['--disable-webgl2']);

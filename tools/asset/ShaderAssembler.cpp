@@ -1,5 +1,6 @@
 #include "tools/asset/ShaderAssembler.h"
 
+#include "formats/BitCast.h"
 #include "formats/shader/ConstantTable.h"
 #include "formats/shader/Encoder.h"
 #include "formats/shader/Syntax.h"
@@ -7,9 +8,11 @@
 #include "tools/asset/ConstantDirective.h"
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
+#include <string>
+#include <version>
 
 namespace vorask::asset {
 
@@ -184,11 +187,22 @@ Token ParseFloat(Line& line, std::string_view text, int column) {
         return ParseHexWord(line, text, column); // the exact bits, for infinities and NaNs
     }
     float value = 0;
+#if defined(__cpp_lib_to_chars)
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+    const bool whole = result.ec == std::errc() && result.ptr == text.data() + text.size();
+#else
+    // A library without floating-point from_chars (emscripten's libc++, for the drawing tests in the
+    // browser): strtof reads the same decimal forms, in the C locale such a program keeps.
+    const std::string copy(text);
+    char* end = nullptr;
+    value = std::strtof(copy.c_str(), &end);
+    const bool whole =
+        end == copy.c_str() + copy.size() && !std::isspace(static_cast<unsigned char>(copy[0]));
+#endif
+    if (text.empty() || !whole) {
         line.Fail(column, "expected a number");
     }
-    return std::bit_cast<Token>(value);
+    return BitCast<Token>(value);
 }
 
 // The instructions of one shader version.
