@@ -148,6 +148,40 @@ TEST_F(GlDrawingTest, MatricesArriveThroughTheConstantTableOneRowPerRegister) {
     ExpectColor(Pixel(80 + 160, 150), 255, 255, 255, "moved right by half the screen");
 }
 
+TEST_F(GlDrawingTest, ABaseVertexShiftsTheVerticesTheIndicesNameAndTheNextDrawStartsAtZeroAgain) {
+    // Six vertices: a red triangle on the left, a green one on the right.
+    const auto frame = [&](INT baseVertex) {
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device_->BeginScene();
+        ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, baseVertex, 0, 3, 0, 1), S_OK);
+        device_->EndScene();
+        ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    };
+    device_->BeginScene();
+    DrawTriangles({At(20, 200, 0.5f, 0xFFFF0000), At(80, 40, 0.5f, 0xFFFF0000),
+                   At(140, 200, 0.5f, 0xFFFF0000), At(180, 200, 0.5f, 0xFF00FF00),
+                   At(240, 40, 0.5f, 0xFF00FF00), At(300, 200, 0.5f, 0xFF00FF00)});
+    device_->EndScene();
+    // Indices 0, 1, 2 only: the layer refuses a base vertex that moves any index of the buffer past the
+    // vertices.
+    indexBuffer_->Release();
+    ASSERT_EQ(device_->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX32, D3DPOOL_DEFAULT,
+                                         &indexBuffer_, nullptr),
+              S_OK);
+    void* indices = nullptr;
+    ASSERT_EQ(indexBuffer_->Lock(0, 0, &indices, 0), S_OK);
+    const DWORD first[] = {0, 1, 2};
+    std::memcpy(indices, first, sizeof first);
+    indexBuffer_->Unlock();
+    device_->SetIndices(indexBuffer_);
+    frame(3); // they name vertices 3, 4, 5
+    ExpectColor(Pixel(240, 150), 0, 255, 0, "the green triangle, from the base vertex on");
+    ExpectColor(Pixel(80, 150), 0, 0, 0, "not the red one");
+    frame(0);
+    ExpectColor(Pixel(80, 150), 255, 0, 0, "the red triangle, from vertex 0");
+    ExpectColor(Pixel(240, 150), 0, 0, 0, "not the green one");
+}
+
 TEST_F(GlDrawingTest, DrawsReachingPastTheirBuffersAreRefused) {
     device_->BeginScene();
     DrawTriangles({At(10, 10, 0.5f, 0xFFFFFFFF), At(20, 10, 0.5f, 0xFFFFFFFF), At(10, 20, 0.5f, 0xFFFFFFFF)});
