@@ -4,16 +4,8 @@
 
 namespace vorask::sdl {
 
-void SetError(DWORD code) {
-    SetLastErrorCode(code);
-}
-
 void FailWithSdlError(const std::string& what) {
     FailWithLayerError(what + " (SDL: " + SDL_GetError() + ").\r\n");
-}
-
-const std::string& SdlErrorText() {
-    return LayerErrorText();
 }
 
 } // namespace vorask::sdl

@@ -18,14 +18,8 @@ namespace vorask::sdl {
 // gives the reason SDL reported.
 inline constexpr DWORD kSdlErrorCode = kLayerErrorCode;
 
-// Sets the calling thread's last error.
-void SetError(DWORD code);
-
 // Sets kSdlErrorCode with the text "what (SDL: <SDL_GetError()>).\r\n".
 void FailWithSdlError(const std::string& what);
-
-// The text last stored for kSdlErrorCode.
-const std::string& SdlErrorText();
 
 // Starts SDL's video on a real display (X11 or Wayland), once. False, after FailWithSdlError, when there
 // is no display; SDL's offscreen and dummy drivers are refused, since nobody would see their windows.

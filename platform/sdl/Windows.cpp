@@ -106,12 +106,11 @@ void Borders(SDL_Window* window, int& top, int& left, int& bottom, int& right) {
 BOOL Destroy(HWND handle) {
     auto found = s_windows.find(handle);
     if (found == s_windows.end() || found->second.destroying) {
-        SetError(ERROR_INVALID_WINDOW_HANDLE);
+        SetLastErrorCode(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     found->second.destroying = true;
-    SendToWindow(handle, WM_DESTROY, 0, 0);
-    SendToWindow(handle, WM_NCDESTROY, 0, 0);
+    SendDestructionMessages(handle, SendToWindow);
     SDL_DestroyWindow(s_windows.at(handle).window);
     s_windows.erase(handle);
     s_lastLookedUp = nullptr;
@@ -158,6 +157,7 @@ LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 } // namespace vorask::sdl
 
+using namespace vorask;
 using namespace vorask::sdl;
 
 HICON WINAPI LoadIconA(HINSTANCE /*instance*/, LPCSTR iconName) {
@@ -166,7 +166,7 @@ HICON WINAPI LoadIconA(HINSTANCE /*instance*/, LPCSTR iconName) {
                      ? LoadEmbeddedIcon(static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(iconName)))
                      : nullptr;
     if (icon == nullptr) {
-        SetError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        SetLastErrorCode(ERROR_RESOURCE_NAME_NOT_FOUND);
     }
     return icon;
 }
@@ -188,7 +188,7 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
     DWORD error = ERROR_SUCCESS;
     const ATOM atom = s_classes.Register(windowClass, error);
     if (atom == 0) {
-        SetError(error);
+        SetLastErrorCode(error);
     }
     return atom;
 }
@@ -203,7 +203,7 @@ BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
         return false;
     });
     if (error != ERROR_SUCCESS) {
-        SetError(error);
+        SetLastErrorCode(error);
         return FALSE;
     }
     return TRUE;
@@ -214,7 +214,7 @@ HWND WINAPI CreateWindowExA(DWORD /*extendedStyle*/, LPCSTR className, LPCSTR wi
                             LPVOID /*parameter*/) {
     const WindowClassRecord* record = s_classes.Find(className, instance);
     if (record == nullptr) {
-        SetError(ERROR_CANNOT_FIND_WND_CLASS);
+        SetLastErrorCode(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }
     if (!EnsureVideo()) {
@@ -246,9 +246,9 @@ HWND WINAPI CreateWindowExA(DWORD /*extendedStyle*/, LPCSTR className, LPCSTR wi
     const auto handle = reinterpret_cast<HWND>(s_lastHandle += 0x10);
     s_windows.emplace(handle, WindowRecord{window, record->name, record->procedure, false});
     // A procedure that refuses creation gets its window destroyed, and the caller gets null.
-    if (SendToWindow(handle, WM_NCCREATE, 0, 0) == 0 || SendToWindow(handle, WM_CREATE, 0, 0) == -1) {
+    if (!SendCreationMessages(handle, SendToWindow)) {
         Destroy(handle);
-        SetError(ERROR_INVALID_FUNCTION);
+        SetLastErrorCode(ERROR_INVALID_FUNCTION);
         return nullptr;
     }
     return handle;
@@ -261,7 +261,7 @@ BOOL WINAPI DestroyWindow(HWND window) {
 BOOL WINAPI GetWindowRect(HWND window, LPRECT rectangle) {
     SDL_Window* sdlWindow = WindowOf(window);
     if (sdlWindow == nullptr || rectangle == nullptr) {
-        SetError(sdlWindow == nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+        SetLastErrorCode(sdlWindow == nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     int x = 0, y = 0, width = 0, height = 0, top = 0, left = 0, bottom = 0, right = 0;
@@ -275,7 +275,7 @@ BOOL WINAPI GetWindowRect(HWND window, LPRECT rectangle) {
 BOOL WINAPI GetClientRect(HWND window, LPRECT rectangle) {
     SDL_Window* sdlWindow = WindowOf(window);
     if (sdlWindow == nullptr || rectangle == nullptr) {
-        SetError(sdlWindow == nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+        SetLastErrorCode(sdlWindow == nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     int width = 0, height = 0;
@@ -287,7 +287,7 @@ BOOL WINAPI GetClientRect(HWND window, LPRECT rectangle) {
 BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL /*repaint*/) {
     SDL_Window* sdlWindow = WindowOf(window);
     if (sdlWindow == nullptr) {
-        SetError(ERROR_INVALID_WINDOW_HANDLE);
+        SetLastErrorCode(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     // The arguments are the outer rectangle; SDL places and sizes the client area inside the frame.
@@ -296,7 +296,7 @@ BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL /*
     const int clientWidth = width - left - right;
     const int clientHeight = height - top - bottom;
     if (clientWidth <= 0 || clientHeight <= 0) {
-        SetError(ERROR_INVALID_PARAMETER);
+        SetLastErrorCode(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     SDL_SetWindowSize(sdlWindow, clientWidth, clientHeight);
@@ -307,7 +307,7 @@ BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL /*
 BOOL WINAPI ShowWindow(HWND window, int showCommand) {
     SDL_Window* sdlWindow = WindowOf(window);
     if (sdlWindow == nullptr) {
-        SetError(ERROR_INVALID_WINDOW_HANDLE);
+        SetLastErrorCode(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     const BOOL wasVisible = (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_SHOWN) ? TRUE : FALSE;

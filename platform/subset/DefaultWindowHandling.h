@@ -6,3 +6,11 @@
 #include "platform/subset/Win32Subset.h"
 
 LRESULT DefaultWindowHandling(HWND window, UINT message, BOOL (*destroy)(HWND));
+
+// Sends WM_NCCREATE then WM_CREATE to a window just made, as CreateWindowExA does before it returns; false
+// when the procedure refuses creation (0 to the first, -1 to the second): the caller then destroys the
+// window and fails with ERROR_INVALID_FUNCTION.
+bool SendCreationMessages(HWND window, LRESULT (*send)(HWND, UINT, WPARAM, LPARAM));
+
+// WM_DESTROY then WM_NCDESTROY, as DestroyWindow sends them while the window still exists.
+void SendDestructionMessages(HWND window, LRESULT (*send)(HWND, UINT, WPARAM, LPARAM));

@@ -3,8 +3,6 @@
 #include "platform/subset/KeyCharacters.h"
 #include "platform/web/WebPlatform.h"
 
-#include <emscripten.h>
-
 #include <array>
 #include <cstring>
 
@@ -13,10 +11,6 @@ namespace vorask::web {
 namespace {
 
 std::array<bool, 256> s_down{};
-
-DWORD Now() {
-    return static_cast<DWORD>(emscripten_get_now());
-}
 
 } // namespace
 
@@ -52,7 +46,7 @@ void ReleaseAllKeys(HWND window) {
     for (std::size_t key = 0; key < s_down.size(); ++key) {
         if (s_down[key]) {
             s_down[key] = false;
-            QueueInput(MSG{window, WM_KEYUP, key, (LPARAM{1} << 30) | 1, Now(), POINT{0, 0}});
+            QueueInput(window, WM_KEYUP, key, (LPARAM{1} << 30) | 1);
         }
     }
 }

@@ -13,10 +13,6 @@ namespace {
 
 std::deque<MSG> s_input; // arrived from the page, not yet in the queue
 
-DWORD Now() {
-    return static_cast<DWORD>(emscripten_get_now());
-}
-
 EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* /*userData*/) {
     const WPARAM key = VirtualKeyFromCode(event->code);
     HWND window = TheWindow();
@@ -33,7 +29,7 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* /*userD
     SetKeyDown(key, down);
     // Bit 30 of lParam says whether the key was already down: set for auto-repeat and releases.
     const LPARAM wasDown = (!down || event->repeat) ? (LPARAM{1} << 30) : 0;
-    QueueInput(MSG{window, down ? WM_KEYDOWN : WM_KEYUP, key, wasDown | 1, Now(), POINT{0, 0}});
+    QueueInput(window, down ? WM_KEYDOWN : WM_KEYUP, key, wasDown | 1);
     return EM_TRUE;
 }
 
@@ -67,8 +63,9 @@ void ListenToThePage() {
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
 }
 
-void QueueInput(const MSG& message) {
-    s_input.push_back(message);
+void QueueInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    s_input.push_back(
+        MSG{window, message, wParam, lParam, static_cast<DWORD>(emscripten_get_now()), POINT{0, 0}});
 }
 
 } // namespace vorask::web

@@ -25,8 +25,9 @@ LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Starts listening to the page's keyboard and focus, once: called when the window is created.
 void ListenToThePage();
 
-// Input that arrived from the page, for the queue to take when what was posted before is gone.
-void QueueInput(const MSG& message);
+// Input that arrived from the page, stamped with the time now, for the queue to take when what was posted
+// before is gone.
+void QueueInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Whether a message box is open: key presses belong to it then, not to the game.
 bool MessageBoxOpen();

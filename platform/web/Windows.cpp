@@ -68,8 +68,7 @@ BOOL Destroy(HWND handle) {
         return FALSE;
     }
     s_record.destroying = true;
-    SendToWindow(handle, WM_DESTROY, 0, 0);
-    SendToWindow(handle, WM_NCDESTROY, 0, 0);
+    SendDestructionMessages(handle, SendToWindow);
     SetCanvasShown(0);
     s_window = nullptr;
     s_record = {};
@@ -180,7 +179,7 @@ HWND WINAPI CreateWindowExA(DWORD /*extendedStyle*/, LPCSTR className, LPCSTR wi
     const auto handle = reinterpret_cast<HWND>(s_lastHandle += 0x10);
     s_window = handle;
     s_record = WindowRecord{record->name, record->procedure, false};
-    if (SendToWindow(handle, WM_NCCREATE, 0, 0) == 0 || SendToWindow(handle, WM_CREATE, 0, 0) == -1) {
+    if (!SendCreationMessages(handle, SendToWindow)) {
         Destroy(handle);
         SetLastErrorCode(ERROR_INVALID_FUNCTION);
         return nullptr;

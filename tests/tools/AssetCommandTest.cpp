@@ -144,7 +144,7 @@ TEST_F(AssetCommand, EveryMistakeGetsOneLineAndExitStatusOne) {
          "@:1:1: unknown mesh kind 'cube': sphere, floor or model"},
         {{"mesh", "@d.txt=# nothing\n"}, "@:2:1: the description is empty"},
         {{"mesh", "@d.txt=model an-empty-folder"},
-         "@:1:7: cannot import " + folder + ": it is not a regular file"},
+         "@:1:7: cannot import " + folder + ": cannot read the file: it is a folder"},
         {{"mesh", "@d.txt=model quad.obj up x"}, "@:1:19: up is y or z"},
         {{"mesh", "@d.txt=model quad.obj"}, "@:1:7: cannot import " + vertexOnly + ":"},
         // Models on the command line.

@@ -4,8 +4,8 @@
 #include "formats/effect/EffectFile.h"
 #include "formats/mesh/MeshFile.h"
 #include "tools/asset/EffectDescription.h"
+#include "tools/asset/FileReport.h"
 #include "tools/asset/IconWriter.h"
-#include "tools/asset/Inspect.h"
 #include "tools/asset/MeshBuilder.h"
 #include "tools/asset/MeshDescription.h"
 #include "tools/asset/MeshOptimizer.h"
@@ -64,11 +64,15 @@ std::string DepfileText(const Arguments& arguments) {
     return text + "\n";
 }
 
+// What a command takes as its input: nothing, the file's bytes, or only its path (a model, which the
+// importer reads itself with the files it refers to).
+enum class Input { kNone, kBytes, kPath };
+
 struct Command {
     std::string_view name;
     std::string_view summary; // its line in the overview
     std::string_view help;
-    bool needsInput;
+    Input input;
     bool needsOutput;
     bool takesSettings;                               // words after the input, "--fit 2" as "fit 2"
     int (*run)(const Arguments&, const Bytes& input); // input: the input file's bytes, empty when none
@@ -203,7 +207,7 @@ Directives:
   .creator "TEXT"                the table's creator string (default "vorask-asset")
   .comment 0xWORD ...            a raw comment block
 )",
-     true, true, false, RunAssemble},
+     Input::kBytes, true, false, RunAssemble},
     {"disassemble",
      "disassemble SHADER [-o OUTPUT] shader bytecode back to assembly text (to standard output by default)",
      R"(usage: vorask-asset disassemble SHADER [-o OUTPUT]
@@ -211,7 +215,7 @@ Directives:
 Prints the shader as assembly that "assemble" turns back into the same bytes. Reads the bytecode of other
 compilers too; a constant table the directives cannot express is kept as a .comment block.
 )",
-     true, false, false, RunDisassemble},
+     Input::kBytes, false, false, RunDisassemble},
     {"mesh",
      "mesh DESCRIPTION -o OUTPUT     a mesh description (sphere, floor or model) to a mesh binary file",
      R"(usage: vorask-asset mesh DESCRIPTION -o OUTPUT
@@ -228,7 +232,7 @@ Colours and ambient run from 0 to 1; radius, size and fit above 0 and up to 10^6
 counter-clockwise seen from outside, and are ordered for the vertex cache. A mesh file holds at most
 256 MiB, the largest the program loads. A mistake is reported as DESCRIPTION:LINE:COLUMN: what was expected.
 )",
-     true, true, false, RunMesh},
+     Input::kBytes, true, false, RunMesh},
     {"import",
      "import MODEL -o OUTPUT [...]   a model file (OBJ, glTF, PLY, STL, FBX, Collada, 3DS...) to a mesh "
      "binary file",
@@ -243,7 +247,7 @@ direction towards the light, or --ambient, 0 to 1, say otherwise; --unlit keeps 
 --fit SIZE scales the model so its largest extent is SIZE and centres it on the origin; --up z turns a
 Z-up model Y-up. The same settings are words of a mesh description: model FILE fit 2 up z.
 )",
-     true, true, true, RunImport},
+     Input::kPath, true, true, RunImport},
     {"effect",
      "effect DESCRIPTION -o OUTPUT   an effect description (shader names and flags) to an effect binary file",
      R"(usage: vorask-asset effect DESCRIPTION -o OUTPUT
@@ -256,14 +260,14 @@ Each key is given once. The shaders are looked for beside OUTPUT, then beside DE
 be a vertex shader in the vertex slot and a pixel shader in the fragment slot, and the two must pair (a
 vs_3_0 only with a ps_3_0). A mistake is reported as DESCRIPTION:LINE:COLUMN: what was expected.
 )",
-     true, true, false, RunEffect},
+     Input::kBytes, true, false, RunEffect},
     {"icon", "icon -o OUTPUT                 the program's icon, nine images, as an .ico file",
      R"(usage: vorask-asset icon -o OUTPUT
 
 Writes the program's icon: 256 (PNG), 48, 32 and 16 pixels at 8 bits per pixel, and 256 (PNG), 64, 48,
 32 and 16 pixels at 32 bits per pixel.
 )",
-     false, true, false, RunIcon},
+     Input::kNone, true, false, RunIcon},
     {"inspect",
      "inspect FILE                   what a mesh, effect, shader or icon file holds, or what is wrong with "
      "it",
@@ -272,7 +276,7 @@ Writes the program's icon: 256 (PNG), 48, 32 and 16 pixels at 8 bits per pixel, 
 Prints what a .mesh.binary, .effect.binary, .ico or shader file holds (counts, flags, names, constants),
 or says plainly what is wrong with it. The exit status is 1 for a malformed file.
 )",
-     true, false, false, RunInspect},
+     Input::kBytes, false, false, RunInspect},
 };
 
 void PrintOverview(std::FILE* out) {
@@ -328,7 +332,7 @@ int main(int count, char** values) {
             } else {
                 (value == "-o" ? arguments.output : arguments.depfile) = values[++i];
             }
-        } else if (command->needsInput && arguments.input.empty() && !value.starts_with("-")) {
+        } else if (command->input != Input::kNone && arguments.input.empty() && !value.starts_with("-")) {
             arguments.input = value;
         } else if (command->takesSettings && !arguments.input.empty()) {
             arguments.settings.emplace_back(value);
@@ -336,7 +340,7 @@ int main(int count, char** values) {
             error = "unexpected argument '" + std::string(value) + "'";
         }
     }
-    if (error.empty() && command->needsInput && arguments.input.empty()) {
+    if (error.empty() && command->input != Input::kNone && arguments.input.empty()) {
         error = "missing the input file";
     }
     if (error.empty() && command->needsOutput && arguments.output.empty()) {
@@ -348,7 +352,11 @@ int main(int count, char** values) {
         return 1;
     }
     Bytes input;
-    if (command->needsInput) {
+    if (command->input == Input::kPath) {
+        if (Status readable = asset::CheckInputFile(arguments.input); !readable) {
+            return Failed(arguments, arguments.input, readable.Error());
+        }
+    } else if (command->input == Input::kBytes) {
         auto read = asset::ReadInput(arguments.input);
         if (!read) {
             return Failed(arguments, arguments.input, read.Error());

@@ -1,6 +1,7 @@
 #include "tools/asset/ModelImporter.h"
 
 #include "tools/asset/MeshLimits.h"
+#include "tools/asset/ToolFiles.h"
 
 #include <assimp/DefaultIOSystem.h>
 #include <assimp/IOStream.hpp>
@@ -121,13 +122,12 @@ private:
 
 Result<mesh::Mesh> ImportModel(const std::string& path, const ImportOptions& options,
                                std::vector<std::string>* read) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        return Failure("it does not exist");
+    if (Status readable = CheckInputFile(path); !readable) {
+        return readable.Error();
     }
-    if (status.type() != std::filesystem::file_type::regular) {
-        return Failure("it is not a regular file");
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return Failure("cannot read the file: it is not a regular file"); // assimp seeks in what it reads
     }
     if (std::filesystem::file_size(path, error) > kMaxModelFileBytes) {
         return Failure("larger than " + std::to_string(kMaxModelFileBytes >> 20) + " MiB");

@@ -10,7 +10,7 @@ namespace vorask::asset {
 
 namespace fs = std::filesystem;
 
-Result<Bytes> ReadInput(const std::string& path) {
+Status CheckInputFile(const std::string& path) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (status.type() == fs::file_type::not_found) {
@@ -18,6 +18,13 @@ Result<Bytes> ReadInput(const std::string& path) {
     }
     if (status.type() == fs::file_type::directory) {
         return Failure("cannot read the file: it is a folder");
+    }
+    return {};
+}
+
+Result<Bytes> ReadInput(const std::string& path) {
+    if (Status readable = CheckInputFile(path); !readable) {
+        return readable.Error();
     }
     std::ifstream file(path, std::ios::binary);
     if (!file) {

@@ -21,6 +21,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline constexpr std::string_view kStandardOutput = "-";
 
+// Why a path cannot be read as an input (missing, a folder), or success; ReadInput checks it first.
+Status CheckInputFile(const std::string& path);
+
 Result<Bytes> ReadInput(const std::string& path);
 
 Status WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes);

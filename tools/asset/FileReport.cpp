@@ -1,4 +1,4 @@
-#include "tools/asset/Inspect.h"
+#include "tools/asset/FileReport.h"
 
 #include "formats/effect/EffectFile.h"
 #include "formats/icon/IconFile.h"

@@ -1,4 +1,5 @@
-// vorask-asset inspect: what a mesh, effect, shader or icon file holds, or plainly what is wrong with it.
+// The report of vorask-asset inspect: what a mesh, effect, shader or icon file holds, or plainly what is
+// wrong with it.
 // The kind is recognised from the bytes, whatever the file is called; only a file that is recognisably
 // none of them is reported as broken according to its name (.mesh.binary, .effect.binary, .ico, shaders).
 #pragma once
