@@ -174,14 +174,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     device->SetPixelShader(pixelShader);
 
     // The quads on a grid over the screen; the camera matrices are the identity, set again every draw as
-    // the program sets them for every object.
+    // the program sets them for every object. The matrices are the program's: they act on column vectors,
+    // so a translation is in column 3 and SetMatrixTranspose puts row r in register r.
     const D3DXMATRIX identity = Identity();
     std::vector<D3DXMATRIX> worlds(arguments.draws, identity);
     const unsigned side =
         arguments.draws > 1 ? static_cast<unsigned>(std::sqrt(double(arguments.draws))) + 1 : 1;
     for (unsigned i = 0; i < arguments.draws; ++i) {
-        worlds[i].m[3][0] = -0.98f + 1.96f * static_cast<float>(i % side) / static_cast<float>(side);
-        worlds[i].m[3][1] = -0.98f + 1.96f * static_cast<float>(i / side % side) / static_cast<float>(side);
+        worlds[i].m[0][3] = -0.98f + 1.96f * static_cast<float>(i % side) / static_cast<float>(side);
+        worlds[i].m[1][3] = -0.98f + 1.96f * static_cast<float>(i / side % side) / static_cast<float>(side);
     }
     const auto frame = [&] {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
@@ -192,13 +193,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
                 constants->SetMatrixTranspose(device, worldToView, &identity);
                 constants->SetMatrixTranspose(device, viewToScreen, &identity);
             } else {
-                // Transposed: one matrix column per register, as SetMatrixTranspose writes it.
+                // One matrix row per register, as SetMatrixTranspose writes it.
                 float registers[12][4];
-                for (unsigned c = 0; c < 4; ++c) {
-                    for (unsigned r = 0; r < 4; ++r) {
-                        registers[c][r] = worlds[i].m[r][c];
-                        registers[4 + c][r] = identity.m[r][c];
-                        registers[8 + c][r] = identity.m[r][c];
+                for (unsigned r = 0; r < 4; ++r) {
+                    for (unsigned c = 0; c < 4; ++c) {
+                        registers[r][c] = worlds[i].m[r][c];
+                        registers[4 + r][c] = identity.m[r][c];
+                        registers[8 + r][c] = identity.m[r][c];
                     }
                 }
                 device->SetVertexShaderConstantF(0, &registers[0][0], 12);

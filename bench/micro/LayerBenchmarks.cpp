@@ -139,13 +139,14 @@ void Draws(benchmark::State& state, bool table) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
         device->BeginScene();
         for (int i = 0; i < draws; ++i) {
-            matrix.m[3][0] = -0.9f + 1.8f * static_cast<float>(i % 100) / 100.0f;
+            // A translation, in column 3 as the program's matrices hold it (register 0, lane 3).
+            matrix.m[0][3] = -0.9f + 1.8f * static_cast<float>(i % 100) / 100.0f;
             if (table) {
                 constants->SetMatrixTranspose(device, handles[0], &matrix);
                 constants->SetMatrixTranspose(device, handles[1], &identity);
                 constants->SetMatrixTranspose(device, handles[2], &identity);
             } else {
-                registers[3] = matrix.m[3][0];
+                registers[3] = matrix.m[0][3];
                 device->SetVertexShaderConstantF(0, registers, 12);
             }
             device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
