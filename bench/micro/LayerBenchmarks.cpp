@@ -133,7 +133,14 @@ void Draws(benchmark::State& state, bool table) {
     D3DXMATRIX matrix{};
     matrix.m[0][0] = matrix.m[1][1] = matrix.m[2][2] = matrix.m[3][3] = 1.0f;
     D3DXMATRIX identity = matrix;
+    // The same three matrices in registers, one row per register as SetMatrixTranspose writes them: the
+    // identity, with the local-to-world translation in register 0's last lane.
     float registers[48] = {};
+    for (int m = 0; m < 3; ++m) {
+        for (int r = 0; r < 4; ++r) {
+            registers[16 * m + 5 * r] = 1.0f;
+        }
+    }
     const auto draws = static_cast<int>(state.range(0));
     for (auto _ : state) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
