@@ -81,20 +81,33 @@ private:
         if (device == nullptr || matrix == nullptr || slot == nullptr || !slot->float4) {
             return D3DERR_INVALIDCALL;
         }
-        float registers[16] = {};
+        const auto upload = [&](const float* values) {
+            return pixel_ ? device->SetPixelShaderConstantF(slot->registerIndex, values, slot->count)
+                          : device->SetVertexShaderConstantF(slot->registerIndex, values, slot->count);
+        };
+        if (slot->columns == transpose && slot->lanes == 4) {
+            return upload(&matrix->m[0][0]); // the registers are the matrix's rows as they are
+        }
+        // Whole rows or columns are copied, then the lanes beyond the type cleared: fixed-size copies the
+        // compiler keeps inline, as this runs for every constant of every draw.
+        float registers[16];
         if (slot->columns == transpose) { // register i is row i of m
             for (unsigned i = 0; i < slot->count; ++i) {
-                std::memcpy(registers + 4 * i, matrix->m[i], sizeof(float) * slot->lanes);
+                std::memcpy(registers + 4 * i, matrix->m[i], sizeof matrix->m[i]);
             }
         } else { // register i is column i of m
             for (unsigned i = 0; i < slot->count; ++i) {
-                for (unsigned l = 0; l < slot->lanes; ++l) {
+                for (unsigned l = 0; l < 4; ++l) {
                     registers[4 * i + l] = matrix->m[l][i];
                 }
             }
         }
-        return pixel_ ? device->SetPixelShaderConstantF(slot->registerIndex, registers, slot->count)
-                      : device->SetVertexShaderConstantF(slot->registerIndex, registers, slot->count);
+        for (unsigned i = 0; i < slot->count; ++i) {
+            for (unsigned l = slot->lanes; l < 4; ++l) {
+                registers[4 * i + l] = 0.0f;
+            }
+        }
+        return upload(registers);
     }
 
     shader::ConstantTable table_;
