@@ -459,6 +459,7 @@ HRESULT GlDevice::SetVertexShaderConstantF(UINT startRegister, const float* data
     if (std::memcmp(registers, data, 16 * std::size_t{count}) != 0) {
         std::memcpy(registers, data, 16 * std::size_t{count});
         ++vertexWrites_;
+        vertexChanged_.Add(startRegister, startRegister + count);
     }
     return S_OK;
 }
@@ -472,6 +473,7 @@ HRESULT GlDevice::SetPixelShaderConstantF(UINT startRegister, const float* data,
     if (std::memcmp(registers, data, 16 * std::size_t{count}) != 0) {
         std::memcpy(registers, data, 16 * std::size_t{count});
         ++pixelWrites_;
+        pixelChanged_.Add(startRegister, startRegister + count);
     }
     return S_OK;
 }
@@ -584,41 +586,45 @@ GlDevice::Program* GlDevice::ProgramFor(GlShader<IDirect3DVertexShader9>* vertex
     program.pixelRegisters = std::min<std::size_t>(kPixelConstants, pixel->Translated().constantsRead);
     program.uploadedVertex.assign(4 * program.vertexRegisters, 0.0f);
     program.uploadedPixel.assign(4 * program.pixelRegisters, 0.0f);
-    program.vertexWrites = vertexWrites_ - 1; // the first draw compares and uploads
-    program.pixelWrites = pixelWrites_ - 1;
     return &programs_.emplace(key, std::move(program)).first->second;
 }
 
 void GlDevice::UploadConstants(Program& program) {
     // Nothing to do when no register changed since this program was last given its constants. Otherwise
-    // only the registers the shader reads (up to the highest it may address) are compared with what the
-    // program holds, and each run of changed registers is uploaded in one call.
+    // the registers the shader reads (up to the highest it may address) are compared with what the program
+    // holds, only those changed since then when the program was the last brought up to date, and each run
+    // of changed registers is uploaded in one call.
     const auto upload = [](GLint location, const float* wanted, std::vector<float>& uploaded,
-                           std::size_t count) {
-        std::size_t r = 0;
-        while (r < count) {
+                           std::size_t registers, std::uint64_t& programWrites, std::uint64_t writes,
+                           ChangedRegisters& changed) {
+        if (location < 0 || programWrites == writes) {
+            return;
+        }
+        std::size_t r = 0, end = registers;
+        if (programWrites == changed.since) {
+            r = std::min(changed.first, registers);
+            end = std::min(changed.end, registers);
+        }
+        while (r < end) {
             if (std::memcmp(wanted + 4 * r, uploaded.data() + 4 * r, 16) == 0) {
                 ++r;
                 continue;
             }
             const std::size_t first = r;
-            while (r < count && std::memcmp(wanted + 4 * r, uploaded.data() + 4 * r, 16) != 0) {
+            while (r < end && std::memcmp(wanted + 4 * r, uploaded.data() + 4 * r, 16) != 0) {
                 ++r;
             }
             std::memcpy(uploaded.data() + 4 * first, wanted + 4 * first, 16 * (r - first));
             glUniform4fv(location + static_cast<GLint>(first), static_cast<GLsizei>(r - first),
                          wanted + 4 * first);
         }
+        programWrites = writes;
+        changed = ChangedRegisters{writes};
     };
-    if (program.vertexConstants >= 0 && program.vertexWrites != vertexWrites_) {
-        upload(program.vertexConstants, vertexConstants_.data(), program.uploadedVertex,
-               program.vertexRegisters);
-        program.vertexWrites = vertexWrites_;
-    }
-    if (program.pixelConstants >= 0 && program.pixelWrites != pixelWrites_) {
-        upload(program.pixelConstants, pixelConstants_.data(), program.uploadedPixel, program.pixelRegisters);
-        program.pixelWrites = pixelWrites_;
-    }
+    upload(program.vertexConstants, vertexConstants_.data(), program.uploadedVertex, program.vertexRegisters,
+           program.vertexWrites, vertexWrites_, vertexChanged_);
+    upload(program.pixelConstants, pixelConstants_.data(), program.uploadedPixel, program.pixelRegisters,
+           program.pixelWrites, pixelWrites_, pixelChanged_);
 }
 
 void GlDevice::BindElementBuffer(unsigned name) {

@@ -18,6 +18,7 @@
 #include "platform/gl/GlStateCache.h"
 #include "platform/subset/Direct3D9Subset.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -87,6 +88,7 @@ private:
     static constexpr unsigned kVertexConstants = shader::kMaxVertexFloatConstants;
     static constexpr unsigned kPixelConstants = shader::kMaxPixelFloatConstants;
 
+    static constexpr std::uint64_t kNeverUploaded = UINT64_MAX;
     struct Program {
         unsigned name = 0;
         int vertexConstants = -1;
@@ -95,8 +97,9 @@ private:
         std::size_t pixelRegisters = 0;
         std::vector<float> uploadedVertex; // what this program's uniforms hold
         std::vector<float> uploadedPixel;
-        std::uint64_t vertexWrites = 0; // the device's write counts when these were last brought up to date
-        std::uint64_t pixelWrites = 0;
+        // The device's write counts when these were last brought up to date (kNeverUploaded at first).
+        std::uint64_t vertexWrites = kNeverUploaded;
+        std::uint64_t pixelWrites = kNeverUploaded;
         int bgra = -1; // GLSL ES: the D3DCOLOR inputs' uniform (GlApi.h), and what it holds
         unsigned bgraMask = 0;
     };
@@ -147,6 +150,19 @@ private:
     std::array<float, 4 * kPixelConstants> pixelConstants_{};
     std::uint64_t vertexWrites_ = 0; // how many calls changed a vertex shader constant so far
     std::uint64_t pixelWrites_ = 0;
+    // The registers changed since the write count `since`, when a program was last brought up to date: a
+    // program up to date at that count need compare only these.
+    struct ChangedRegisters {
+        std::uint64_t since = 0;
+        std::size_t first = SIZE_MAX;
+        std::size_t end = 0;
+        void Add(std::size_t from, std::size_t to) {
+            first = std::min(first, from);
+            end = std::max(end, to);
+        }
+    };
+    ChangedRegisters vertexChanged_;
+    ChangedRegisters pixelChanged_;
 
     // What GL was last given.
     std::map<std::pair<unsigned, unsigned>, Program> programs_;

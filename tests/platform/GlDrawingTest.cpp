@@ -130,6 +130,38 @@ TEST_F(GlDrawingTest, AConstantSetWhileAnotherProgramDrawsReachesEveryProgramTha
     shaders[1]->Release();
 }
 
+TEST_F(GlDrawingTest, RegistersChangedBeforeAndAfterAnotherProgramDrewAllReachTheFirst) {
+    // The first program reads c0 and c2, the second c2 alone.
+    const auto both = Assembled("ps_2_0\nadd oC0, c0, c2\n");
+    const auto one = Assembled("ps_2_0\nmov oC0, c2\n");
+    IDirect3DPixelShader9* shaders[2] = {};
+    ASSERT_EQ(device_->CreatePixelShader(both.data(), &shaders[0]), S_OK);
+    ASSERT_EQ(device_->CreatePixelShader(one.data(), &shaders[1]), S_OK);
+    const std::vector<Vertex> screen = {At(-10, 250, 0.5f, 0), At(160, -250, 0.5f, 0), At(330, 250, 0.5f, 0)};
+    const float black[4] = {0, 0, 0, 1}, nothing[4] = {0, 0, 0, 0}, red[4] = {1, 0, 0, 1},
+                green[4] = {0, 1, 0, 1};
+    const auto drawWith = [&](IDirect3DPixelShader9* shader) {
+        device_->SetPixelShader(shader);
+        Draw(screen);
+    };
+    device_->SetPixelShaderConstantF(0, black, 1);
+    device_->SetPixelShaderConstantF(2, nothing, 1);
+    drawWith(shaders[0]);
+    ExpectColor(Pixel(160, 120), 0, 0, 0, "c0 + c2, both black");
+    device_->SetPixelShaderConstantF(2, green, 1); // before the second program draws
+    drawWith(shaders[1]);
+    ExpectColor(Pixel(160, 120), 0, 255, 0, "the second program, c2 green");
+    device_->SetPixelShaderConstantF(0, red, 1); // after it drew
+    drawWith(shaders[0]);
+    ExpectColor(Pixel(160, 120), 255, 255, 0, "the first program takes both changes");
+    device_->SetPixelShaderConstantF(2, nothing, 1);
+    drawWith(shaders[0]);
+    ExpectColor(Pixel(160, 120), 255, 0, 0, "and the next change of c2 alone");
+    device_->SetPixelShader(pixelShader_);
+    shaders[0]->Release();
+    shaders[1]->Release();
+}
+
 TEST_F(GlDrawingTest, MatricesArriveThroughTheConstantTableOneRowPerRegister) {
     UseShaders("vs_2_0\n.constant float4x4 g_transform c0\ndcl_position v0\ndcl_color v1\n"
                "m4x4 oPos, v0, c0\nmov oD0, v1\n");
