@@ -147,6 +147,48 @@ class Suite:
                 figures[name] = float(words[7]) / frames / n * 1e6
         return figures
 
+    # Instructions per draw at N draws a frame, and per frame of the fixed scene, every thread of the process
+    # counted (callgrind): figures the machine's load does not move. Each contender runs twice, differing
+    # only in the number of frames, so start-up cancels out; all the runs go side by side.
+    def instructions(self, n=1000, frames=(20, 40)):
+        application = os.path.join(self.native, "application")
+        stress = os.path.join(self.native, "bench/vorask_draw_stress")
+        with tempfile.TemporaryDirectory() as scratch:
+            def contender(name, count):
+                out = os.path.join(scratch, f"{name}.{count}.txt")
+                data = os.path.join(application, "data")
+                probe = {"LD_PRELOAD": self.probe, "VORASK_PROBE_FRAMES": str(count)}
+                return {"ours_table": ([stress, str(n), "table", str(count), data, out], {}),
+                        "ours_registers": ([stress, str(n), "registers", str(count), data, out], {}),
+                        "floor": ([self.floor, "draws", str(n), str(count), out], {}),
+                        "scene_ours": ([os.path.join(application, "vorask")], probe),
+                        "scene_floor": ([self.floor, "scene", data], probe)}[name]
+
+            names = ("ours_table", "ours_registers", "floor", "scene_ours", "scene_floor")
+            processes = []
+            for name in names:
+                for count in frames:
+                    command, extra = contender(name, count)
+                    output = os.path.join(scratch, f"{name}.{count}.callgrind")
+                    processes.append((name, count, output, subprocess.Popen(
+                        ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + output] + command,
+                        cwd=application, env=self.environment(**extra), stdout=subprocess.DEVNULL,
+                        stderr=subprocess.PIPE)))
+            totals = {}
+            for name, count, output, process in processes:
+                _, err = process.communicate(timeout=600)
+                if process.returncode != 0 or not os.path.exists(output):
+                    raise Failure(f"{name} under callgrind failed (status {process.returncode}): "
+                                  f"{err.decode(errors='replace')[-400:]}")
+                summary = [line for line in open(output) if line.startswith("summary:")]
+                totals[(name, count)] = int(summary[0].split()[1])
+            extra = lambda name: totals[(name, frames[1])] - totals[(name, frames[0])]
+            # The draw benchmark draws a tenth of its frames (and one) more as warm-up.
+            drawn = lambda count: (count + count // 10 + 1) * n
+            figures = {name: extra(name) / (drawn(frames[1]) - drawn(frames[0])) for name in names[:3]}
+            figures.update({name: extra(name) / (frames[1] - frames[0]) for name in names[3:]})
+            return figures
+
     # CPU time of the running scene, in percent of one core, with frames paced to the refresh rate and not.
     def cpu(self):
         application = os.path.join(self.native, "application")
@@ -232,6 +274,15 @@ def main():
                 add(f"memory.{name}", value)
             for name, value in suite.cpu().items():
                 add(f"cpu.{name}", value)
+        # Once: the count hardly changes from run to run. Valgrind cannot run a sanitizer build.
+        if "asan" not in options.preset:
+            print("instructions per draw (callgrind)", file=sys.stderr)
+            figures = suite.instructions(100, (2, 4)) if options.quick else suite.instructions()
+            for name, value in figures.items():
+                add(f"instructions.{name}", value)
+            for path in ("table", "registers"):
+                add(f"instructions.ours_{path}/floor", figures[f"ours_{path}"] / figures["floor"])
+            add("instructions.scene_ours/floor", figures["scene_ours"] / figures["scene_floor"])
     except Failure as failure:
         print(f"bench: {failure}", file=sys.stderr)
         return 1
@@ -240,7 +291,7 @@ def main():
     os.makedirs(options.out, exist_ok=True)
     with open(os.path.join(options.out, "results.json"), "w") as file:
         json.dump({"rounds": rounds, "quick": options.quick, "sizes": sizes, "results": results}, file, indent=1)
-    table = Table(results, sizes)
+    table = Table(results, sizes, options.quick)
     with open(os.path.join(options.out, "results.md"), "w") as file:
         file.write(table)
     with open(os.path.join(options.out, "draws.svg"), "w") as file:
@@ -257,7 +308,7 @@ def cell(results, key, digits=0, unit=""):
     return f"{f.format(r['median'])}{unit} [{f.format(r['min'])}..{f.format(r['max'])}]"
 
 
-def Table(results, sizes):
+def Table(results, sizes, quick):
     lines = ["| Benchmark | Ours | Wine | GL floor | Ours / Wine | Ours / floor |", "|---|---|---|---|---|---|"]
     for label, title in (("scene", "fixed scene, frames/s"), ("black", "black frames (no data/), frames/s")):
         lines.append(f"| {title} | {cell(results, label + '.ours')} | {cell(results, label + '.wine')} | "
@@ -272,6 +323,19 @@ def Table(results, sizes):
                          f"{cell(results, f'draws.{n}.wine_{path}', 2)} | {cell(results, f'draws.{n}.floor', 2)} | "
                          f"{cell(results, f'draws.{n}.ours_{path}/wine', 2)} | "
                          f"{cell(results, f'draws.{n}.ours_{path}/floor', 2)} |")
+    for path, name in (("table", "constant table"), ("registers", "SetVertexShaderConstantF")):
+        if "instructions.floor" not in results:
+            break
+        n = 100 if quick else 1000
+        lines.append(f"| instructions per draw at N = {n:,}, {name}, every thread (callgrind) | "
+                     f"{results[f'instructions.ours_{path}']['median']:.0f} | - | "
+                     f"{results['instructions.floor']['median']:.0f} | - | "
+                     f"{results[f'instructions.ours_{path}/floor']['median']:.3f} |")
+    if "instructions.scene_floor" in results:
+        lines.append(f"| instructions per frame of the fixed scene, millions, every thread (callgrind) | "
+                     f"{results['instructions.scene_ours']['median'] / 1e6:.2f} | - | "
+                     f"{results['instructions.scene_floor']['median'] / 1e6:.2f} | - | "
+                     f"{results['instructions.scene_ours/floor']['median']:.3f} |")
     lines.append(f"| process allocations per frame, fixed scene | {cell(results, 'scene.ours_allocations', 1)} | - | "
                  f"{cell(results, 'scene.floor_allocations', 1)} | - | - |")
     lines.append(f"| peak resident memory, MB | {cell(results, 'memory.ours', 1)} | - | "

@@ -60,5 +60,6 @@ vorask_require_node_modules() {
 # colours, a Z-up spider) and glmark2's (the bunny, without normals).
 VORASK_TEST_MODEL_PACKAGES=(assimp-testmodels glmark2-data)
 
-# What the benchmark suite's runner is written in (medians, the JSON, the table and the plot).
-VORASK_BENCH_PACKAGES=(python3)
+# What the benchmark suite's runner is written in (medians, the JSON, the table and the plot), and
+# callgrind, which counts its instructions per draw.
+VORASK_BENCH_PACKAGES=(python3 valgrind)
