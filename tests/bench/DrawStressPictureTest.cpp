@@ -10,6 +10,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorask::player {
@@ -62,7 +63,13 @@ TEST_P(DrawStressPicture, EveryQuadIsOnTheGridWithBlackBetween) {
                           {"ASAN_OPTIONS", "detect_leaks=0"}});
     const auto window = server.WaitForWindow(contender.title, 20s);
     ASSERT_TRUE(window) << contender.name << " showed no window; stderr:\n" << program.Stderr();
-    // Every frame is the same picture: once two captures agree, it is the one to look at.
+    // A window shows the server's white until its first frame is presented; after that every frame is the
+    // same picture, cleared to black: once one shows and two captures agree, it is the one to look at.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!Black(server.Capture(server.ClientGeometry(*window)).At(400, 2)) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
     const auto shot = server.SettledCapture(*window, 20s);
     program.Kill();
     ASSERT_TRUE(shot) << contender.name << " never showed a settled frame; stderr:\n" << program.Stderr();

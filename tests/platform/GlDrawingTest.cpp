@@ -99,67 +99,73 @@ TEST_F(GlDrawingTest, AWindowResizedAfterCreationShowsTheBackBufferStretchedOver
     ExpectColor(Pixel(kWidth + kWidth / 2, 2 * kHeight - 4), 0, 255, 0, "below the back buffer's own height");
 }
 
-TEST_F(GlDrawingTest, AConstantSetWhileAnotherProgramDrawsReachesEveryProgramThatReadsIt) {
-    // Two pixel shaders reading c0, so two programs, each with uniforms of its own.
-    const auto first = Assembled("ps_2_0\nmov oC0, c0\n");
-    const auto second = Assembled("ps_2_0\ndef c1, 0, 0, 0, 0\nadd oC0, c0, c1\n");
-    IDirect3DPixelShader9* shaders[2] = {};
-    ASSERT_EQ(device_->CreatePixelShader(first.data(), &shaders[0]), S_OK);
-    ASSERT_EQ(device_->CreatePixelShader(second.data(), &shaders[1]), S_OK);
-    const std::vector<Vertex> screen = {At(-10, 250, 0.5f, 0), At(160, -250, 0.5f, 0), At(330, 250, 0.5f, 0)};
+// Two pixel shaders of a test's own, so two programs with uniforms of their own; each draw covers the
+// pixel the test looks at.
+class ProgramSwitchTest : public GlDrawingTest {
+protected:
+    void UsePixelShaders(const std::string& first, const std::string& second) {
+        const std::vector<DWORD> code[2] = {Assembled(first), Assembled(second)};
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(device_->CreatePixelShader(code[i].data(), &shaders_[i]), S_OK);
+        }
+    }
+
+    void DrawWith(int shader) {
+        device_->SetPixelShader(shaders_[shader]);
+        Draw({At(-10, 250, 0.5f, 0), At(160, -250, 0.5f, 0), At(330, 250, 0.5f, 0)});
+    }
+
+    void TearDown() override {
+        if (device_ != nullptr) {
+            device_->SetPixelShader(pixelShader_);
+        }
+        for (IDirect3DPixelShader9* shader : shaders_) {
+            if (shader != nullptr) {
+                shader->Release();
+            }
+        }
+        GlDrawingTest::TearDown();
+    }
+
+    IDirect3DPixelShader9* shaders_[2] = {};
+};
+
+TEST_F(ProgramSwitchTest, AConstantSetWhileAnotherProgramDrawsReachesEveryProgramThatReadsIt) {
+    UsePixelShaders("ps_2_0\nmov oC0, c0\n", "ps_2_0\ndef c1, 0, 0, 0, 0\nadd oC0, c0, c1\n");
     const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
-    const auto drawWith = [&](IDirect3DPixelShader9* shader) {
-        device_->SetPixelShader(shader);
-        Draw(screen);
-    };
     device_->SetPixelShaderConstantF(0, red, 1);
-    drawWith(shaders[0]);
+    DrawWith(0);
     ExpectColor(Pixel(160, 120), 255, 0, 0, "the first program, c0 red");
-    drawWith(shaders[1]);
+    DrawWith(1);
     device_->SetPixelShaderConstantF(0, green, 1);
-    drawWith(shaders[1]);
+    DrawWith(1);
     ExpectColor(Pixel(160, 120), 0, 255, 0, "the second program, c0 green");
-    drawWith(shaders[0]);
+    DrawWith(0);
     ExpectColor(Pixel(160, 120), 0, 255, 0, "the first program again: c0 changed while it was not drawing");
     device_->SetPixelShaderConstantF(0, red, 1);
     device_->SetPixelShaderConstantF(0, green, 1); // back to what both programs already hold
-    drawWith(shaders[1]);
+    DrawWith(1);
     ExpectColor(Pixel(160, 120), 0, 255, 0, "a value written and written back");
-    device_->SetPixelShader(pixelShader_);
-    shaders[0]->Release();
-    shaders[1]->Release();
 }
 
-TEST_F(GlDrawingTest, RegistersChangedBeforeAndAfterAnotherProgramDrewAllReachTheFirst) {
+TEST_F(ProgramSwitchTest, RegistersChangedBeforeAndAfterAnotherProgramDrewAllReachTheFirst) {
     // The first program reads c0 and c2, the second c2 alone.
-    const auto both = Assembled("ps_2_0\nadd oC0, c0, c2\n");
-    const auto one = Assembled("ps_2_0\nmov oC0, c2\n");
-    IDirect3DPixelShader9* shaders[2] = {};
-    ASSERT_EQ(device_->CreatePixelShader(both.data(), &shaders[0]), S_OK);
-    ASSERT_EQ(device_->CreatePixelShader(one.data(), &shaders[1]), S_OK);
-    const std::vector<Vertex> screen = {At(-10, 250, 0.5f, 0), At(160, -250, 0.5f, 0), At(330, 250, 0.5f, 0)};
+    UsePixelShaders("ps_2_0\nadd oC0, c0, c2\n", "ps_2_0\nmov oC0, c2\n");
     const float black[4] = {0, 0, 0, 1}, nothing[4] = {0, 0, 0, 0}, red[4] = {1, 0, 0, 1},
                 green[4] = {0, 1, 0, 1};
-    const auto drawWith = [&](IDirect3DPixelShader9* shader) {
-        device_->SetPixelShader(shader);
-        Draw(screen);
-    };
     device_->SetPixelShaderConstantF(0, black, 1);
     device_->SetPixelShaderConstantF(2, nothing, 1);
-    drawWith(shaders[0]);
+    DrawWith(0);
     ExpectColor(Pixel(160, 120), 0, 0, 0, "c0 + c2, both black");
     device_->SetPixelShaderConstantF(2, green, 1); // before the second program draws
-    drawWith(shaders[1]);
+    DrawWith(1);
     ExpectColor(Pixel(160, 120), 0, 255, 0, "the second program, c2 green");
     device_->SetPixelShaderConstantF(0, red, 1); // after it drew
-    drawWith(shaders[0]);
+    DrawWith(0);
     ExpectColor(Pixel(160, 120), 255, 255, 0, "the first program takes both changes");
     device_->SetPixelShaderConstantF(2, nothing, 1);
-    drawWith(shaders[0]);
+    DrawWith(0);
     ExpectColor(Pixel(160, 120), 255, 0, 0, "and the next change of c2 alone");
-    device_->SetPixelShader(pixelShader_);
-    shaders[0]->Release();
-    shaders[1]->Release();
 }
 
 TEST_F(GlDrawingTest, MatricesArriveThroughTheConstantTableOneRowPerRegister) {
