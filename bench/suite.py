@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """The benchmark suite: our layer, Wine running the Windows build, and the plain GL floor, side by side.
 
-Every round runs each contender of each benchmark once, in turn, so that a machine's slow moments fall on
-all of them alike; the figures are medians over the rounds with their ranges, and the ratios (ours / Wine,
-ours / floor) are taken round by round before their median. Writes the results as JSON, a Markdown table and
-an SVG plot of the time per draw against the number of draws.
+Every round runs each contender of each benchmark once, in turn (the order moving on by one each round), so
+that a machine's slow moments fall on all of them alike; the figures are medians over the rounds with their
+ranges, and the ratios (ours / Wine, ours / floor) are taken round by round before their median. Writes the
+results as JSON, a Markdown table and an SVG plot of the time per draw against the number of draws.
     suite.py --root DIR --out DIR [--rounds N] [--quick] [--preset PRESET]
 Expects DISPLAY to name a running X server and WINEPREFIX a prepared Wine prefix.
 """
@@ -51,6 +51,12 @@ class Suite:
         self.empty = tempfile.mkdtemp(prefix="vorask-bench-empty-")
         os.makedirs(os.path.join(self.empty, "data"), exist_ok=True)
         self.frames = 60 if quick else PROBE_FRAMES
+        self.round = 0
+
+    def rotated(self, contenders):
+        """The contenders in an order that moves on by one each round, so none always runs first or last."""
+        k = self.round % len(contenders)
+        return contenders[k:] + contenders[:k]
 
     def environment(self, **extra):
         env = dict(os.environ)
@@ -96,10 +102,14 @@ class Suite:
 
     def scene(self, folder):
         data = os.path.join(folder, "data")
-        ours = self.probed([os.path.join(self.native, "application/vorask")], folder)
-        floor = self.probed([self.floor, "scene", data], folder)
-        wine = self.wine_fps(folder if folder == self.empty else self.package)
-        figures = {"ours": ours["fps"], "floor": floor["fps"], "wine": wine}
+        measured = {}
+        for name, measure in self.rotated([
+                ("ours", lambda: self.probed([os.path.join(self.native, "application/vorask")], folder)),
+                ("floor", lambda: self.probed([self.floor, "scene", data], folder)),
+                ("wine", lambda: self.wine_fps(folder if folder == self.empty else self.package))]):
+            measured[name] = measure()
+        ours, floor = measured["ours"], measured["floor"]
+        figures = {"ours": ours["fps"], "floor": floor["fps"], "wine": measured["wine"]}
         if ours["allocations"] is not None:
             figures.update(ours_allocations=ours["allocations"], floor_allocations=floor["allocations"])
         return figures
@@ -108,10 +118,10 @@ class Suite:
     def startup(self):
         picture = os.path.join(self.native, "bench/vorask_first_picture")
         figures = {}
-        for name, folder, command in (
+        for name, folder, command in self.rotated([
                 ("ours", os.path.join(self.native, "application"), [os.path.join(self.native, "application/vorask")]),
                 ("floor", os.path.join(self.native, "application"), [self.floor, "scene", "data"]),
-                ("wine", self.package, ["wine", os.path.join(self.package, "vorask.exe")])):
+                ("wine", self.package, ["wine", os.path.join(self.package, "vorask.exe")])]):
             result = subprocess.run([picture, "1" if self.quick else "3", folder] + command, capture_output=True, text=True,
                                     env=self.environment(), timeout=120)
             if result.returncode != 0:
@@ -137,7 +147,7 @@ class Suite:
                                     str(n), "registers", str(frames), "Z:" + os.path.join(self.package, "data"),
                                     "Z:" + out]),
             ]
-            for name, command in contenders:
+            for name, command in self.rotated(contenders):
                 if os.path.exists(out):
                     os.remove(out)
                 code, err, _, _ = run(command, scratch, self.environment())
@@ -252,6 +262,7 @@ def main():
     try:
         for number in range(rounds):
             print(f"round {number + 1} of {rounds}", file=sys.stderr)
+            suite.round = number
             for label, folder in (("scene", os.path.join(suite.native, "application")), ("black", suite.empty)):
                 figures = suite.scene(folder)
                 for name, value in figures.items():
