@@ -177,8 +177,7 @@ HRESULT Created(std::optional<std::uint32_t> failure, OutInterface** out, Argume
 
 class FakeDevice : public FakeObject<IDirect3DDevice9> {
 public:
-    FakeDevice(const D3DDEVICE_CREATION_PARAMETERS& creation, const D3DPRESENT_PARAMETERS& presentation)
-        : creation_(creation), presentation_(presentation) {}
+    explicit FakeDevice(const D3DDEVICE_CREATION_PARAMETERS& creation) : creation_(creation) {}
 
     HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) override {
         if (auto failure = Method("GetCreationParameters", {Out(parameters)})) {
@@ -343,7 +342,6 @@ private:
     }
 
     D3DDEVICE_CREATION_PARAMETERS creation_;
-    D3DPRESENT_PARAMETERS presentation_;
     FakeVertexBuffer* streamSource_ = nullptr;
     FakeIndexBuffer* indices_ = nullptr;
     UINT stride_ = 0;
@@ -408,8 +406,7 @@ public:
             }
         }
         const D3DDEVICE_CREATION_PARAMETERS creation{adapter, deviceType, focusWindow, behaviorFlags};
-        return Created<FakeDevice>(failure, device, creation,
-                                   presentation ? *presentation : D3DPRESENT_PARAMETERS{});
+        return Created<FakeDevice>(failure, device, creation);
     }
 };
 
