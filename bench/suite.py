@@ -9,6 +9,7 @@ results as JSON, a Markdown table and an SVG plot of the time per draw against t
 Expects DISPLAY to name a running X server and WINEPREFIX a prepared Wine prefix.
 """
 import argparse
+import glob
 import json
 import os
 import resource
@@ -157,9 +158,11 @@ class Suite:
                 figures[name] = float(words[7]) / frames / n * 1e6
         return figures
 
-    # Instructions per draw at N draws a frame, and per frame of the fixed scene, every thread of the process
-    # counted (callgrind): figures the machine's load does not move. Each contender runs twice, differing
-    # only in the number of frames, so start-up cancels out; all the runs go side by side.
+    # Instructions per draw at N draws a frame, and per frame of the fixed scene (callgrind): figures the
+    # machine's load does not move. Counted over every thread of the process, and for the main thread alone,
+    # which issues the draws while llvmpipe's threads rasterise: with many draws it is the one the frame
+    # waits for. Each contender runs twice, differing only in the number of frames, so start-up cancels out;
+    # all the runs go side by side.
     def instructions(self, n=1000, frames=(20, 40)):
         application = os.path.join(self.native, "application")
         stress = os.path.join(self.native, "bench/vorask_draw_stress")
@@ -181,22 +184,32 @@ class Suite:
                     command, extra = contender(name, count)
                     output = os.path.join(scratch, f"{name}.{count}.callgrind")
                     processes.append((name, count, output, subprocess.Popen(
-                        ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + output] + command,
+                        ["valgrind", "--tool=callgrind", "--separate-threads=yes", "--callgrind-out-file=" + output]
+                        + command,
                         cwd=application, env=self.environment(**extra), stdout=subprocess.DEVNULL,
                         stderr=subprocess.PIPE)))
-            totals = {}
+            totals, mains = {}, {}
             for name, count, output, process in processes:
                 _, err = process.communicate(timeout=600)
-                if process.returncode != 0 or not os.path.exists(output):
+                # One file per thread: OUTPUT-01 is the main thread's.
+                threads = sorted(glob.glob(output + "-*"))
+                if process.returncode != 0 or not threads or not threads[0].endswith("-01"):
                     raise Failure(f"{name} under callgrind failed (status {process.returncode}): "
                                   f"{err.decode(errors='replace')[-400:]}")
-                summary = [line for line in open(output) if line.startswith("summary:")]
-                totals[(name, count)] = int(summary[0].split()[1])
-            extra = lambda name: totals[(name, frames[1])] - totals[(name, frames[0])]
+                counts = [int(next(line for line in open(path) if line.startswith("summary:")).split()[1])
+                          for path in threads]
+                totals[(name, count)], mains[(name, count)] = sum(counts), counts[0]
+
+            def per(count_of, name, units):
+                return (count_of[(name, frames[1])] - count_of[(name, frames[0])]) / units
+
             # The draw benchmark draws a tenth of its frames (and one) more as warm-up.
             drawn = lambda count: (count + count // 10 + 1) * n
-            figures = {name: extra(name) / (drawn(frames[1]) - drawn(frames[0])) for name in names[:3]}
-            figures.update({name: extra(name) / (frames[1] - frames[0]) for name in names[3:]})
+            figures = {}
+            for name in names:
+                units = drawn(frames[1]) - drawn(frames[0]) if name in names[:3] else frames[1] - frames[0]
+                figures[name] = per(totals, name, units)
+                figures[name + ".main"] = per(mains, name, units)
             return figures
 
     # CPU time of the running scene, in percent of one core, with frames paced to the refresh rate and not.
@@ -291,9 +304,12 @@ def main():
             figures = suite.instructions(100, (2, 4)) if options.quick else suite.instructions()
             for name, value in figures.items():
                 add(f"instructions.{name}", value)
-            for path in ("table", "registers"):
-                add(f"instructions.ours_{path}/floor", figures[f"ours_{path}"] / figures["floor"])
-            add("instructions.scene_ours/floor", figures["scene_ours"] / figures["scene_floor"])
+            for thread in ("", ".main"):
+                for path in ("table", "registers"):
+                    add(f"instructions.ours_{path}{thread}/floor",
+                        figures[f"ours_{path}{thread}"] / figures[f"floor{thread}"])
+                add(f"instructions.scene_ours{thread}/floor",
+                    figures[f"scene_ours{thread}"] / figures[f"scene_floor{thread}"])
     except Failure as failure:
         print(f"bench: {failure}", file=sys.stderr)
         return 1
@@ -334,19 +350,19 @@ def Table(results, sizes, quick):
                          f"{cell(results, f'draws.{n}.wine_{path}', 2)} | {cell(results, f'draws.{n}.floor', 2)} | "
                          f"{cell(results, f'draws.{n}.ours_{path}/wine', 2)} | "
                          f"{cell(results, f'draws.{n}.ours_{path}/floor', 2)} |")
-    for path, name in (("table", "constant table"), ("registers", "SetVertexShaderConstantF")):
+    for thread, threads in (("", "every thread"), (".main", "main thread")):
         if "instructions.floor" not in results:
             break
         n = 100 if quick else 1000
-        lines.append(f"| instructions per draw at N = {n:,}, {name}, every thread (callgrind) | "
-                     f"{results[f'instructions.ours_{path}']['median']:.0f} | - | "
-                     f"{results['instructions.floor']['median']:.0f} | - | "
-                     f"{results[f'instructions.ours_{path}/floor']['median']:.3f} |")
-    if "instructions.scene_floor" in results:
-        lines.append(f"| instructions per frame of the fixed scene, millions, every thread (callgrind) | "
-                     f"{results['instructions.scene_ours']['median'] / 1e6:.2f} | - | "
-                     f"{results['instructions.scene_floor']['median'] / 1e6:.2f} | - | "
-                     f"{results['instructions.scene_ours/floor']['median']:.3f} |")
+        for path, name in (("table", "constant table"), ("registers", "SetVertexShaderConstantF")):
+            lines.append(f"| instructions per draw at N = {n:,}, {name}, {threads} (callgrind) | "
+                         f"{results[f'instructions.ours_{path}{thread}']['median']:.0f} | - | "
+                         f"{results[f'instructions.floor{thread}']['median']:.0f} | - | "
+                         f"{results[f'instructions.ours_{path}{thread}/floor']['median']:.3f} |")
+        lines.append(f"| instructions per frame of the fixed scene, millions, {threads} (callgrind) | "
+                     f"{results[f'instructions.scene_ours{thread}']['median'] / 1e6:.2f} | - | "
+                     f"{results[f'instructions.scene_floor{thread}']['median'] / 1e6:.2f} | - | "
+                     f"{results[f'instructions.scene_ours{thread}/floor']['median']:.3f} |")
     lines.append(f"| process allocations per frame, fixed scene | {cell(results, 'scene.ours_allocations', 1)} | - | "
                  f"{cell(results, 'scene.floor_allocations', 1)} | - | - |")
     lines.append(f"| peak resident memory, MB | {cell(results, 'memory.ours', 1)} | - | "
