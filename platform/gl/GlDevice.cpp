@@ -283,6 +283,9 @@ void GlDevice::ForgetShader(unsigned name) {
             if (currentProgram_ == it->second.name) {
                 currentProgram_ = 0;
             }
+            if (lastProgram_ == &it->second) {
+                lastProgram_ = nullptr;
+            }
             it = programs_.erase(it);
         } else {
             ++it;
@@ -436,11 +439,13 @@ HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
 
 HRESULT GlDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
     Hold(declaration_, declaration);
+    layoutChanged_ = true;
     return S_OK;
 }
 
 HRESULT GlDevice::SetVertexShader(IDirect3DVertexShader9* shader) {
     Hold(vertexShader_, shader);
+    layoutChanged_ = true;
     return S_OK;
 }
 
@@ -449,17 +454,23 @@ HRESULT GlDevice::SetPixelShader(IDirect3DPixelShader9* shader) {
     return S_OK;
 }
 
+void GlDevice::ChangedRegisters::Store(float* file, std::size_t start, const float* data, std::size_t count) {
+    // The whole write counts as changed: finding the registers within it that did costs more than
+    // uploading the few that did not.
+    std::memcpy(file + 4 * start, data, 16 * count);
+    first = std::min(first, start);
+    end = std::max(end, start + count);
+}
+
 HRESULT GlDevice::SetVertexShaderConstantF(UINT startRegister, const float* data, UINT count) {
     if (data == nullptr || startRegister > kVertexConstants || count > kVertexConstants - startRegister) {
         Refuse(GlMessage::kConstantRange, "vertex shader");
         return D3DERR_INVALIDCALL;
     }
     // Values that change nothing leave the registers clean, so the next draw uploads nothing for them.
-    float* registers = vertexConstants_.data() + 4 * startRegister;
-    if (std::memcmp(registers, data, 16 * std::size_t{count}) != 0) {
-        std::memcpy(registers, data, 16 * std::size_t{count});
+    if (std::memcmp(vertexConstants_.data() + 4 * startRegister, data, 16 * std::size_t{count}) != 0) {
+        vertexChanged_.Store(vertexConstants_.data(), startRegister, data, count);
         ++vertexWrites_;
-        vertexChanged_.Add(startRegister, startRegister + count);
     }
     return S_OK;
 }
@@ -469,11 +480,9 @@ HRESULT GlDevice::SetPixelShaderConstantF(UINT startRegister, const float* data,
         Refuse(GlMessage::kConstantRange, "pixel shader");
         return D3DERR_INVALIDCALL;
     }
-    float* registers = pixelConstants_.data() + 4 * startRegister;
-    if (std::memcmp(registers, data, 16 * std::size_t{count}) != 0) {
-        std::memcpy(registers, data, 16 * std::size_t{count});
+    if (std::memcmp(pixelConstants_.data() + 4 * startRegister, data, 16 * std::size_t{count}) != 0) {
+        pixelChanged_.Store(pixelConstants_.data(), startRegister, data, count);
         ++pixelWrites_;
-        pixelChanged_.Add(startRegister, startRegister + count);
     }
     return S_OK;
 }
@@ -486,6 +495,11 @@ HRESULT GlDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, U
     Hold(streamBuffer_, buffer);
     streamOffset_ = offset;
     streamStride_ = stride;
+    layoutChanged_ = true;
+    // A buffer keeps its size, so the vertices a draw may read from this stream are known from here on.
+    streamVertices_ = streamBuffer_ != nullptr && stride != 0 && streamBuffer_->Size() > offset
+                          ? (streamBuffer_->Size() - offset) / stride
+                          : 0;
     return S_OK;
 }
 
@@ -549,8 +563,16 @@ HRESULT GlDevice::BeginScene() {
 GlDevice::Program* GlDevice::ProgramFor(GlShader<IDirect3DVertexShader9>* vertex,
                                         GlShader<IDirect3DPixelShader9>* pixel) {
     const auto key = std::pair(vertex->Name(), pixel->Name());
+    if (lastProgram_ != nullptr && key == lastProgramKey_) {
+        return lastProgram_;
+    }
     if (auto found = programs_.find(key); found != programs_.end()) {
-        return found->second.name != 0 ? &found->second : nullptr;
+        if (found->second.name == 0) {
+            return nullptr;
+        }
+        lastProgramKey_ = key;
+        lastProgram_ = &found->second;
+        return lastProgram_;
     }
     Program program;
     program.name = glCreateProgram();
@@ -590,21 +612,31 @@ GlDevice::Program* GlDevice::ProgramFor(GlShader<IDirect3DVertexShader9>* vertex
 }
 
 void GlDevice::UploadConstants(Program& program) {
-    // Nothing to do when no register changed since this program was last given its constants. Otherwise
-    // the registers the shader reads (up to the highest it may address) are compared with what the program
-    // holds, only those changed since then when the program was the last brought up to date, and each run
-    // of changed registers is uploaded in one call.
+    // Nothing to do when no register changed since this program was last given its constants. A program
+    // that was the last brought up to date takes the registers changed since, in one call; another one
+    // compares the registers the shader reads (up to the highest it may address) with what it holds and
+    // takes each run of changed registers in one call.
     const auto upload = [](GLint location, const float* wanted, std::vector<float>& uploaded,
                            std::size_t registers, std::uint64_t& programWrites, std::uint64_t writes,
                            ChangedRegisters& changed) {
         if (location < 0 || programWrites == writes) {
             return;
         }
-        std::size_t r = 0, end = registers;
         if (programWrites == changed.since) {
-            r = std::min(changed.first, registers);
-            end = std::min(changed.end, registers);
+            // Up to date when the range began: each register in it has changed since, so it goes up as it is.
+            const std::size_t first = std::min(changed.first, registers);
+            const std::size_t end = std::min(changed.end, registers);
+            if (first < end) {
+                std::memcpy(uploaded.data() + 4 * first, wanted + 4 * first, 16 * (end - first));
+                glUniform4fv(location + static_cast<GLint>(first), static_cast<GLsizei>(end - first),
+                             wanted + 4 * first);
+            }
+            programWrites = writes;
+            changed = ChangedRegisters{writes};
+            return;
         }
+        std::size_t r = 0;
+        const std::size_t end = registers;
         while (r < end) {
             if (std::memcmp(wanted + 4 * r, uploaded.data() + 4 * r, 16) == 0) {
                 ++r;
@@ -635,7 +667,12 @@ void GlDevice::BindElementBuffer(unsigned name) {
 }
 
 void GlDevice::BindVertexLayout() {
-    // One vertex array per layout (declaration, vertex shader, buffer, offset, stride), specified once.
+    // One vertex array per layout (declaration, vertex shader, buffer, offset, stride), specified once;
+    // nothing to look up while none of them was set again since the last draw.
+    if (currentArray_ != nullptr && !layoutChanged_) {
+        return;
+    }
+    layoutChanged_ = false;
     const LayoutKey key{declaration_, vertexShader_->Name(), streamBuffer_->Name(), streamOffset_,
                         streamStride_};
     if (currentArray_ != nullptr && currentKey_ == key) {
@@ -717,8 +754,7 @@ std::optional<GlMessage> GlDevice::CheckDraw(D3DPRIMITIVETYPE type, INT baseVert
     // Everything the draw may read must lie inside the buffers: the index range, the vertex range of the
     // arguments, and the largest index the buffer holds.
     const std::uint64_t lastIndex = std::uint64_t{startIndex} + 3 * std::uint64_t{primitiveCount};
-    const std::uint64_t available =
-        streamBuffer_->Size() > streamOffset_ ? (streamBuffer_->Size() - streamOffset_) / streamStride_ : 0;
+    const std::uint64_t available = streamVertices_;
     const auto base = static_cast<std::uint64_t>(baseVertexIndex);
     if (lastIndex > indexBuffer_->IndexCount()) {
         return GlMessage::kIndexRange;

@@ -143,6 +143,7 @@ private:
     GlVertexBuffer* streamBuffer_ = nullptr;
     UINT streamOffset_ = 0;
     UINT streamStride_ = 0;
+    std::uint64_t streamVertices_ = 0; // whole vertices from the offset to the end of the stream's buffer
     GlIndexBuffer* indexBuffer_ = nullptr;
     GlShader<IDirect3DVertexShader9>* vertexShader_ = nullptr;
     GlShader<IDirect3DPixelShader9>* pixelShader_ = nullptr;
@@ -151,21 +152,22 @@ private:
     std::uint64_t vertexWrites_ = 0; // how many calls changed a vertex shader constant so far
     std::uint64_t pixelWrites_ = 0;
     // The registers changed since the write count `since`, when a program was last brought up to date: a
-    // program up to date at that count need compare only these.
+    // program up to date at that count need upload only these.
     struct ChangedRegisters {
         std::uint64_t since = 0;
         std::size_t first = SIZE_MAX;
         std::size_t end = 0;
-        void Add(std::size_t from, std::size_t to) {
-            first = std::min(first, from);
-            end = std::max(end, to);
-        }
+        // Copies count registers of data over the register file from start, and takes them into the range.
+        void Store(float* file, std::size_t start, const float* data, std::size_t count);
     };
     ChangedRegisters vertexChanged_;
     ChangedRegisters pixelChanged_;
 
     // What GL was last given.
     std::map<std::pair<unsigned, unsigned>, Program> programs_;
+    // The program of the last draw and the shaders it was for: most draws use the same pair again.
+    std::pair<unsigned, unsigned> lastProgramKey_{};
+    Program* lastProgram_ = nullptr;
     unsigned currentProgram_ = 0;
     struct LayoutKey {
         const void* declaration = nullptr;
@@ -183,6 +185,7 @@ private:
     std::map<LayoutKey, VertexArray> vertexArrays_;
     VertexArray* currentArray_ = nullptr; // the one bound, or null when the default array is
     LayoutKey currentKey_;
+    bool layoutChanged_ = true; // the declaration, vertex shader or stream was set since the last draw
 };
 
 } // namespace vorask::gl

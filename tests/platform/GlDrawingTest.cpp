@@ -168,6 +168,54 @@ TEST_F(ProgramSwitchTest, RegistersChangedBeforeAndAfterAnotherProgramDrewAllRea
     ExpectColor(Pixel(160, 120), 255, 0, 0, "and the next change of c2 alone");
 }
 
+TEST_F(GlDrawingTest, EachDrawReadsTheStreamSetLastWhetherItsBufferOrItsOffsetChanged) {
+    // One buffer with a red triangle on the left and a green one in the middle, another with a blue one on
+    // the right: drawn one after the other in one scene, each through the stream as it was set last.
+    const std::vector<Vertex> first = {At(10, 200, 0.5f, 0xFFFF0000),  At(60, 40, 0.5f, 0xFFFF0000),
+                                       At(110, 200, 0.5f, 0xFFFF0000), At(110, 200, 0.5f, 0xFF00FF00),
+                                       At(160, 40, 0.5f, 0xFF00FF00),  At(210, 200, 0.5f, 0xFF00FF00)};
+    const std::vector<Vertex> second = {At(210, 200, 0.5f, 0xFF0000FF), At(260, 40, 0.5f, 0xFF0000FF),
+                                        At(310, 200, 0.5f, 0xFF0000FF)};
+    IDirect3DVertexBuffer9* buffers[2] = {};
+    IDirect3DIndexBuffer9* indices = nullptr;
+    void* data = nullptr;
+    for (int b = 0; b < 2; ++b) {
+        const std::vector<Vertex>& vertices = b == 0 ? first : second;
+        ASSERT_EQ(device_->CreateVertexBuffer(static_cast<UINT>(16 * vertices.size()), D3DUSAGE_WRITEONLY, 0,
+                                              D3DPOOL_DEFAULT, &buffers[b], nullptr),
+                  S_OK);
+        buffers[b]->Lock(0, 0, &data, 0);
+        std::memcpy(data, vertices.data(), 16 * vertices.size());
+        buffers[b]->Unlock();
+    }
+    ASSERT_EQ(
+        device_->CreateIndexBuffer(6, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &indices, nullptr),
+        S_OK);
+    const WORD order[3] = {0, 1, 2};
+    indices->Lock(0, 0, &data, 0);
+    std::memcpy(data, order, sizeof order);
+    indices->Unlock();
+    device_->SetIndices(indices);
+
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device_->BeginScene();
+    for (const auto& [buffer, offset] :
+         {std::pair(buffers[0], 0u), std::pair(buffers[0], 48u), std::pair(buffers[1], 0u)}) {
+        device_->SetStreamSource(0, buffer, offset, 16);
+        EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), S_OK);
+    }
+    device_->EndScene();
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    ExpectColor(Pixel(60, 150), 255, 0, 0, "the first buffer from its start");
+    ExpectColor(Pixel(160, 150), 0, 255, 0, "the first buffer from the fourth vertex");
+    ExpectColor(Pixel(260, 150), 0, 0, 255, "the second buffer");
+    device_->SetStreamSource(0, nullptr, 0, 0);
+    device_->SetIndices(nullptr);
+    indices->Release();
+    buffers[0]->Release();
+    buffers[1]->Release();
+}
+
 TEST_F(GlDrawingTest, MatricesArriveThroughTheConstantTableOneRowPerRegister) {
     UseShaders("vs_2_0\n.constant float4x4 g_transform c0\ndcl_position v0\ndcl_color v1\n"
                "m4x4 oPos, v0, c0\nmov oD0, v1\n");
