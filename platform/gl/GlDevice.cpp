@@ -622,33 +622,30 @@ void GlDevice::UploadConstants(Program& program) {
         if (location < 0 || programWrites == writes) {
             return;
         }
+        const auto send = [&](std::size_t first, std::size_t end) {
+            std::memcpy(uploaded.data() + 4 * first, wanted + 4 * first, 16 * (end - first));
+            glUniform4fv(location + static_cast<GLint>(first), static_cast<GLsizei>(end - first),
+                         wanted + 4 * first);
+        };
         if (programWrites == changed.since) {
             // Up to date when the range began: each register in it has changed since, so it goes up as it is.
             const std::size_t first = std::min(changed.first, registers);
             const std::size_t end = std::min(changed.end, registers);
             if (first < end) {
-                std::memcpy(uploaded.data() + 4 * first, wanted + 4 * first, 16 * (end - first));
-                glUniform4fv(location + static_cast<GLint>(first), static_cast<GLsizei>(end - first),
-                             wanted + 4 * first);
+                send(first, end);
             }
-            programWrites = writes;
-            changed = ChangedRegisters{writes};
-            return;
-        }
-        std::size_t r = 0;
-        const std::size_t end = registers;
-        while (r < end) {
-            if (std::memcmp(wanted + 4 * r, uploaded.data() + 4 * r, 16) == 0) {
-                ++r;
-                continue;
+        } else {
+            for (std::size_t r = 0; r < registers;) {
+                if (std::memcmp(wanted + 4 * r, uploaded.data() + 4 * r, 16) == 0) {
+                    ++r;
+                    continue;
+                }
+                const std::size_t first = r;
+                while (r < registers && std::memcmp(wanted + 4 * r, uploaded.data() + 4 * r, 16) != 0) {
+                    ++r;
+                }
+                send(first, r);
             }
-            const std::size_t first = r;
-            while (r < end && std::memcmp(wanted + 4 * r, uploaded.data() + 4 * r, 16) != 0) {
-                ++r;
-            }
-            std::memcpy(uploaded.data() + 4 * first, wanted + 4 * first, 16 * (r - first));
-            glUniform4fv(location + static_cast<GLint>(first), static_cast<GLsizei>(r - first),
-                         wanted + 4 * first);
         }
         programWrites = writes;
         changed = ChangedRegisters{writes};
