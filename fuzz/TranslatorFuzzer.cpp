@@ -200,7 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto problem = testing_support::CompileGlsl(translated->glsl, translated->version.IsVertex());
     VORASK_FUZZ_CHECK(!problem, *problem + "\n" + translated->glsl);
     // The dialect of WebGL 2 accepts the same shaders, and what it is given compiles there too.
-    const auto es = gl::glsl::TranslateToGlsl(words, gl::glsl::GlslDialect::kEs300);
+    const auto es =
+        gl::glsl::TranslateToGlsl(words, {gl::glsl::GlslDialect::kEs300, gl::glsl::ClipSpace::kTopDown, 24});
     VORASK_FUZZ_CHECK(es.Ok(), es ? "" : es.Error().Text());
     const auto esProblem = testing_support::CompileGlsl(es->glsl, es->version.IsVertex());
     VORASK_FUZZ_CHECK(!esProblem, *esProblem + "\n" + es->glsl);

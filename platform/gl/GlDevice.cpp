@@ -14,6 +14,45 @@
 
 namespace vorask::gl {
 
+namespace {
+
+// The depth formats a device's back buffer may have: their bits, the renderbuffer of ours that keeps them
+// where the window's framebuffer does not, and the bits the pixel stage rounds depth to where that
+// renderbuffer keeps it more finely.
+struct DepthFormat {
+    D3DFORMAT format;
+    DepthStencilBits bits;
+    GLenum storage;
+    GLenum attachment;
+    unsigned roundTo;
+};
+
+constexpr DepthFormat kDepthFormats[] = {
+    {D3DFMT_D16, {16, 0}, GL_DEPTH_COMPONENT16, GL_DEPTH_ATTACHMENT, 0},
+#if defined(__EMSCRIPTEN__)
+    // A browser may keep DEPTH_COMPONENT24 as a 32-bit float (ANGLE on SwiftShader does), which tells
+    // apart depths that 24 bits tie: the layer takes the float itself and rounds in the shader. WebGL 2 has
+    // no 32-bit integer depth, so no D32.
+    {D3DFMT_D24X8, {24, 0}, GL_DEPTH_COMPONENT32F, GL_DEPTH_ATTACHMENT, 24},
+    {D3DFMT_D24S8, {24, 8}, GL_DEPTH32F_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT, 24},
+#else
+    {D3DFMT_D24X8, {24, 0}, GL_DEPTH_COMPONENT24, GL_DEPTH_ATTACHMENT, 0},
+    {D3DFMT_D24S8, {24, 8}, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT, 0},
+    {D3DFMT_D32, {32, 0}, GL_DEPTH_COMPONENT32, GL_DEPTH_ATTACHMENT, 0},
+#endif
+};
+
+const DepthFormat* FindDepthFormat(D3DFORMAT format) {
+    for (const DepthFormat& row : kDepthFormats) {
+        if (row.format == format) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 GlDevice* GlDevice::Create(const D3DDEVICE_CREATION_PARAMETERS& creation,
                            D3DPRESENT_PARAMETERS& presentation) {
     HWND window = presentation.hDeviceWindow ? presentation.hDeviceWindow : creation.hFocusWindow;
@@ -30,9 +69,12 @@ GlDevice* GlDevice::Create(const D3DDEVICE_CREATION_PARAMETERS& creation,
         Refuse(GlMessage::kBackBufferFormat, "format " + std::to_string(presentation.BackBufferFormat));
         return nullptr;
     }
-    if (presentation.EnableAutoDepthStencil && presentation.AutoDepthStencilFormat != D3DFMT_D16 &&
-        presentation.AutoDepthStencilFormat != D3DFMT_D24S8) {
-        Refuse(GlMessage::kDepthFormat, "format " + std::to_string(presentation.AutoDepthStencilFormat));
+    if (presentation.EnableAutoDepthStencil &&
+        FindDepthFormat(presentation.AutoDepthStencilFormat) == nullptr) {
+        Refuse(GlMessage::kDepthFormat, "format " + std::to_string(presentation.AutoDepthStencilFormat) +
+                                            (kGlEs && presentation.AutoDepthStencilFormat == D3DFMT_D32
+                                                 ? " (WebGL 2 has no 32-bit integer depth buffer)"
+                                                 : ""));
         return nullptr;
     }
     if (presentation.MultiSampleType != D3DMULTISAMPLE_NONE) {
@@ -101,7 +143,13 @@ bool GlDevice::Open() {
     HWND window = presentation_.hDeviceWindow;
     GlMessage refusal = GlMessage::kNoContext;
     std::string why;
-    context_ = CreateGlContext(window, refusal, why);
+    const DepthFormat* depth = presentation_.EnableAutoDepthStencil
+                                   ? FindDepthFormat(presentation_.AutoDepthStencilFormat)
+                                   : nullptr;
+    // In the page the back buffer is always a framebuffer of ours (ClipSpace): the canvas needs no depth.
+    const DepthStencilBits windowDepth = depth != nullptr && !kGlEs ? depth->bits : DepthStencilBits{};
+    bool clipControl = false;
+    context_ = CreateGlContext(window, windowDepth, clipControl, refusal, why);
     if (context_ == nullptr) {
         s_currentDevice = nullptr; // whatever was current may not be any more
         Refuse(refusal, why);
@@ -109,15 +157,21 @@ bool GlDevice::Open() {
     }
     s_currentDevice = this; // a new context is current
     s_currentWindow = window;
+    // Desktop GL breaks ties on edges as Direct3D does with the picture upright, ANGLE only with it top
+    // down (glsl::ClipSpace).
+    clipSpace_ = !clipControl ? glsl::ClipSpace::kNoClipControl
+                 : kGlEs      ? glsl::ClipSpace::kTopDown
+                              : glsl::ClipSpace::kUpright;
+    depthBits_ = depth != nullptr ? depth->roundTo : 0;
 
     const auto width = static_cast<GLsizei>(presentation_.BackBufferWidth);
     const auto height = static_cast<GLsizei>(presentation_.BackBufferHeight);
-    // A back buffer of the window's size whose depth buffer has the format asked for is the window's own
-    // framebuffer: frames are drawn into it and swapped, with no copy. Otherwise the back buffer is a
-    // framebuffer of ours that Present stretches over the window.
+    // A back buffer of the window's size whose depth buffer has exactly the bits of the format asked for
+    // is the window's own framebuffer: frames are drawn into it and swapped, with no copy. Otherwise the
+    // back buffer is a framebuffer of ours that Present stretches over the window.
     int drawableWidth = 0, drawableHeight = 0;
     GetDrawableSize(window, drawableWidth, drawableHeight);
-    if (drawableWidth != width || drawableHeight != height || !WindowDepthMatches()) {
+    if (kGlEs || drawableWidth != width || drawableHeight != height || !WindowDepthMatches()) {
         if (!CreateBackBuffer()) {
             return false;
         }
@@ -125,7 +179,7 @@ bool GlDevice::Open() {
     glViewport(0, 0, width, height);
     glGenVertexArrays(1, &vertexArray_);
     glBindVertexArray(vertexArray_);
-    states_.Reset(presentation_.EnableAutoDepthStencil != FALSE);
+    states_.Reset(presentation_.EnableAutoDepthStencil != FALSE, clipSpace_ == glsl::ClipSpace::kUpright);
 
     // Presentation waits for the retrace unless told not to; where the display has none (Xvfb), the pacer
     // keeps to its refresh rate.
@@ -158,9 +212,10 @@ bool GlDevice::WindowDepthMatches() const {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     const GLint depth = bits(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE);
     const GLint stencil = bits(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE);
-    // At least the format's bits: as hardware often stores D16 in 24 bits, a deeper buffer tests depth
-    // at least as finely; only a stencil asked for must be there.
-    return presentation_.AutoDepthStencilFormat == D3DFMT_D24S8 ? depth >= 24 && stencil >= 8 : depth >= 16;
+    // Exactly the format's depth bits: a deeper buffer would tell apart depths the format ties, and the
+    // later of two tied draws passes LESSEQUAL in Direct3D. Stencil bits need only be there when asked for.
+    const DepthStencilBits wanted = FindDepthFormat(presentation_.AutoDepthStencilFormat)->bits;
+    return depth == wanted.depth && stencil >= wanted.stencil;
 }
 
 bool GlDevice::CreateBackBuffer() {
@@ -173,19 +228,21 @@ bool GlDevice::CreateBackBuffer() {
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
     if (presentation_.EnableAutoDepthStencil) {
+        const DepthFormat& depth = *FindDepthFormat(presentation_.AutoDepthStencilFormat);
         glGenRenderbuffers(1, &depthBuffer_);
         glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
-        const bool stencil = presentation_.AutoDepthStencilFormat == D3DFMT_D24S8;
-        glRenderbufferStorage(GL_RENDERBUFFER, stencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16, width,
-                              height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                  GL_RENDERBUFFER, depthBuffer_);
+        glRenderbufferStorage(GL_RENDERBUFFER, depth.storage, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, depth.attachment, GL_RENDERBUFFER, depthBuffer_);
     }
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         Refuse(GlMessage::kBackBufferIncomplete);
         return false;
     }
     return true;
+}
+
+glsl::GlslTarget GlDevice::GlslTargetOfShaders() const {
+    return {kGlslDialect, clipSpace_, depthBits_};
 }
 
 bool GlDevice::MakeCurrent() {
@@ -377,7 +434,7 @@ HRESULT CreateShader(GlDevice* device, const DWORD* function, bool vertex, Shade
         Refuse(GlMessage::kShaderOfOtherKind, "a " + version->Name() + " given as a " + kind);
         return D3DERR_INVALIDCALL;
     }
-    auto translation = stream ? glsl::TranslateToGlsl(*stream, kGlslDialect)
+    auto translation = stream ? glsl::TranslateToGlsl(*stream, device->GlslTargetOfShaders())
                               : Result<glsl::TranslatedShader>(stream.Error());
     if (!translation) {
         Refuse(GlMessage::kShaderRefused, std::string(kind) + ": " + translation.Error().Text());
@@ -533,13 +590,15 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rectangles, DWORD flags, D3D
     if (count == 0) {
         glClear(mask);
     } else {
-        // Direct3D rectangles count rows from the top; GL's scissor counts them from the bottom.
+        // Direct3D rectangles count rows from the top; GL's scissor counts them from the framebuffer's first
+        // row, the bottom of an upright picture.
         glEnable(GL_SCISSOR_TEST);
         const auto height = static_cast<LONG>(presentation_.BackBufferHeight);
         for (DWORD i = 0; i < count; ++i) {
             const D3DRECT& r = rectangles[i];
             if (r.x2 > r.x1 && r.y2 > r.y1) {
-                glScissor(r.x1, height - r.y2, r.x2 - r.x1, r.y2 - r.y1);
+                glScissor(r.x1, clipSpace_ == glsl::ClipSpace::kTopDown ? r.y1 : height - r.y2, r.x2 - r.x1,
+                          r.y2 - r.y1);
                 glClear(mask);
             }
         }
@@ -851,7 +910,10 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
             // blit and wipe it. A clear of our own comes first instead.
             glClear(GL_COLOR_BUFFER_BIT);
         }
-        glBlitFramebuffer(0, 0, backWidth, backHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+        // A top-down picture is turned upright on its way.
+        const bool turn = clipSpace_ == glsl::ClipSpace::kTopDown;
+        glBlitFramebuffer(0, 0, backWidth, backHeight, 0, turn ? height : 0, width, turn ? 0 : height,
+                          GL_COLOR_BUFFER_BIT,
                           width == backWidth && height == backHeight ? GL_NEAREST : GL_LINEAR);
     }
     SwapGlBuffers(window);

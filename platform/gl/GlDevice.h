@@ -16,6 +16,7 @@
 #include "platform/gl/FramePacer.h"
 #include "platform/gl/GlLog.h"
 #include "platform/gl/GlStateCache.h"
+#include "platform/gl/glsl/GlslTranslator.h"
 #include "platform/subset/Direct3D9Subset.h"
 
 #include <algorithm>
@@ -76,6 +77,8 @@ public:
 
     // For the device's resources.
     bool MakeCurrent();
+    // What the device's shaders are translated for.
+    glsl::GlslTarget GlslTargetOfShaders() const;
     void RetainForChild() { ++childReferences_; }
     void ReleaseForChild();
     // Binds an index buffer to the element target of the vertex array in force, noting it there.
@@ -129,7 +132,9 @@ private:
     ULONG childReferences_ = 0;
     D3DDEVICE_CREATION_PARAMETERS creation_;
     D3DPRESENT_PARAMETERS presentation_;
-    void* context_ = nullptr;  // the window system's (GlWindowSystem.h)
+    void* context_ = nullptr;                               // the window system's (GlWindowSystem.h)
+    glsl::ClipSpace clipSpace_ = glsl::ClipSpace::kUpright; // how the shaders reach the framebuffer
+    unsigned depthBits_ = 0;   // what the pixel stage rounds depth to (glsl::GlslTarget), or 0
     unsigned framebuffer_ = 0; // 0: the back buffer is the window's framebuffer
     unsigned colorBuffer_ = 0;
     unsigned depthBuffer_ = 0;

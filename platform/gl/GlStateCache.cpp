@@ -41,20 +41,23 @@ bool BlendFactor(DWORD value, GLenum& factor) {
     }
 }
 
-void ApplyCull(DWORD mode) {
-    // Direct3D culls by the winding seen on screen; we render upright, so screen winding is GL's.
+void ApplyCull(DWORD mode, bool upperLeft) {
+    // Direct3D culls by the winding seen on screen. The picture is upright, but with the upper-left clip
+    // origin GL takes windings as seen from the framebuffer's first row down, the other way round.
     if (mode == D3DCULL_NONE) {
         glDisable(GL_CULL_FACE);
         return;
     }
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    glFrontFace(mode == D3DCULL_CCW ? GL_CW : GL_CCW); // the culled winding is the back face
+    // The culled winding is the back face.
+    glFrontFace((mode == D3DCULL_CCW) != upperLeft ? GL_CW : GL_CCW);
 }
 
 } // namespace
 
-void GlStateCache::Reset(bool depthBuffer) {
+void GlStateCache::Reset(bool depthBuffer, bool upperLeft) {
+    upperLeft_ = upperLeft;
     zEnable_ = depthBuffer ? D3DZB_TRUE : D3DZB_FALSE;
     zWrite_ = TRUE;
     zFunc_ = D3DCMP_LESSEQUAL;
@@ -68,7 +71,7 @@ void GlStateCache::Reset(bool depthBuffer) {
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
     ApplyBlendFactors();
-    ApplyCull(cullMode_);
+    ApplyCull(cullMode_, upperLeft_);
 }
 
 bool GlStateCache::Set(D3DRENDERSTATETYPE state, DWORD value) {
@@ -124,7 +127,7 @@ bool GlStateCache::Set(D3DRENDERSTATETYPE state, DWORD value) {
         }
         if (value != cullMode_) {
             cullMode_ = value;
-            ApplyCull(value);
+            ApplyCull(value, upperLeft_);
         }
         return true;
     default:

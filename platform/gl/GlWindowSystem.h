@@ -16,9 +16,20 @@ namespace vorask::gl {
 
 using GlContextHandle = void*;
 
+// The depth and stencil bits a device's back buffer asks of the window's framebuffer.
+struct DepthStencilBits {
+    int depth = 0;
+    int stencil = 0;
+};
+
 // A context on the window, current on return; null when there can be none, with the layer's message for
-// it (kNoContext, kOldOpenGl, kNoClipControl) and the details in why.
-GlContextHandle CreateGlContext(HWND window, GlMessage& refusal, std::string& why);
+// it (kNoContext, kOldOpenGl, kNoClipControl) and the details in why. The window's framebuffer gets
+// exactly the bits wanted where the window system can give them, and the nearest it has otherwise.
+// clipControl says whether the context has Direct3D's clip space, glClipControl(GL_UPPER_LEFT,
+// GL_ZERO_TO_ONE) (glsl::GlslTarget): always on desktop GL, which refuses a context without it, and in
+// the page where the browser offers EXT_clip_control.
+GlContextHandle CreateGlContext(HWND window, DepthStencilBits wanted, bool& clipControl, GlMessage& refusal,
+                                std::string& why);
 void DestroyGlContext(GlContextHandle context);
 bool MakeGlContextCurrent(HWND window, GlContextHandle context);
 

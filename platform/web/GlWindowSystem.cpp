@@ -27,12 +27,24 @@ EM_ASYNC_JS(void, WaitForAnimationFrame, (), {
     }
     await new Promise((resolve) => requestAnimationFrame(resolve));
 });
+// Direct3D's clip space on the current context, where the browser offers EXT_clip_control (emscripten's GL
+// bindings predate it); 0 where it does not.
+EM_JS(int, UseDirect3DClipSpace, (), {
+    const clipControl = GLctx.getExtension('EXT_clip_control');
+    if (!clipControl) {
+        return 0;
+    }
+    clipControl.clipControlEXT(clipControl.UPPER_LEFT_EXT, clipControl.ZERO_TO_ONE_EXT);
+    return 1;
+});
 // clang-format on
 
 } // namespace
 
-GlContextHandle CreateGlContext(HWND window, GlMessage& refusal, std::string& why) {
+GlContextHandle CreateGlContext(HWND window, DepthStencilBits wanted, bool& clipControl, GlMessage& refusal,
+                                std::string& why) {
     refusal = GlMessage::kNoContext;
+    clipControl = false;
     if (!web::IsWindow(window)) {
         why = "the window does not exist";
         return nullptr;
@@ -42,8 +54,9 @@ GlContextHandle CreateGlContext(HWND window, GlMessage& refusal, std::string& wh
     attributes.majorVersion = 2; // WebGL 2 is OpenGL ES 3.0
     attributes.minorVersion = 0;
     attributes.alpha = EM_FALSE; // the back buffer is X8R8G8B8: the page must not show through it
-    attributes.depth = EM_TRUE;
-    attributes.stencil = EM_TRUE;
+    // The browser gives 24 depth bits or none, and 8 stencil bits or none.
+    attributes.depth = wanted.depth > 0 ? EM_TRUE : EM_FALSE;
+    attributes.stencil = wanted.stencil > 0 ? EM_TRUE : EM_FALSE;
     attributes.antialias = EM_FALSE;
     attributes.preserveDrawingBuffer = EM_FALSE;
     const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
@@ -57,6 +70,7 @@ GlContextHandle CreateGlContext(HWND window, GlMessage& refusal, std::string& wh
         why = "the WebGL 2 context could not be made current";
         return nullptr;
     }
+    clipControl = UseDirect3DClipSpace();
     return reinterpret_cast<GlContextHandle>(static_cast<std::intptr_t>(context));
 }
 

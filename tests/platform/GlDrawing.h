@@ -86,7 +86,7 @@ protected:
         presentation.hDeviceWindow = window_;
         presentation.Windowed = TRUE;
         presentation.EnableAutoDepthStencil = TRUE;
-        presentation.AutoDepthStencilFormat = D3DFMT_D16;
+        presentation.AutoDepthStencilFormat = depthFormat_;
         ASSERT_EQ(direct3D_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
                                           D3DCREATE_HARDWARE_VERTEXPROCESSING, &presentation, &device_),
                   S_OK);
@@ -202,6 +202,7 @@ protected:
 #if !VORASK_DRAWING_IN_BROWSER
     static inline player::XServer* s_server = nullptr;
 #endif
+    D3DFORMAT depthFormat_ = D3DFMT_D16; // the device's, set before SetUp
     HWND window_ = nullptr;
     IDirect3D9* direct3D_ = nullptr;
     IDirect3DDevice9* device_ = nullptr;

@@ -121,7 +121,8 @@ void EmitDsx(GlslWriter& out, const Instruction& i) {
     Apply(out, i, "dFdx($0)");
 }
 void EmitDsy(GlslWriter& out, const Instruction& i) {
-    Apply(out, i, "(-dFdy($0))"); // Direct3D's y runs down the screen
+    // Direct3D's y runs down the screen, GL's up the framebuffer, unless the picture is top down there.
+    Apply(out, i, out.TopDown() ? "dFdy($0)" : "(-dFdy($0))");
 }
 
 void EmitMova(GlslWriter& out, const Instruction& i) {

@@ -203,8 +203,8 @@ void FillInputs(const ShaderAnalysis& a, std::string& out) {
     }
 }
 
-void VertexMain(const ShaderAnalysis& a, GlslDialect dialect, std::string& out) {
-    if (dialect == GlslDialect::kEs300) {
+void VertexMain(const ShaderAnalysis& a, GlslTarget target, std::string& out) {
+    if (target.dialect == GlslDialect::kEs300) {
         for (const ShaderInput& input : a.inputs) {
             const std::string n = std::to_string(input.registerNumber);
             out += "    v" + n + " = (" + std::string(kBgraUniform) + " & (1 << " + n + ")) != 0 ? d3d_attr" +
@@ -243,26 +243,51 @@ void VertexMain(const ShaderAnalysis& a, GlslDialect dialect, std::string& out) 
             out += "    gl_Position = vec4(0.0);\n";
         }
     }
-    // Direct3D 9 puts pixel centres on integer coordinates, GL half a pixel further: move the geometry by
-    // 63/64 of half a pixel, right and down, so edges round as Direct3D's top-left rule does.
-    out += "    gl_Position.xy += vec2(" + std::string(kFixupUniform) + ".x, -" + std::string(kFixupUniform) +
-           ".y) * (63.0 / 64.0) * gl_Position.w;\n";
-    // Without clip control GL clips depth to -w..w and maps it to 0..1: Direct3D's 0..w becomes that range,
-    // and the depth written is the same.
-    if (dialect == GlslDialect::kEs300) {
+    // Direct3D 9 puts pixel centres on integer coordinates, GL half a pixel further (ClipSpace): half a
+    // pixel right and down, y turned over for an upright picture; without clip control 63/64 of that.
+    const std::string fixup(kFixupUniform);
+    switch (target.clipSpace) {
+    case ClipSpace::kUpright:
+        out += "    gl_Position.xy = vec2(gl_Position.x + " + fixup + ".x * gl_Position.w, " + fixup +
+               ".y * gl_Position.w - gl_Position.y);\n";
+        break;
+    case ClipSpace::kTopDown:
+        out += "    gl_Position.xy += vec2(" + fixup + ".x, -" + fixup + ".y) * gl_Position.w;\n";
+        break;
+    case ClipSpace::kNoClipControl:
+        out += "    gl_Position.xy += vec2(" + fixup + ".x, -" + fixup +
+               ".y) * (63.0 / 64.0) * gl_Position.w;\n";
+        // GL clips depth to -w..w and maps it to 0..1: Direct3D's 0..w becomes that range, and the depth
+        // written is the same.
         out += "    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n";
+        break;
     }
 }
 
-void PixelMain(const ShaderAnalysis& a, std::string& out) {
+void PixelMain(const ShaderAnalysis& a, GlslTarget target, std::string& out) {
     FillInputs(a, out);
-    out += "    d3d_vpos = vec4(gl_FragCoord.x - 0.5, " + std::string(kFixupUniform) +
-           ".w - gl_FragCoord.y - 0.5, 0.0, 0.0);\n";
+    // vPos counts rows from the top; the framebuffer's first row is the top only for a top-down picture.
+    const std::string row = target.clipSpace == ClipSpace::kTopDown
+                                ? "gl_FragCoord.y - 0.5"
+                                : std::string(kFixupUniform) + ".w - gl_FragCoord.y - 0.5";
+    out += "    d3d_vpos = vec4(gl_FragCoord.x - 0.5, " + row + ", 0.0, 0.0);\n";
     out += "    d3d_vface = vec4(gl_FrontFacing ? 1.0 : -1.0);\n";
     out += "    d3d_main();\n";
-    if (a.depthOutput) {
-        out += "    gl_FragDepth = clamp(o_depth.x, 0.0, 1.0);\n";
+    const std::string depth = a.depthOutput ? "clamp(o_depth.x, 0.0, 1.0)" : "gl_FragCoord.z";
+    if (target.depthBits == 0) {
+        if (a.depthOutput) {
+            out += "    gl_FragDepth = " + depth + ";\n";
+        }
+        return;
     }
+    // The depth rounded to the nearest of the format's steps, z * (2^bits - 1), which a float cannot hold
+    // near 1 for 24 bits: z * 2^bits is exact, and its fraction less z is the rest of the product.
+    const std::string scale = FloatLiteral(BitCast<Token>(static_cast<float>(1u << target.depthBits)));
+    const std::string steps = FloatLiteral(BitCast<Token>(static_cast<float>((1u << target.depthBits) - 1)));
+    out += "    float d3d_z = " + depth + ";\n";
+    out += "    float d3d_scaled = d3d_z * " + scale + ";\n";
+    out += "    float d3d_whole = floor(d3d_scaled);\n";
+    out += "    gl_FragDepth = (d3d_whole + floor(d3d_scaled - d3d_whole - d3d_z + 0.5)) / " + steps + ";\n";
 }
 
 } // namespace
@@ -289,7 +314,7 @@ std::string Declarations(const ShaderAnalysis& a, GlslDialect dialect) {
     return out;
 }
 
-std::string MainFunction(const ShaderAnalysis& a, GlslDialect dialect) {
+std::string MainFunction(const ShaderAnalysis& a, GlslTarget target) {
     std::string out = "void main() {\n";
     for (const auto& [number, value] : a.floatDefinitions) {
         if (!Finite(value)) {
@@ -305,9 +330,9 @@ std::string MainFunction(const ShaderAnalysis& a, GlslDialect dialect) {
         }
     }
     if (a.Vertex()) {
-        VertexMain(a, dialect, out);
+        VertexMain(a, target, out);
     } else {
-        PixelMain(a, out);
+        PixelMain(a, target, out);
     }
     return out + "}\n";
 }

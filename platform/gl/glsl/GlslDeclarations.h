@@ -11,6 +11,6 @@
 namespace vorask::gl::glsl {
 
 std::string Declarations(const ShaderAnalysis& analysis, GlslDialect dialect);
-std::string MainFunction(const ShaderAnalysis& analysis, GlslDialect dialect);
+std::string MainFunction(const ShaderAnalysis& analysis, GlslTarget target);
 
 } // namespace vorask::gl::glsl

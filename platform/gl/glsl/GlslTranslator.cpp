@@ -35,7 +35,7 @@ Emitter EmitterOf(unsigned opcode) {
     return nullptr;
 }
 
-Result<TranslatedShader> TranslateToGlsl(std::span<const Token> words, GlslDialect dialect) {
+Result<TranslatedShader> TranslateToGlsl(std::span<const Token> words, GlslTarget target) {
     const auto decoded = Decode(words);
     if (!decoded) {
         return decoded.Error();
@@ -48,7 +48,7 @@ Result<TranslatedShader> TranslateToGlsl(std::span<const Token> words, GlslDiale
     if (!analysis) {
         return analysis.Error();
     }
-    GlslWriter writer(*analysis);
+    GlslWriter writer(*analysis, target.clipSpace);
     for (const Element& element : decoded->elements) {
         const auto* instruction = std::get_if<Instruction>(&element);
         if (instruction == nullptr) {
@@ -69,7 +69,7 @@ Result<TranslatedShader> TranslateToGlsl(std::span<const Token> words, GlslDiale
     translated.samplers = analysis->samplers;
     translated.floatConstants = analysis->floatConstants;
     translated.constantsRead = analysis->constantsRead;
-    translated.glsl = Declarations(*analysis, dialect) + *body + MainFunction(*analysis, dialect);
+    translated.glsl = Declarations(*analysis, target.dialect) + *body + MainFunction(*analysis, target);
     return translated;
 }
 

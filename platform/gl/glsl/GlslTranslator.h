@@ -2,10 +2,9 @@
 // GLSL ES 3.00 for WebGL 2.
 //
 // Contract: registers keep their Direct3D meaning under the names of GlslInterface.h; def constants are
-// literals; model-2 colour outputs are clamped to [0, 1]; the vertex stage shifts positions by 63/64 of half
-// a pixel so pixel centres fall where Direct3D 9 puts them (on desktop GL depth already runs 0..w through
-// glClipControl; GLSL ES, which has no clip control, maps it to -w..w in the epilogue instead),
-// and the pixel stage derives vPos from the render target's size. The translation runs in three steps: the
+// literals; model-2 colour outputs are clamped to [0, 1]; the vertex stage moves positions so that pixel
+// centres fall where Direct3D 9 puts them and fits clip space to the target (GlslTarget), and the pixel
+// stage derives vPos from the render target's size. The translation runs in three steps: the
 // decoder reads the stream (formats/shader/Decoder.h), the analysis collects what the shader declares and
 // touches (ShaderAnalysis.h), and the emitters write the body one instruction at a time (GlslEmitters.h),
 // between the declarations and main() (GlslDeclarations.h).
@@ -19,6 +18,7 @@
 #include "formats/shader/Bytecode.h"
 #include "platform/gl/glsl/ShaderAnalysis.h"
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,7 +39,32 @@ struct TranslatedShader {
 // default framebuffer to need it, and ES requires the stages to agree on it) and in the depth mapping.
 enum class GlslDialect { kCore330, kEs300 };
 
-Result<TranslatedShader> TranslateToGlsl(std::span<const shader::Token> words,
-                                         GlslDialect dialect = GlslDialect::kCore330);
+// How clip space reaches the framebuffer. Direct3D 9 reads interpolants at pixel centres on integer
+// coordinates and gives a pixel centre on an edge to the triangle it is a top or left edge of; GL's centres
+// lie half a pixel further, and which triangle a GL rasterizer gives such a pixel depends on the
+// framebuffer's orientation. With clip control (desktop GL always, WebGL 2 where the browser offers
+// EXT_clip_control) depth runs 0..w as in Direct3D, y = +1 lands on the framebuffer's first row, and
+// positions move by exactly half a pixel, so interpolants are read at Direct3D's centres; the orientation
+// is the one whose ties fall as Direct3D's (tests/conformance/README.md):
+enum class ClipSpace : std::uint8_t {
+    kUpright, // y turned over: the picture upright in the framebuffer (Mesa breaks ties as Direct3D so)
+    kTopDown, // y as Direct3D has it: its row r in the framebuffer's row r, which Present turns upright
+              // (ANGLE breaks ties as Direct3D only so)
+    // No clip control: depth mapped to -w..w, the picture upright, positions moved by 63/64 of half a
+    // pixel, which keeps the top-left rule where the rasterizer snaps vertices finer than 1/128 of a pixel
+    // at the price of interpolants read 1/128 of a pixel right of and below the centres.
+    kNoClipControl,
+};
+
+struct GlslTarget {
+    GlslDialect dialect = GlslDialect::kCore330;
+    ClipSpace clipSpace = ClipSpace::kUpright;
+    // The bits of depth the pixel stage rounds its depth to, where the depth buffer stores it more finely
+    // than the format asked for (WebGL 2's 24-bit depth formats, which the layer keeps in 32-bit float
+    // buffers); 0 when the buffer has the format's own bits.
+    unsigned depthBits = 0;
+};
+
+Result<TranslatedShader> TranslateToGlsl(std::span<const shader::Token> words, GlslTarget target = {});
 
 } // namespace vorask::gl::glsl

@@ -6,6 +6,7 @@
 
 #include "formats/Result.h"
 #include "formats/shader/Bytecode.h"
+#include "platform/gl/glsl/GlslTranslator.h"
 #include "platform/gl/glsl/ShaderAnalysis.h"
 
 #include <optional>
@@ -25,9 +26,12 @@ std::optional<GlslComparison> ComparisonOf(unsigned control);
 
 class GlslWriter {
 public:
-    explicit GlslWriter(const ShaderAnalysis& analysis) : analysis_(analysis) {}
+    GlslWriter(const ShaderAnalysis& analysis, ClipSpace clipSpace)
+        : analysis_(analysis), clipSpace_(clipSpace) {}
 
     const ShaderAnalysis& Analysis() const { return analysis_; }
+    // Whether the framebuffer's rows run down the screen as Direct3D's do (ClipSpace::kTopDown).
+    bool TopDown() const { return clipSpace_ == ClipSpace::kTopDown; }
     bool Vertex() const { return analysis_.Vertex(); }
 
     // Records the first reason the shader cannot be translated; later ones are dropped.
@@ -74,6 +78,7 @@ private:
     static std::string Clamped(const shader::RelativeAddress& index, unsigned offset, unsigned count);
 
     const ShaderAnalysis& analysis_;
+    ClipSpace clipSpace_;
     std::string body_ = "void d3d_main() {\n";
     int indent_ = 1;
     int names_ = 0;
