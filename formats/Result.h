@@ -22,16 +22,19 @@ namespace vorask {
 struct Location {
     enum class Kind : unsigned char { kNone, kByte, kWord, kText, kElement };
     Kind kind = Kind::kNone;
-    std::size_t offset = 0; // bytes or words from the start of the input, or the index of a shader's element
-    int line = 0;           // 1-based, for text
-    int column = 0;         // 1-based, for text
+    std::size_t offset = 0;  // bytes or words from the start of the input, or the index of a shader's element
+    int line = 0;            // 1-based, for text
+    int column = 0;          // 1-based, for text
+    std::size_t operand = 0; // for an element: the part of the instruction at fault (shader/Validator.h)
 
     static Location Nowhere() { return {}; }
-    static Location AtByte(std::size_t offset) { return {Kind::kByte, offset, 0, 0}; }
-    static Location AtWord(std::size_t offset) { return {Kind::kWord, offset, 0, 0}; }
-    static Location AtText(int line, int column) { return {Kind::kText, 0, line, column}; }
+    static Location AtByte(std::size_t offset) { return {Kind::kByte, offset, 0, 0, 0}; }
+    static Location AtWord(std::size_t offset) { return {Kind::kWord, offset, 0, 0, 0}; }
+    static Location AtText(int line, int column) { return {Kind::kText, 0, line, column, 0}; }
     // An element of a decoded shader (an instruction or a comment), counted from 0 after the version.
-    static Location AtElement(std::size_t index) { return {Kind::kElement, index, 0, 0}; }
+    static Location AtElement(std::size_t index, std::size_t operand = 0) {
+        return {Kind::kElement, index, 0, 0, operand};
+    }
     friend bool operator==(const Location&, const Location&) = default;
 };
 

@@ -21,6 +21,7 @@ enum class Access : std::uint8_t {
 struct RegisterFile {
     unsigned count = 0; // 0: the model has no such registers
     Access access = Access::kNone;
+    unsigned readPorts = 1; // how many different registers of the file one instruction may read
 };
 
 RegisterFile FileOf(const Version& version, RegisterType type);
@@ -36,9 +37,21 @@ inline constexpr unsigned kMaxPixelFloatConstants = 224;
 inline constexpr unsigned kIntConstants = 16;
 inline constexpr unsigned kBoolConstants = 16;
 
-// How deeply blocks may nest: loops (rep and loop together), ifs, and subroutine calls.
-inline constexpr int kMaxLoopNesting = 4;
-inline constexpr int kMaxIfNesting = 24;
-inline constexpr int kMaxCallNesting = 4;
+// What a model allows a whole shader, and an instruction's results. Where a 2_x model's limit is a device
+// capability, the largest any device may have.
+struct ModelLimits {
+    int slots;         // instruction slots (ps_2_0: its arithmetic ones)
+    int textureSlots;  // ps_2_0: the texture instructions', counted apart; 0 elsewhere
+    int loopNesting;   // rep and loop, one inside the other
+    int ifNesting;     // if blocks, one inside the other
+    int callNesting;   // subroutine calls, one inside another's subroutine
+    int staticFlow;    // static flow-control instructions (if, call, callnz, rep, loop); 0: no limit
+    bool saturate;     // results may be saturated (_sat)
+    bool lowPrecision; // results may be of partial precision (_pp)
+    bool anySwizzle;   // sources may be swizzled at will; ps_2_0 takes only the identity, a replicate,
+                       // .yzxw, .zxyw and .wzyx
+};
+
+ModelLimits LimitsOf(const Version& version);
 
 } // namespace vorask::shader

@@ -3,6 +3,7 @@
 #include "formats/shader/ShaderModel.h"
 #include "formats/shader/Syntax.h"
 
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -48,11 +49,38 @@ Role RoleOf(const Instruction& instruction, std::size_t source) {
     }
 }
 
+bool IsReplicate(unsigned swizzle) {
+    return swizzle == 0x00 || swizzle == 0x55 || swizzle == 0xAA || swizzle == 0xFF;
+}
+
+// The register components a swizzle reads at the given lanes.
+unsigned ComponentsAt(unsigned swizzle, unsigned lanes) {
+    unsigned components = 0;
+    for (unsigned lane = 0; lane < 4; ++lane) {
+        if (lanes & (1u << lane)) {
+            components |= 1u << ((swizzle >> (2 * lane)) & 3);
+        }
+    }
+    return components;
+}
+
+std::string ComponentNames(unsigned mask) {
+    std::string names;
+    for (unsigned c = 0; c < 4; ++c) {
+        if (mask & (1u << c)) {
+            names += "xyzw"[c];
+        }
+    }
+    return names;
+}
+
 class Validator {
 public:
-    explicit Validator(const Shader& shader) : shader_(shader), version_(shader.version) {}
+    explicit Validator(const Shader& shader)
+        : shader_(shader), version_(shader.version), limits_(LimitsOf(shader.version)) {}
 
     Status Run() {
+        SummariseSubroutines();
         for (index_ = 0; index_ < shader_.elements.size() && !error_; ++index_) {
             if (const auto* instruction = std::get_if<Instruction>(&shader_.elements[index_])) {
                 Visit(*instruction);
@@ -73,7 +101,7 @@ private:
 
     bool Fail(std::string message) {
         if (!error_) {
-            error_ = Failure(std::move(message), Location::AtElement(index_));
+            error_ = Failure(std::move(message), Location::AtElement(index_, operand_));
         }
         return false;
     }
@@ -87,6 +115,7 @@ private:
     void Visit(const Instruction& instruction) {
         const InstructionInfo& info = *FindInstruction(instruction.opcode);
         mnemonic_ = std::string(info.mnemonic);
+        operand_ = kWholeInstruction;
         if ((info.models & version_.Model()) == 0) {
             Fail(mnemonic_ + " is not an instruction of " + version_.Name());
             return;
@@ -100,9 +129,11 @@ private:
             Fail(mnemonic_ + " cannot be predicated: flow control tests p0 with if, breakp and callnz");
             return;
         }
+        operand_ = kPredicateOperand;
         if (instruction.predicate && !CheckPredicateOperand(*instruction.predicate)) {
             return;
         }
+        operand_ = kDestinationOperand;
         switch (info.shape) {
         case Shape::kDeclaration:
             Declare(instruction);
@@ -115,15 +146,315 @@ private:
         case Shape::kSources:
             break;
         }
-        if (instruction.destination && !CheckDestination(instruction, *instruction.destination)) {
+        if (instruction.destination && (!CheckDestination(instruction, *instruction.destination) ||
+                                        !CheckResultModifiers(*instruction.destination))) {
             return;
         }
         for (std::size_t i = 0; i < instruction.sources.size(); ++i) {
-            if (!CheckSource(instruction, i)) {
+            operand_ = kSourceOperand + i;
+            if (!CheckSource(instruction, i) || !CheckSwizzle(instruction, info, i)) {
                 return;
             }
         }
+        operand_ = kWholeInstruction;
+        if (!CheckReadPorts(instruction, info) || !CheckOperandRules(instruction, info) ||
+            !CountSlots(instruction, info) || !ReadTemporaries(instruction, info)) {
+            return;
+        }
+        WriteTemporaries(instruction);
         Flow(instruction);
+    }
+
+    // Result modifiers the model has: _sat from vs_3_0 on and in every pixel model, _pp in pixel shaders.
+    bool CheckResultModifiers(const Destination& d) {
+        if ((d.resultModifiers & kResultSaturate) != 0 && !limits_.saturate) {
+            return Fail("_sat is not a result modifier of " + version_.Name() +
+                        " (vertex shaders saturate from 3_0 on)");
+        }
+        if ((d.resultModifiers & kResultPartialPrecision) != 0 && !limits_.lowPrecision) {
+            return Fail("_pp is not a result modifier of " + version_.Name() +
+                        ": vertex shaders compute at full precision");
+        }
+        return true;
+    }
+
+    // Whether source i is an ordinary value, read through its swizzle.
+    bool IsFloatSource(const Instruction& instruction, const InstructionInfo& info, std::size_t i) const {
+        if (RoleOf(instruction, i) != Role::kFloat) {
+            return false;
+        }
+        // Model 2's sincos constants and sgn scratch registers are not read as values.
+        const bool model2Extra = version_.major < 3 && i > 0 &&
+                                 (info.operands == Operands::kSinCos || info.operands == Operands::kSign);
+        return !model2Extra;
+    }
+
+    // ps_2_0's swizzles, and the replicate swizzle of a source read as one component.
+    bool CheckSwizzle(const Instruction& instruction, const InstructionInfo& info, std::size_t i) {
+        const Source& s = instruction.sources[i];
+        if (!IsFloatSource(instruction, info, i)) {
+            return true;
+        }
+        if (!limits_.anySwizzle && s.swizzle != kIdentitySwizzle && !IsReplicate(s.swizzle) &&
+            s.swizzle != 0xC9 && s.swizzle != 0xD2 && s.swizzle != 0x1B) {
+            return Fail(
+                mnemonic_ + ": " + version_.Name() +
+                " swizzles a source only as .xyzw, a replicate (.x, .y, .z, .w), .yzxw, .zxyw or .wzyx");
+        }
+        const bool scalar = info.operands == Operands::kScalars ||
+                            (info.operands == Operands::kDot2Add && i == 2) ||
+                            (info.operands == Operands::kSinCos && i == 0);
+        const bool oneComponent = s.type == RegisterType::MiscType && s.number == 1; // vFace
+        if (scalar && !oneComponent && !IsReplicate(s.swizzle)) {
+            return Fail(mnemonic_ + " reads one component of " + Name(s.type, s.number) +
+                        ": name it with a replicate swizzle (.x, .y, .z or .w)");
+        }
+        return true;
+    }
+
+    // No more different registers of a file than its read ports.
+    bool CheckReadPorts(const Instruction& instruction, const InstructionInfo& info) {
+        std::map<RegisterType, std::set<std::pair<bool, unsigned>>> read; // (indexed, number) per file
+        for (std::size_t i = 0; i < instruction.sources.size(); ++i) {
+            const Source& s = instruction.sources[i];
+            if (!IsFloatSource(instruction, info, i) || s.type == RegisterType::MiscType) {
+                continue; // vPos and vFace are files of one register each
+            }
+            auto& registers = read[s.type];
+            registers.insert({s.relative.has_value(), s.number});
+            const unsigned ports = FileOf(version_, s.type).readPorts;
+            if (registers.size() > ports) {
+                operand_ = kSourceOperand + i;
+                return Fail(mnemonic_ + " reads " + std::to_string(registers.size()) + " different " +
+                            Name(s.type, 0).substr(0, 1) + "# registers; " + version_.Name() + " reads " +
+                            std::to_string(ports) + " at most in one instruction (its read ports)");
+            }
+        }
+        return true;
+    }
+
+    // What some instructions ask of their operands besides their files.
+    bool CheckOperandRules(const Instruction& instruction, const InstructionInfo& info) {
+        if (!instruction.destination || instruction.sources.size() < 2) {
+            return true;
+        }
+        const Destination& d = *instruction.destination;
+        const auto same = [&](const Source& s) { return s.type == d.type && s.number == d.number; };
+        switch (info.operands) {
+        case Operands::kMatrix: {
+            const Source& matrix = instruction.sources[1];
+            if (matrix.swizzle != kIdentitySwizzle || matrix.modifier != kModNone) {
+                operand_ = kSourceOperand + 1;
+                return Fail(mnemonic_ + " takes its matrix " + Name(matrix.type, matrix.number) +
+                            " whole: no swizzle or modifier");
+            }
+            if (same(instruction.sources[0])) {
+                operand_ = kDestinationOperand;
+                return Fail(mnemonic_ + " cannot write the register its vector comes from (" +
+                            Name(d.type, d.number) + ")");
+            }
+            return true;
+        }
+        case Operands::kCross:
+            if ((d.writeMask & 8) != 0) {
+                operand_ = kDestinationOperand;
+                return Fail("crs writes .x, .y and .z at most, never .w");
+            }
+            if (same(instruction.sources[0]) || same(instruction.sources[1])) {
+                operand_ = kDestinationOperand;
+                return Fail("crs cannot write a register it reads (" + Name(d.type, d.number) + ")");
+            }
+            return true;
+        default:
+            return true;
+        }
+    }
+
+    // The model's instruction slots, with ps_2_0's texture instructions counted apart.
+    bool CountSlots(const Instruction&, const InstructionInfo& info) {
+        const int slots = info.Slots(Vertex());
+        const bool texture = limits_.textureSlots > 0 && info.family == Family::kTexture;
+        int& used = texture ? textureSlots_ : slots_;
+        const int limit = texture ? limits_.textureSlots : limits_.slots;
+        used += slots;
+        if (slots > 0 && used > limit) {
+            return Fail(mnemonic_ + " takes the shader past the " + std::to_string(limit) + " " +
+                        (limits_.textureSlots > 0 ? (texture ? "texture " : "arithmetic ") : "") +
+                        "instruction slots of " + version_.Name() + " (" + std::to_string(used) + ")");
+        }
+        const bool staticFlow = IsStaticFlow(info.opcode);
+        if (staticFlow && limits_.staticFlow > 0 && ++staticFlow_ > limits_.staticFlow) {
+            return Fail(mnemonic_ + " is static flow-control instruction " + std::to_string(staticFlow_) +
+                        "; " + version_.Name() + " holds " + std::to_string(limits_.staticFlow) + " at most");
+        }
+        return true;
+    }
+
+    static bool IsStaticFlow(Opcode opcode) {
+        return opcode == kIf || opcode == kCall || opcode == kCallNz || opcode == kRep || opcode == kLoop;
+    }
+
+    // The components of each register an instruction's sources read, as masks: (register file, number)
+    // to components, temporaries only.
+    void TemporariesRead(const Instruction& instruction, const InstructionInfo& info,
+                         std::vector<std::pair<unsigned, unsigned>>& read,
+                         std::vector<std::size_t>& sources) const {
+        const unsigned written = instruction.destination ? instruction.destination->writeMask : kFullMask;
+        for (std::size_t i = 0; i < instruction.sources.size(); ++i) {
+            const Source& s = instruction.sources[i];
+            if (s.type != RegisterType::Temp || !IsFloatSource(instruction, info, i)) {
+                continue;
+            }
+            unsigned lanes = 0;
+            unsigned registers = 1;
+            switch (info.operands) {
+            case Operands::kNone:
+            case Operands::kKill:
+                break;
+            case Operands::kLanes:
+            case Operands::kSign:
+                lanes = written;
+                break;
+            case Operands::kScalars:
+            case Operands::kSinCos:
+                lanes = 1;
+                break;
+            case Operands::kDot2Add:
+                lanes = i == 2 ? 1 : 3;
+                break;
+            case Operands::kDot3:
+            case Operands::kVector3:
+            case Operands::kCross:
+                lanes = 7;
+                break;
+            case Operands::kDot4:
+                lanes = 15;
+                break;
+            case Operands::kMatrix: {
+                const bool fourWide = instruction.opcode == kM4x4 || instruction.opcode == kM4x3;
+                lanes = fourWide ? 15 : 7;
+                registers = i == 1 ? MatrixRegisters(instruction.opcode) : 1;
+                break;
+            }
+            case Operands::kLit:
+                lanes = 1 | 2 | 8;
+                break;
+            case Operands::kDistance:
+                lanes = i == 0 ? (2 | 4) : (2 | 8);
+                break;
+            case Operands::kTexture: {
+                if (i == 1) {
+                    break; // the sampler
+                }
+                const auto type = samplerTypes_.find(instruction.sources[1].number);
+                const bool wide = type != samplerTypes_.end() && type->second != kTexture2D;
+                lanes = wide ? 7 : 3;
+                const bool fourth = i == 0 && (instruction.opcode == kTexLdl ||
+                                               (instruction.opcode == kTex && instruction.control != 0));
+                lanes |= fourth ? 8 : 0;
+                break;
+            }
+            }
+            for (unsigned k = 0; k < registers && lanes != 0; ++k) {
+                read.emplace_back(s.number + k, ComponentsAt(s.swizzle, lanes));
+                sources.push_back(i);
+            }
+        }
+        if (info.operands == Operands::kKill && instruction.destination &&
+            instruction.destination->type == RegisterType::Temp) {
+            read.emplace_back(instruction.destination->number, instruction.destination->writeMask);
+            sources.push_back(SIZE_MAX);
+        }
+    }
+
+    // No component of a temporary is read before something writes it.
+    bool ReadTemporaries(const Instruction& instruction, const InstructionInfo& info) {
+        std::vector<std::pair<unsigned, unsigned>> read;
+        std::vector<std::size_t> sources;
+        TemporariesRead(instruction, info, read, sources);
+        for (std::size_t k = 0; k < read.size(); ++k) {
+            const auto [number, components] = read[k];
+            const unsigned missing = components & ~Written(number);
+            if (missing != 0) {
+                operand_ = sources[k] == SIZE_MAX ? kDestinationOperand : kSourceOperand + sources[k];
+                return Fail(mnemonic_ + " reads r" + std::to_string(number) + "." + ComponentNames(missing) +
+                            ", which nothing has written yet");
+            }
+        }
+        return true;
+    }
+
+    void WriteTemporaries(const Instruction& instruction) {
+        if (instruction.opcode == kCall || instruction.opcode == kCallNz) {
+            // What the subroutine writes is written once it returns.
+            if (auto found = subroutineWrites_.find(instruction.sources[0].number);
+                found != subroutineWrites_.end()) {
+                for (const auto& [number, mask] : found->second) {
+                    MarkWritten(number, mask);
+                }
+            }
+            return;
+        }
+        const auto& d = instruction.destination;
+        if (d && d->type == RegisterType::Temp && instruction.opcode != kTexKill) {
+            MarkWritten(d->number, d->writeMask);
+        }
+    }
+
+    unsigned Written(unsigned number) const {
+        return number < written_.size() ? written_[number] : kFullMask;
+    }
+    void MarkWritten(unsigned number, unsigned mask) {
+        if (number < written_.size()) {
+            written_[number] |= static_cast<std::uint8_t>(mask);
+        }
+    }
+
+    // Before the checks: the temporaries each subroutine writes, with those of the subroutines it calls, so
+    // that a call counts as writing them.
+    void SummariseSubroutines() {
+        std::map<unsigned, std::map<unsigned, unsigned>> own; // label to its own writes
+        std::map<unsigned, std::set<unsigned>> callees;
+        std::optional<unsigned> label;
+        for (const Element& element : shader_.elements) {
+            const auto* instruction = std::get_if<Instruction>(&element);
+            if (instruction == nullptr) {
+                continue;
+            }
+            if (instruction->opcode == kLabel && !instruction->sources.empty()) {
+                label = instruction->sources[0].number;
+                own[*label];
+                continue;
+            }
+            if (!label) {
+                continue;
+            }
+            if ((instruction->opcode == kCall || instruction->opcode == kCallNz) &&
+                !instruction->sources.empty()) {
+                callees[*label].insert(instruction->sources[0].number);
+            } else if (instruction->destination && instruction->destination->type == RegisterType::Temp &&
+                       instruction->opcode != kTexKill && instruction->opcode != kDcl) {
+                own[*label][instruction->destination->number] |= instruction->destination->writeMask;
+            }
+        }
+        for (const auto& [start, writes] : own) {
+            // Every subroutine reachable from this one, each once.
+            std::set<unsigned> reached = {start};
+            std::vector<unsigned> pending = {start};
+            auto& total = subroutineWrites_[start];
+            while (!pending.empty()) {
+                const unsigned at = pending.back();
+                pending.pop_back();
+                for (const auto& [number, mask] : own[at]) {
+                    total[number] |= mask;
+                }
+                for (unsigned next : callees[at]) {
+                    if (reached.insert(next).second) {
+                        pending.push_back(next);
+                    }
+                }
+            }
+        }
     }
 
     // dcl: what the model lets a shader declare, once each.
@@ -137,6 +468,11 @@ private:
         }
         if ((d.resultModifiers & kResultSaturate) != 0) {
             Fail("dcl takes no _sat");
+            return;
+        }
+        if ((d.resultModifiers & kResultPartialPrecision) != 0 && !limits_.lowPrecision) {
+            Fail("_pp is not a result modifier of " + version_.Name() +
+                 ": vertex shaders compute at full precision");
             return;
         }
         const bool model3 = version_.major >= 3;
@@ -171,6 +507,7 @@ private:
             return;
         }
         if (sampler) {
+            samplerTypes_[d.number] = declaration.textureType;
             if (TextureTypeName(declaration.textureType).empty()) {
                 Fail("the sampler " + name + " is declared without a 2d, cube or volume texture type");
                 return;
@@ -467,8 +804,12 @@ private:
 
     void Open(BlockKind kind) {
         blocks_.push_back({kind});
-        if (kind == BlockKind::kIf ? Depth(kind) > kMaxIfNesting : Depth(BlockKind::kRep) > kMaxLoopNesting) {
-            Fail(mnemonic_ + " nests too deeply");
+        const bool isIf = kind == BlockKind::kIf;
+        const int depth = isIf ? Depth(kind) : Depth(BlockKind::kRep);
+        const int limit = isIf ? limits_.ifNesting : limits_.loopNesting;
+        if (depth > limit) {
+            Fail(mnemonic_ + " nests " + (isIf ? "ifs " : "loops ") + std::to_string(depth) + " deep; " +
+                 version_.Name() + " nests them " + std::to_string(limit) + " deep at most");
         }
     }
 
@@ -542,6 +883,9 @@ private:
             calls_[static_cast<unsigned>(section_ == kMain ? kMainLabel : section_)].insert(
                 instruction.sources[0].number);
             called_.insert(instruction.sources[0].number);
+            if (section_ == kMain) {
+                mainCalls_.emplace_back(index_, instruction.sources[0].number);
+            }
             break;
         default:
             break;
@@ -550,6 +894,7 @@ private:
 
     void Finish() {
         index_ = shader_.elements.size();
+        operand_ = kWholeInstruction;
         if (!blocks_.empty()) {
             Fail("a block is left open at the end of the shader");
             return;
@@ -572,9 +917,17 @@ private:
                 return;
             }
         }
-        if (Deepest(kMainLabel, depth) > kMaxCallNesting) {
-            Fail("subroutine calls nest more than " + std::to_string(kMaxCallNesting) + " deep");
-            return;
+        // A chain too deep is refused at the call of the program's that starts it.
+        for (const auto& [element, label] : mainCalls_) {
+            const int nested = 1 + Deepest(label, depth);
+            if (nested > limits_.callNesting) {
+                index_ = element;
+                mnemonic_ = "call";
+                Fail("subroutine calls nest " + std::to_string(nested) + " deep from here; " +
+                     version_.Name() + " nests them " + std::to_string(limits_.callNesting) +
+                     " deep at most");
+                return;
+            }
         }
         if (Vertex() && version_.major >= 3 && !positionDeclared_) {
             Fail("vs_3_0 declares no position output (dcl_position o#)");
@@ -606,9 +959,18 @@ private:
 
     const Shader& shader_;
     Version version_;
+    ModelLimits limits_;
     std::size_t index_ = 0;
+    std::size_t operand_ = kWholeInstruction;
     std::string mnemonic_;
     std::optional<Diagnostic> error_;
+
+    int slots_ = 0;
+    int textureSlots_ = 0;
+    int staticFlow_ = 0;
+    std::array<std::uint8_t, 32> written_{}; // the components of each temporary written so far
+    std::map<unsigned, std::map<unsigned, unsigned>> subroutineWrites_; // label: register to components
+    std::map<unsigned, unsigned> samplerTypes_;
 
     std::set<std::pair<RegisterType, unsigned>> declared_;
     std::set<std::pair<unsigned, unsigned>> semantics_[2]; // of inputs, of outputs
@@ -618,6 +980,7 @@ private:
     int section_ = kMain;
     std::map<unsigned, std::set<unsigned>> calls_ = {{kMainLabel, {}}}; // who calls whom
     std::set<unsigned> called_;
+    std::vector<std::pair<std::size_t, unsigned>> mainCalls_; // the program's calls: element, label
 };
 
 } // namespace

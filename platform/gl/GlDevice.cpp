@@ -1,6 +1,7 @@
 #include "platform/gl/GlDevice.h"
 
 #include "formats/shader/Decoder.h"
+#include "formats/shader/Validator.h"
 #include "platform/gl/GlApi.h"
 #include "platform/gl/GlLog.h"
 #include "platform/gl/GlResources.h"
@@ -433,6 +434,15 @@ HRESULT CreateShader(GlDevice* device, const DWORD* function, bool vertex, Shade
     if (version && version->IsVertex() != vertex) {
         Refuse(GlMessage::kShaderOfOtherKind, "a " + version->Name() + " given as a " + kind);
         return D3DERR_INVALIDCALL;
+    }
+    // What Direct3D's runtime refuses is refused for its own reason, apart from what this layer cannot draw.
+    if (stream) {
+        if (const auto decoded = shader::Decode(*stream); decoded) {
+            if (const Status valid = shader::Validate(*decoded); !valid) {
+                Refuse(GlMessage::kShaderBreaksRules, std::string(kind) + ", " + valid.Error().Text());
+                return D3DERR_INVALIDCALL;
+            }
+        }
     }
     auto translation = stream ? glsl::TranslateToGlsl(*stream, device->GlslTargetOfShaders())
                               : Result<glsl::TranslatedShader>(stream.Error());

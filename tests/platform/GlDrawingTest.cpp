@@ -1,6 +1,9 @@
 // Our Direct3D 9 layer drawing on a private Xvfb (Mesa's llvmpipe), checked the way conformance suites check
 // a rasterizer: known primitives, then the colour of chosen pixels with a small tolerance.
 #include "platform/GlDrawing.h"
+#include "support/ShaderRuleBreaks.h"
+
+#include <gmock/gmock.h>
 
 namespace vorask {
 namespace {
@@ -302,7 +305,7 @@ TEST_F(GlDrawingTest, EveryShaderOfTheGameAndTheSamplesCompiles) {
         "ps_2_0\ndcl v0\nmov oC0, v0\n",
         "ps_2_0\ndcl v0\nmov_sat oC0, v0\n",
         "ps_2_0\ndef c5, 0.5, 0.5, 0.5, 1\ndcl v0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\ntexkill t0\n"
-        "add_pp r3, r0, -v0\nmul_sat r3, r3, v0\ncmp r5, r0, c5, r1\ndp2add r6, r0, r1, c5.x\nmov "
+        "add_pp r3, r0, -v0\nmul_sat r3, r3, v0\ncmp r5, r0, c5, r3\ndp2add r6, r0, r3, c5.x\nmov "
         "oC0, r3\n",
         "ps_3_0\ndcl_texcoord0_centroid v0\ndcl vPos.xy\ndcl vFace\ndcl_2d s0\ntexld r0, v0, s0\n"
         "texldd r1, v0, s0, v0, v0\ndsx r2, v0\ndsy r3, v0\nif_lt vFace, c0.x\nmov r0, -r0\nendif\n"
@@ -340,6 +343,35 @@ TEST_F(GlDrawingTest, MalformedOrWrongKindShadersAreRefused) {
         IDirect3DVertexShader9* shader = reinterpret_cast<IDirect3DVertexShader9*>(0x1);
         EXPECT_EQ(device_->CreateVertexShader(words.data(), &shader), D3DERR_INVALIDCALL);
         EXPECT_EQ(shader, nullptr);
+    }
+}
+
+// A shader that breaks a rule Direct3D 9's runtime checks is refused as Direct3D refuses it, saying which
+// rule (message 38 of the layer's numbered reasons), whatever the translation could make of it.
+TEST_F(GlDrawingTest, ShadersBreakingARuleOfTheirModelAreRefusedWithTheNumberedReason) {
+    for (const testing_support::ShaderRuleBreak& c : testing_support::ShaderRuleBreaks()) {
+        const auto words = asset::Assemble(c.source, asset::AssemblyChecks::kEncodingOnly);
+        ASSERT_TRUE(words) << c.rule << ": " << words.Error().Text();
+        const std::vector<DWORD> code(words->begin(), words->end());
+#if !VORASK_DRAWING_IN_BROWSER
+        testing::internal::CaptureStderr();
+#endif
+        HRESULT result = S_OK;
+        if ((code[0] >> 16) == 0xFFFE) {
+            IDirect3DVertexShader9* shader = nullptr;
+            result = device_->CreateVertexShader(code.data(), &shader);
+            EXPECT_EQ(shader, nullptr) << c.rule;
+        } else {
+            IDirect3DPixelShader9* shader = nullptr;
+            result = device_->CreatePixelShader(code.data(), &shader);
+            EXPECT_EQ(shader, nullptr) << c.rule;
+        }
+        EXPECT_EQ(result, D3DERR_INVALIDCALL) << c.rule;
+#if !VORASK_DRAWING_IN_BROWSER
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_THAT(said, testing::HasSubstr("Direct3D 9 on OpenGL [38]: CreateShader refused")) << c.rule;
+        EXPECT_THAT(said, testing::HasSubstr(c.reason)) << c.rule;
+#endif
     }
 }
 

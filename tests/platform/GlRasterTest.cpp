@@ -84,7 +84,7 @@ TEST_F(RasterTest, InterpolantsAreReadAtThePixelCentres) {
     // centre (x, y) sees x + 0.25 and y + 0.25, and shows 64 times how far the fractions are from a quarter,
     // around one half: 128 at the centre itself, a 1/128 pixel miss already shows as 255 or 0.
     UseShaders("vs_2_0\ndef c0, 160, -120, 0, 0\ndef c1, 160.25, 120.25, 0, 0\ndcl_position v0\n"
-               "mov oPos, v0\nmad oT0, v0.xyxx, c0, c1\n",
+               "mov oPos, v0\nmul r0, v0.xyxx, c0\nadd oT0, r0, c1\n",
                "ps_2_0\ndef c0, -0.25, 64, 0.5, 0\ndcl t0.xy\nfrc r0.xy, t0\nadd r0.xy, r0, c0.x\n"
                "mad r0.xy, r0, c0.y, c0.z\nmov r0.zw, c0.w\nmov oC0, r0\n");
     Draw({At(-20, -20, 0.5f, 0), At(360, -20, 0.5f, 0), At(-20, 260, 0.5f, 0), At(360, -20, 0.5f, 0),

@@ -90,7 +90,7 @@ TEST(GlslTranslator, CountsTheConstantRegistersAShaderCanRead) {
         {"vs_2_0\ndcl_position v0\nmov oPos, v0\n", 0},
         {"vs_2_0\ndcl_position v0\nadd oPos, v0, c7\n", 8},
         {"vs_2_0\ndcl_position v0\nm4x4 oPos, v0, c8\n", 12},
-        {"vs_2_0\ndcl_position v0\nm3x2 r0.xy, v0, c20\nmov oPos, r0\n", 22},
+        {"vs_2_0\ndcl_position v0\nm3x2 r0.xy, v0, c20\nmov oPos, r0.xy\n", 22},
         {"vs_2_0\ndcl_position v0\nmova a0.x, v0.x\nmov oPos, c[a0.x + 2]\n", 256},
         {"ps_2_0\nmov oC0, c3\n", 4},
     };
@@ -105,8 +105,8 @@ TEST(GlslTranslator, ConstructsThatOnceGaveGlslThatDidNotCompile) {
     const std::vector<std::string> sources = {
         // a declared output that is never written
         "vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_texcoord1 o1\nmov o0, v0\n",
-        // a matrix whose later rows were never written
-        "vs_2_0\ndcl_position v0\nmov r4, v0\nm4x4 oPos, v0, r4\n",
+        // a matrix in temporaries, whose later rows no other instruction names
+        "vs_2_0\ndcl_position v0\nmov r4, v0\nmov r5, v0\nmov r6, v0\nmov r7, v0\nm4x4 oPos, v0, r4\n",
         // an infinity and a NaN as literals
         "ps_2_0\ndef c0, 0x7f800000, 0xff800000, 0x7fc00000, 1\nmov oC0, c0\n",
         // projected and gradient lookups of cube and volume samplers
@@ -158,8 +158,8 @@ TEST(GlslTranslator, RefusesWhatDirect3DRefusesWithTheReason) {
         {"vs_2_0\nrep i0\nmov oPos, c0\n", "a block is left open"},
         {"vs_2_0\nendif\n", "closes a block it did not open"},
         {"vs_2_x\nif b0\nelse\nelse\nendif\n", "else without an if of its own"},
-        {"vs_2_0\nrep i0\nrep i0\nrep i0\nrep i0\nrep i0\nendrep\nendrep\nendrep\nendrep\nendrep\n",
-         "nests too deeply"},
+        {"vs_2_x\nrep i0\nrep i0\nrep i0\nrep i0\nrep i0\nendrep\nendrep\nendrep\nendrep\nendrep\n",
+         "rep nests loops 5 deep; vs_2_x nests them 4 deep at most"},
         {"vs_2_0\nmov oPos, c[aL + 1]\n", "aL indexes only inside a loop"},
         {"ps_3_0\ndcl_texcoord0 v0\nmov r0, v[a0.x + 1]\nmov oC0, r0\n", "through aL only"},
         {"ps_3_0\ndefi i0, 2, 0, 1, 0\nloop aL, i0\nmov r0, c[aL + 1]\nendloop\nmov oC0, r0\n",

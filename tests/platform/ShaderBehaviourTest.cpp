@@ -70,37 +70,47 @@ INSTANTIATE_TEST_SUITE_P(
         Pixel2("Mul", "mul r0, c0, c1\n", 6, 26, 57),          // 0.025, 0.1, 0.225
         Pixel2("Mad", "mad r0, c0, c1, c1\n", 32, 77, 134),    // 0.125, 0.3, 0.525
         Pixel2("Negate", "add r0, c0.w, -c0\n", 191, 128, 64), // 1 - c0
-        Pixel2("Swizzle", "mov r0, c0.zyxw\n", 191, 128, 64),
+        Pixel2("Swizzle", "mov r0, c0.wzyx\n", 255, 191, 128), // ps_2_0's few swizzles: this one reverses
+        Pixel3("AnySwizzle", "mov r0, c0.zyxw\n", 191, 128, 64),
         Pixel2("WriteMask", "mov r0, c1\nmov r0.y, c0.w\n", 26, 255, 77),
         Pixel2("Saturate", "mov_sat r0, -c0\nadd r0, r0, c0\n", 64, 128, 191), // clamped to 0, then + c0
         Pixel2("Min", "min r0, c0, c0.wzyx\n", 64, 128, 128),
         Pixel2("Max", "max r0, c0, c0.wzyx\n", 255, 191, 191),
         // Scalar instructions read one lane and replicate their result.
-        Pixel2("Rcp", "def c2, 4, 2, 1.3333334, 0\nrcp r0.x, c2.x\nrcp r0.y, c2.y\nrcp r0.z, c2.z\n", 64, 128,
-               191),
-        Pixel2("Rsq", "def c2, 16, 4, 1.7777778, 0\nrsq r0.x, c2.x\nrsq r0.y, c2.y\nrsq r0.z, c2.z\n", 64,
-               128, 191),
-        Pixel2("Exp", "def c2, -1, -2, -0.4150375, 0\nexp r0.x, c2.x\nexp r0.y, c2.y\nexp r0.z, c2.z\n", 128,
-               64, 191),
+        Pixel2("Rcp",
+               "def c2, 4, 2, 1.3333334, 0\nrcp r0.x, c2.x\nrcp r0.y, c2.y\nrcp r0.z, c2.z\nmov r0.w, c2.w\n",
+               64, 128, 191),
         Pixel2(
-            "LogOfTheMagnitude",
-            "def c2, 1.4142135, -1.6817929, 1.1892071, 0\nlog r0.x, c2.x\nlog r0.y, c2.y\nlog r0.z, c2.z\n",
-            128, 191, 64),
+            "Rsq",
+            "def c2, 16, 4, 1.7777778, 0\nrsq r0.x, c2.x\nrsq r0.y, c2.y\nrsq r0.z, c2.z\nmov r0.w, c2.w\n",
+            64, 128, 191),
+        Pixel2(
+            "Exp",
+            "def c2, -1, -2, -0.4150375, 0\nexp r0.x, c2.x\nexp r0.y, c2.y\nexp r0.z, c2.z\nmov r0.w, c2.w\n",
+            128, 64, 191),
+        Pixel2("LogOfTheMagnitude",
+               "def c2, 1.4142135, -1.6817929, 1.1892071, 0\nlog r0.x, c2.x\nlog r0.y, c2.y\nlog r0.z, c2.z\n"
+               "mov r0.w, c2.w\n",
+               128, 191, 64),
         Pixel2("PowOfTheMagnitude", "def c2, -0.25, 0.5, 0, 0\npow r0, c2.x, c2.y\n", 128, 128, 128),
         Pixel2("Dp3", "dp3 r0, c0, c1\n", 89, 89, 89), // 0.35
         Pixel2("Dp4", "dp4 r0, c0, c1\n", 191, 191, 191),
         Pixel2("Dp2Add", "dp2add r0, c0, c1, c0.x\n", 96, 96, 96), // 0.025 + 0.1 + 0.25
         Pixel2("Lrp", "lrp r0, c0.x, c0.w, c1\n", 83, 102, 121),   // c1 + 0.25 (1 - c1)
         Pixel2("Frc", "def c2, 1.25, 2.5, -0.25, 0\nfrc r0, c2\n", 64, 128, 191),
-        Pixel2("Crs", "def c2, 0.5, 0, 0, 0\ndef c3, 0, 1, 0, 0\ncrs r0.xyz, c2, c3\n", 0, 0, 128),
+        Pixel2("Crs", "def c2, 0.5, 0, 0, 0\ndef c3, 0, 1, 0, 0\ncrs r0.xyz, c2, c3\nmov r0.w, c2.y\n", 0, 0,
+               128),
         Pixel2("Nrm", "def c2, 3, 0, 4, 7\nnrm r0, c2\n", 153, 0, 204),
         Pixel2("Abs", "abs r0, -c0\n", 64, 128, 191),
         Pixel2("SinCos",
                "def c2, 1.0471976, 0, 0, 0\ndef c4, 1, 1, 1, 1\ndef c5, 1, 1, 1, 1\nsincos r0.xy, c2.x, c4, "
-               "c5\n",
-               128, 221, 0),                                                     // cos, sin of 60 degrees
-        Pixel2("Cmp", "def c2, 1, -1, 0, 0\ncmp r0, c2, c0, c1\n", 64, 51, 191), // >= 0 takes the first
-        Pixel2("M3x3", "def c4, 1, 0, 0, 0\ndef c5, 0, 0, 1, 0\ndef c6, 0, 1, 0, 0\nm3x3 r0.xyz, c0, c4\n",
+               "c5\nmov r0.zw, c2.y\n",
+               128, 221, 0), // cos, sin of 60 degrees
+        Pixel2("Cmp", "def c2, 1, -1, 0, 0\nmov r1, c1\ncmp r0, c2, c0, r1\n", 64, 51,
+               191), // >= 0: the first
+        Pixel2("M3x3",
+               "def c4, 1, 0, 0, 0\ndef c5, 0, 0, 1, 0\ndef c6, 0, 1, 0, 0\nm3x3 r0.xyz, c0, c4\nmov r0.w, "
+               "c4.y\n",
                64, 191, 128),
         // texkill drops the pixel when any lane is negative.
         BehaviourCase{
@@ -190,8 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                "mov r0, c2\n(p0.z) mov r0, c3\n",
                255, 255, 255),
         Pixel3("SetpUnderAMask",
-               "def c2, 0, 0, 0, 0\ndef c3, 1, 1, 1, 1\nsetp_gt p0, c3, c2\n"
-               "setp_lt p0.y, c3, c2\nmov r0, c2\n(p0) mov r0, c3\n",
+               "def c2, 0, 0, 0, 0\ndef c3, 1, 1, 1, 1\nmov r1, c2\nsetp_gt p0, c3, r1\n"
+               "setp_lt p0.y, c3, r1\nmov r0, c2\n(p0) mov r0, c3\n",
                255, 0, 255), // y alone compared again, false
         Pixel3("BreakOnThePredicate",
                "defi i0, 10, 0, 0, 0\ndef c2, 0.1, 0, 0, 0\ndef c3, 0, 0, 0, 0\nmov r0, c3\nrep i0\n"
@@ -219,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Vertex shaders: what only they have, flow control, and what reaches the pixel stage.
         Vertex2("Slt", "slt r0, c0, c0.y\n", 255, 0, 0), Vertex2("Sge", "sge r0, c0, c0.y\n", 0, 255, 255),
         Vertex2("Lit", "def c2, 0.5, 0.5, 0, 2\nlit r0, c2\n", 255, 128, 64), // 1, x, y^w
-        Vertex2("Dst", "def c2, 0, 0.5, 0.75, 0\ndef c3, 0, 0.5, 0, 0.25\ndst r0, c2, c3\n", 255, 64, 191),
+        Vertex2("Dst", "def c2, 0, 0.5, 0.75, 0\ndef c3, 0, 0.5, 0, 0.25\nmov r1, c3\ndst r0, c2, r1\n", 255,
+                64, 191),
         Vertex2("Sgn", "def c2, -1, 0, 3, 0\nsgn r0, c2, r1, r2\nmad r0, r0, c0.y, c0.y\n", 0, 128, 255),
         Vertex2("PartialPrecisionExpAndLog",
                 "def c2, -1, 1.4142135, 0, 0\nmov r0, c2.z\nexpp r0.x, c2.x\n"

@@ -1,5 +1,6 @@
 // vorask-asset as the build and a person run it: what it writes, what it says, and what it leaves behind.
 #include "player/ChildProcess.h"
+#include "tools/asset/ShaderAssembler.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -155,9 +156,9 @@ TEST_F(AssetCommand, EveryMistakeGetsOneLineAndExitStatusOne) {
          "vorask-asset import: ambient runs from 0 to 1"},
         // Shader assembly.
         {{"assemble", "@a.asm=vs_2_0\nmov oPos, c300\n", "-o", out},
-         "@:2:1: mov: c300 is beyond the 256 registers"},
+         "@:2:11: mov: c300 is beyond the 256 registers"},
         {{"assemble", "@a.asm=vs_2_0\nmov oPos, v0\n", "-o", out},
-         "@:2:1: mov reads v0, which is not declared"},
+         "@:2:11: mov reads v0, which is not declared"},
         {{"assemble", "@a.asm=vs_2_0\n.constant float4x4 a c0\n.constant float4 b c2\nmov oPos, c0\n", "-o",
           out},
          "@:3:18: 'b' overlaps 'a' (registers 0 to 3)"},
@@ -249,6 +250,45 @@ TEST_F(AssetCommand, InspectRecognisesAFileByItsBytes) {
     EXPECT_THAT(printed, testing::HasSubstr("mesh, "));
     EXPECT_THAT(printed, testing::HasSubstr("vertex cache: ACMR 0."));
     EXPECT_THAT(printed, testing::HasSubstr("bounds: x -1..1"));
+}
+
+// A shader file Direct3D would refuse (here one vs_2_0 instruction reads two constant registers) is not
+// called valid: inspect says why and fails, disassemble marks the instruction, and what it prints is
+// refused again at that instruction's line when assembled.
+TEST_F(AssetCommand, InspectAndDisassembleSayWhyDirect3DWouldRefuseAShader) {
+    const auto words = Assemble("vs_2_0\ndcl_position v0\nadd oPos, c0, c1\n", AssemblyChecks::kEncodingOnly);
+    ASSERT_TRUE(words) << words.Error().Text();
+    const std::string refused = (folder_ / "refused.vs.binary").string();
+    std::ofstream(refused, std::ios::binary)
+        .write(reinterpret_cast<const char*>(words->data()), static_cast<std::streamsize>(4 * words->size()));
+    const auto output = [&](const std::string& command, const std::string& file, int& status) {
+        const fs::path out = folder_ / "printed.txt";
+        player::ChildProcess process(
+            {"sh", "-c",
+             std::string(VORASK_ASSET_TOOL) + " " + command + " '" + file + "' > '" + out.string() + "'"},
+            ".", {});
+        status = process.WaitForExit(std::chrono::seconds(10)).value_or(-1);
+        std::ifstream text(out);
+        return std::string(std::istreambuf_iterator<char>(text), {});
+    };
+    int status = 0;
+    EXPECT_THAT(output("inspect", refused, status),
+                testing::HasSubstr("  Direct3D 9 refuses it: element 1: add reads 2 different c# registers; "
+                                   "vs_2_0 reads 1 at most"));
+    EXPECT_EQ(status, 1);
+    const std::string listing = output("disassemble", refused, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_THAT(listing, testing::HasSubstr("// Direct3D 9 refuses the shader here: add reads 2 different c# "
+                                            "registers; vs_2_0 reads 1 at most in one instruction (its read "
+                                            "ports)\nadd oPos, c0, c1\n"));
+    const ToolRun again = RunTool({"assemble", Write("again.asm", listing), "-o", (folder_ / "x").string()});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_THAT(again.errors, testing::HasSubstr("again.asm:4:15: add reads 2 different c#"));
+
+    const std::string accepted =
+        (fs::path(VORASK_CONFORMANCE_DIRECTORY) / "bin/vs_basic.vs_2_0.bin").string();
+    EXPECT_THAT(output("inspect", accepted, status), testing::HasSubstr("  Direct3D 9 accepts it\n"));
+    EXPECT_EQ(status, 0);
 }
 
 // A build remakes a mesh when the model it names, or the model's materials, change: the depfile lists them.

@@ -339,13 +339,14 @@ TEST(ShaderAssembler, ErrorsNameTheLineAndColumn) {
     }
 }
 
-// A shader that assembles but breaks its model's rules is refused at the line of the instruction at fault.
+// A shader that assembles but breaks its model's rules is refused at the line and column of the operand at
+// fault (the rules one by one: tests/formats/ShaderValidatorTest.cpp).
 TEST(ShaderAssembler, ChecksTheShaderModelsRulesAtTheLineAtFault) {
     const std::vector<ErrorCase> cases = {
-        {"vs_2_0\ndcl_position v0\nmov oPos, c300", 3, 1, "c300 is beyond the 256 registers"},
-        {"vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oD0, v1", 4, 1, "reads v1, which is not declared"},
-        {"ps_2_0\ndcl_color v1\nmov oC0, v1", 2, 1, "v1 takes no usage in ps_2_0"},
-        {"ps_2_0\ndcl s1\nmov oC0, c0", 2, 1, "without a 2d, cube or volume texture type"},
+        {"vs_2_0\ndcl_position v0\nmov oPos, c300", 3, 11, "c300 is beyond the 256 registers"},
+        {"vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oD0, v1", 4, 10, "reads v1, which is not declared"},
+        {"ps_2_0\ndcl_color v1\nmov oC0, v1", 2, 11, "v1 takes no usage in ps_2_0"},
+        {"ps_2_0\ndcl s1\nmov oC0, c0", 2, 5, "without a 2d, cube or volume texture type"},
     };
     for (const ErrorCase& c : cases) {
         const auto result = Assemble(c.source);

@@ -5,6 +5,7 @@
 #include "formats/mesh/MeshFile.h"
 #include "formats/shader/ConstantTable.h"
 #include "formats/shader/Decoder.h"
+#include "formats/shader/Validator.h"
 
 #include "tools/asset/ConstantDirective.h"
 #include "tools/asset/MeshOptimizer.h"
@@ -99,17 +100,24 @@ int InspectShader(const std::string& path, const Bytes& bytes, std::FILE* out) {
     std::fprintf(out, "%s: %s shader, %zu instructions, %zu comment blocks, %zu of %zu words used\n",
                  path.c_str(), decoded->version.Name().c_str(), instructions, comments,
                  shader::MeasureTokenStream(words), words.size());
+    // Whether Direct3D takes it, as its runtime checks a shader's model: a file it refuses is not usable.
+    const Status valid = shader::Validate(*decoded);
+    if (valid) {
+        std::fprintf(out, "  Direct3D 9 accepts it\n");
+    } else {
+        std::fprintf(out, "  Direct3D 9 refuses it: %s\n", valid.Error().Text().c_str());
+    }
     const auto table = shader::FindConstantTable(*decoded);
     if (!table) {
         std::fprintf(out, "  constant table: %s\n", table.Error().Text().c_str());
-        return 0;
+        return valid ? 0 : 1;
     }
     std::fprintf(out, "  constant table by \"%s\" for %s, %zu constants:\n", table->creator.c_str(),
                  table->target.c_str(), table->constants.size());
     for (const auto& constant : table->constants) {
         std::fprintf(out, "    %s\n", DescribeConstant(decoded->version, constant).c_str());
     }
-    return 0;
+    return valid ? 0 : 1;
 }
 
 enum class Kind { kShader, kIcon, kMesh, kEffect, kUnknown };

@@ -298,13 +298,22 @@ public:
         return source;
     }
 
+    // The columns of the last instruction's parts, by the validator's operand numbers (Validator.h): the
+    // instruction, its predicate, its destination, its sources; 0 for a part it does not have.
+    const std::vector<int>& Columns() const { return columns_; }
+
     Instruction ParseInstruction(Line& line) {
         Instruction instruction;
+        columns_.assign(kSourceOperand, 0);
+        if (line.Peek() == '(') {
+            columns_[kPredicateOperand] = line.Column() + 1;
+        }
         if (line.Accept('(')) {
             instruction.predicate = ParseSource(line);
             line.Expect(')', "')' after the predicate");
         }
         const int column = line.Column();
+        columns_[kWholeInstruction] = column;
         const std::string_view mnemonic = line.Word();
         if (mnemonic.empty()) {
             line.Fail(column, "expected an instruction");
@@ -467,6 +476,9 @@ private:
         if (!line.Ok()) {
             return;
         }
+        if (info.HasDestination()) {
+            columns_[kDestinationOperand] = line.Column();
+        }
         switch (info.shape) {
         case Shape::kDeclaration:
             instruction.destination = ParseDestination(line, resultModifiers);
@@ -503,6 +515,7 @@ private:
                     line.Expect(',', "','");
                 }
                 first = false;
+                columns_.push_back(line.Column());
                 instruction.sources.push_back(ParseSource(line));
             }
             break;
@@ -521,6 +534,7 @@ private:
     }
 
     Version version_;
+    std::vector<int> columns_;
 };
 
 // The line without its comment ("//" or ";", outside a quoted string).
@@ -553,6 +567,7 @@ public:
             } else {
                 shader_.elements.emplace_back(parser_->ParseInstruction(line));
                 lines_.push_back(number);
+                columns_.push_back(parser_->Columns());
             }
         }
         error_ = line.Error();
@@ -571,13 +586,23 @@ public:
             table_.version = version_->ToToken();
             shader_.elements.insert(shader_.elements.begin(), WriteConstantTable(table_));
             lines_.insert(lines_.begin(), tableLine_);
+            columns_.insert(columns_.begin(), std::vector<int>{});
         }
         if (checks == AssemblyChecks::kDirect3D) {
             if (Status valid = Validate(shader_); !valid) {
-                // The validator names the element; the text names its line.
-                const std::size_t element = valid.Error().where.offset;
+                // The validator names the element and the operand at fault; the text, their line and column.
+                const Location& where = valid.Error().where;
+                const std::size_t element = where.offset;
                 const int line = element < lines_.size() ? lines_[element] : lastLine;
-                return Failure(valid.Error().message, Location::AtText(line, 1));
+                int column = 1;
+                if (element < columns_.size() && !columns_[element].empty()) {
+                    const std::vector<int>& parts = columns_[element];
+                    const std::size_t part = where.operand < parts.size() && parts[where.operand] != 0
+                                                 ? where.operand
+                                                 : kWholeInstruction;
+                    column = parts[part];
+                }
+                return Failure(valid.Error().message, Location::AtText(line, column));
             }
         }
         auto words = Encode(shader_);
@@ -625,6 +650,7 @@ private:
             }
             shader_.elements.emplace_back(std::move(comment));
             lines_.push_back(line.Number());
+            columns_.emplace_back();
         } else {
             line.Fail(column, "unknown directive '." + std::string(directive) + "'");
         }
@@ -675,8 +701,9 @@ private:
     Shader shader_;
     ConstantTable table_;
     bool wantTable_ = false;
-    int tableLine_ = 0;      // the first directive of the constant table
-    std::vector<int> lines_; // the line of each element
+    int tableLine_ = 0;                     // the first directive of the constant table
+    std::vector<int> lines_;                // the line of each element
+    std::vector<std::vector<int>> columns_; // the columns of an instruction's parts (Columns)
     std::optional<Diagnostic> error_;
 };
 

@@ -3,6 +3,7 @@
 #include "formats/shader/ConstantTable.h"
 #include "formats/shader/Decoder.h"
 #include "formats/shader/Syntax.h"
+#include "formats/shader/Validator.h"
 #include "tools/asset/ConstantDirective.h"
 
 #include <bit>
@@ -269,9 +270,18 @@ Result<std::string> Disassemble(std::span<const Token> words) {
         return decoded.Error();
     }
     const Shader& shader = *decoded;
+    // What Direct3D would refuse is marked where it is, in words the assembler takes as a comment (and
+    // refuses at the same instruction).
+    const Status valid = Validate(shader);
+    const auto refusal = [&](std::size_t element) {
+        return !valid && valid.Error().where.offset == element
+                   ? "// Direct3D 9 refuses the shader here: " + valid.Error().message + "\n"
+                   : std::string();
+    };
     Printer printer(shader.version);
     std::string text = shader.version.Name() + "\n";
     for (std::size_t i = 0; i < shader.elements.size(); ++i) {
+        text += refusal(i);
         if (const auto* comment = std::get_if<Comment>(&shader.elements[i])) {
             if (i == 0) {
                 if (const auto directives = TableDirectives(*comment, shader.version)) {
@@ -301,7 +311,7 @@ Result<std::string> Disassemble(std::span<const Token> words) {
             return Failure(*printer.Error() + " (element " + std::to_string(i) + ")");
         }
     }
-    return text;
+    return text + refusal(shader.elements.size());
 }
 
 } // namespace vorask::asset
