@@ -1,10 +1,12 @@
-// IDirect3DDevice9 on OpenGL 3.3 core: one GL context on the device window. The back buffer is the window's
-// own framebuffer when it has the back buffer's size and depth format (Present then only swaps), and
-// otherwise a framebuffer of ours of the size fixed at creation, which Present stretches over the window;
-// a window resized away from that size moves the device to its own framebuffer from the next frame on.
-// Depth runs from 0 to 1 in clip space as in Direct3D (glClipControl, or the translator's mapping on GLSL
-// ES). Present keeps to the display's refresh rate unless the presentation interval is immediate
-// (FramePacer.h).
+// IDirect3DDevice9 on OpenGL 3.3 core or WebGL 2: one GL context on the device window. The back buffer is
+// the window's own framebuffer when it has the back buffer's size and exactly the depth bits of its format
+// (D16, D24X8, D24S8, D32; Present then only swaps), and otherwise a framebuffer of ours of the size fixed at
+// creation, with a depth buffer of the format, which Present stretches over the window; a window resized
+// away from that size moves the device to its own framebuffer from the next frame on. In the page the
+// back buffer is always ours: the picture is top down there (glsl::ClipSpace) and the canvas has no 16-bit
+// depth. Depth runs from 0 to 1 in clip space as in Direct3D (clip control, or the translator's mapping
+// where a browser has none), and depth ties as in the format asked for. Present keeps to the display's
+// refresh rate unless the presentation interval is immediate (FramePacer.h).
 //
 // Drawing: indexed triangle lists with the declaration, stream, indices, shaders and constants in force.
 // Shader pairs are linked once into programs and kept; constants, vertex layout, program and bindings reach
@@ -111,7 +113,8 @@ private:
     ~GlDevice();
 
     bool Open();
-    // Whether the window's framebuffer has the depth and stencil bits the presentation asks for.
+    // Whether the window's framebuffer has exactly the depth bits (and the stencil bits) the presentation's
+    // format asks for.
     bool WindowDepthMatches() const;
     // The back buffer as a framebuffer of ours; false after saying why.
     bool CreateBackBuffer();

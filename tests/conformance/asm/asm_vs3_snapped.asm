@@ -1,6 +1,7 @@
 vs_3_0
 // The plain transform with every vertex moved to the nearest pixel centre, at depth 0.5 and w = 1: every
-// edge of the grid's cells then runs through pixel centres.
+// edge of the grid's cells then runs through pixel centres. Texture coordinate 0 is the vertex's pixel,
+// which a rasterizer interpolates to each pixel centre's own coordinates.
 .constant float4x4 g_transform_localToWorld c0
 .constant float4x4 g_transformation_worldToView c4
 .constant float4x4 g_transform_viewToScreen c8
@@ -11,6 +12,7 @@ dcl_position v0
 dcl_color v1
 dcl_position o0
 dcl_color o1
+dcl_texcoord0 o2
 mad r0, v0.xyzx, c12.xxxy, c12.yyyx
 dp4 r1.x, r0, c0
 dp4 r1.y, r0, c1
@@ -34,6 +36,7 @@ mul r3.y, r3.y, c14.w
 add r3.xy, r3, c13.z
 frc r4.xy, r3
 add r3.xy, r3, -r4
+mov o2.xy, r3
 // back to clip space
 mul r3.xy, r3, c14
 add r3.x, r3.x, c14.w
