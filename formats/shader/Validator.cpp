@@ -158,7 +158,7 @@ private:
         }
         operand_ = kWholeInstruction;
         if (!CheckReadPorts(instruction, info) || !CheckOperandRules(instruction, info) ||
-            !CountSlots(instruction, info) || !ReadTemporaries(instruction, info)) {
+            !CountSlots(info) || !ReadTemporaries(instruction, info)) {
             return;
         }
         WriteTemporaries(instruction);
@@ -270,8 +270,9 @@ private:
         }
     }
 
-    // The model's instruction slots, with ps_2_0's texture instructions counted apart.
-    bool CountSlots(const Instruction&, const InstructionInfo& info) {
+    // The model's instruction slots, with ps_2_0's texture instructions counted apart, and vs_2_0's static
+    // flow-control instructions.
+    bool CountSlots(const InstructionInfo& info) {
         const int slots = info.Slots(Vertex());
         const bool texture = limits_.textureSlots > 0 && info.family == Family::kTexture;
         int& used = texture ? textureSlots_ : slots_;
@@ -294,8 +295,8 @@ private:
         return opcode == kIf || opcode == kCall || opcode == kCallNz || opcode == kRep || opcode == kLoop;
     }
 
-    // The components of each register an instruction's sources read, as masks: (register file, number)
-    // to components, temporaries only.
+    // The temporaries an instruction reads: each register's number and the components read (a mask), with
+    // the operand that reads them (SIZE_MAX: texkill's own operand).
     void TemporariesRead(const Instruction& instruction, const InstructionInfo& info,
                          std::vector<std::pair<unsigned, unsigned>>& read,
                          std::vector<std::size_t>& sources) const {
