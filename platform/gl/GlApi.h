@@ -2,7 +2,7 @@
 // core through libepoxy (Linux), or OpenGL ES 3.0 as WebGL 2 offers it (emscripten). The layer's code is the
 // same for both; the few places they differ ask kGlEs:
 //   - WebGL 2 has clip control only where the browser offers EXT_clip_control: without it the translator
-//     maps depth to -w..w in the vertex epilogue instead (glsl::GlslTarget);
+//     turns y over and maps depth to -w..w in the vertex epilogue instead (glsl::ClipSpace);
 //   - ES has no base-vertex draws: the device offsets the attribute pointers for the draw;
 //   - ES has no GL_BGRA vertex attributes: D3DCOLOR is read as RGBA bytes and the shader swaps red and
 //     blue for the inputs the d3d_bgra uniform names;

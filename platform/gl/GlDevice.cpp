@@ -160,9 +160,9 @@ bool GlDevice::Open() {
     s_currentWindow = window;
     // Desktop GL breaks ties on edges as Direct3D does with the picture upright, ANGLE only with it top
     // down (glsl::ClipSpace).
-    clipSpace_ = !clipControl ? glsl::ClipSpace::kNoClipControl
-                 : kGlEs      ? glsl::ClipSpace::kTopDown
-                              : glsl::ClipSpace::kUpright;
+    clipSpace_ = !kGlEs        ? glsl::ClipSpace::kUpright
+                 : clipControl ? glsl::ClipSpace::kTopDown
+                               : glsl::ClipSpace::kTopDownWithoutClipControl;
     depthBits_ = depth != nullptr ? depth->roundTo : 0;
 
     const auto width = static_cast<GLsizei>(presentation_.BackBufferWidth);
@@ -180,7 +180,7 @@ bool GlDevice::Open() {
     glViewport(0, 0, width, height);
     glGenVertexArrays(1, &vertexArray_);
     glBindVertexArray(vertexArray_);
-    states_.Reset(presentation_.EnableAutoDepthStencil != FALSE, clipSpace_ == glsl::ClipSpace::kUpright);
+    states_.Reset(presentation_.EnableAutoDepthStencil != FALSE, glsl::TurnsY(clipSpace_));
 
     // Presentation waits for the retrace unless told not to; where the display has none (Xvfb), the pacer
     // keeps to its refresh rate.
@@ -607,8 +607,7 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rectangles, DWORD flags, D3D
         for (DWORD i = 0; i < count; ++i) {
             const D3DRECT& r = rectangles[i];
             if (r.x2 > r.x1 && r.y2 > r.y1) {
-                glScissor(r.x1, clipSpace_ == glsl::ClipSpace::kTopDown ? r.y1 : height - r.y2, r.x2 - r.x1,
-                          r.y2 - r.y1);
+                glScissor(r.x1, glsl::IsTopDown(clipSpace_) ? r.y1 : height - r.y2, r.x2 - r.x1, r.y2 - r.y1);
                 glClear(mask);
             }
         }
@@ -921,7 +920,7 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
             glClear(GL_COLOR_BUFFER_BIT);
         }
         // A top-down picture is turned upright on its way.
-        const bool turn = clipSpace_ == glsl::ClipSpace::kTopDown;
+        const bool turn = glsl::IsTopDown(clipSpace_);
         glBlitFramebuffer(0, 0, backWidth, backHeight, 0, turn ? height : 0, width, turn ? 0 : height,
                           GL_COLOR_BUFFER_BIT,
                           width == backWidth && height == backHeight ? GL_NEAREST : GL_LINEAR);

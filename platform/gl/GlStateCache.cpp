@@ -41,9 +41,9 @@ bool BlendFactor(DWORD value, GLenum& factor) {
     }
 }
 
-void ApplyCull(DWORD mode, bool upperLeft) {
-    // Direct3D culls by the winding seen on screen. The picture is upright, but with the upper-left clip
-    // origin GL takes windings as seen from the framebuffer's first row down, the other way round.
+void ApplyCull(DWORD mode, bool turnedY) {
+    // Direct3D culls by the winding seen on screen; GL by the winding its vertices had, which the vertex
+    // stage turns the other way round where it turns y over.
     if (mode == D3DCULL_NONE) {
         glDisable(GL_CULL_FACE);
         return;
@@ -51,13 +51,13 @@ void ApplyCull(DWORD mode, bool upperLeft) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     // The culled winding is the back face.
-    glFrontFace((mode == D3DCULL_CCW) != upperLeft ? GL_CW : GL_CCW);
+    glFrontFace((mode == D3DCULL_CCW) != turnedY ? GL_CW : GL_CCW);
 }
 
 } // namespace
 
-void GlStateCache::Reset(bool depthBuffer, bool upperLeft) {
-    upperLeft_ = upperLeft;
+void GlStateCache::Reset(bool depthBuffer, bool turnedY) {
+    turnedY_ = turnedY;
     zEnable_ = depthBuffer ? D3DZB_TRUE : D3DZB_FALSE;
     zWrite_ = TRUE;
     zFunc_ = D3DCMP_LESSEQUAL;
@@ -71,7 +71,7 @@ void GlStateCache::Reset(bool depthBuffer, bool upperLeft) {
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
     ApplyBlendFactors();
-    ApplyCull(cullMode_, upperLeft_);
+    ApplyCull(cullMode_, turnedY_);
 }
 
 bool GlStateCache::Set(D3DRENDERSTATETYPE state, DWORD value) {
@@ -127,7 +127,7 @@ bool GlStateCache::Set(D3DRENDERSTATETYPE state, DWORD value) {
         }
         if (value != cullMode_) {
             cullMode_ = value;
-            ApplyCull(value, upperLeft_);
+            ApplyCull(value, turnedY_);
         }
         return true;
     default:

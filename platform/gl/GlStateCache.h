@@ -9,10 +9,9 @@ namespace vorask::gl {
 class GlStateCache {
 public:
     // Puts Direct3D's initial states (depth test as given, writes on, LESSEQUAL, no blending, blend
-    // factors ONE and ZERO, CCW culling) on the current context. upperLeft: the context's clip space puts
-    // y = +1 at the framebuffer's first row and the picture is upright there (glsl::ClipSpace::kUpright),
-    // which turns GL's sense of front faces over.
-    void Reset(bool depthBuffer, bool upperLeft);
+    // factors ONE and ZERO, CCW culling) on the current context. turnedY: the vertex stage turns y over
+    // (glsl::TurnsY), which turns GL's sense of front faces over.
+    void Reset(bool depthBuffer, bool turnedY);
 
     // False for a state or value Direct3D 9 would reject here; nothing changes then.
     bool Set(D3DRENDERSTATETYPE state, DWORD value);
@@ -29,7 +28,7 @@ private:
     DWORD sourceBlend_ = D3DBLEND_ONE;
     DWORD destinationBlend_ = D3DBLEND_ZERO;
     DWORD cullMode_ = D3DCULL_CCW;
-    bool upperLeft_ = false;
+    bool turnedY_ = false;
 };
 
 } // namespace vorask::gl

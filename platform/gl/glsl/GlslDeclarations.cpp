@@ -244,30 +244,25 @@ void VertexMain(const ShaderAnalysis& a, GlslTarget target, std::string& out) {
         }
     }
     // Direct3D 9 puts pixel centres on integer coordinates, GL half a pixel further (ClipSpace): half a
-    // pixel right and down, y turned over for an upright picture; without clip control 63/64 of that.
+    // pixel right and down, with y turned over where the clip space asks.
     const std::string fixup(kFixupUniform);
-    switch (target.clipSpace) {
-    case ClipSpace::kUpright:
+    if (TurnsY(target.clipSpace)) {
         out += "    gl_Position.xy = vec2(gl_Position.x + " + fixup + ".x * gl_Position.w, " + fixup +
                ".y * gl_Position.w - gl_Position.y);\n";
-        break;
-    case ClipSpace::kTopDown:
+    } else {
         out += "    gl_Position.xy += vec2(" + fixup + ".x, -" + fixup + ".y) * gl_Position.w;\n";
-        break;
-    case ClipSpace::kNoClipControl:
-        out += "    gl_Position.xy += vec2(" + fixup + ".x, -" + fixup +
-               ".y) * (63.0 / 64.0) * gl_Position.w;\n";
-        // GL clips depth to -w..w and maps it to 0..1: Direct3D's 0..w becomes that range, and the depth
-        // written is the same.
+    }
+    // Without clip control GL clips depth to -w..w and maps it to 0..1: Direct3D's 0..w becomes that range,
+    // and the depth written is the same.
+    if (target.clipSpace == ClipSpace::kTopDownWithoutClipControl) {
         out += "    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n";
-        break;
     }
 }
 
 void PixelMain(const ShaderAnalysis& a, GlslTarget target, std::string& out) {
     FillInputs(a, out);
     // vPos counts rows from the top; the framebuffer's first row is the top only for a top-down picture.
-    const std::string row = target.clipSpace == ClipSpace::kTopDown
+    const std::string row = IsTopDown(target.clipSpace)
                                 ? "gl_FragCoord.y - 0.5"
                                 : std::string(kFixupUniform) + ".w - gl_FragCoord.y - 0.5";
     out += "    d3d_vpos = vec4(gl_FragCoord.x - 0.5, " + row + ", 0.0, 0.0);\n";

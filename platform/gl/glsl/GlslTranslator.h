@@ -41,20 +41,26 @@ enum class GlslDialect { kCore330, kEs300 };
 
 // How clip space reaches the framebuffer. Direct3D 9 reads interpolants at pixel centres on integer
 // coordinates and gives a pixel centre on an edge to the triangle it is a top or left edge of; GL's centres
-// lie half a pixel further, and which triangle a GL rasterizer gives such a pixel depends on the
-// framebuffer's orientation. With clip control (desktop GL always, WebGL 2 where the browser offers
-// EXT_clip_control) depth runs 0..w as in Direct3D, y = +1 lands on the framebuffer's first row, and
-// positions move by exactly half a pixel, so interpolants are read at Direct3D's centres; the orientation
-// is the one whose ties fall as Direct3D's (tests/conformance/README.md):
+// lie half a pixel further, and which triangle a GL rasterizer gives such a pixel depends on which way up
+// the picture lies in the framebuffer. So positions move by exactly half a pixel, and the picture lies the
+// way whose ties fall as Direct3D's (tests/conformance/README.md). With clip control (desktop GL always,
+// WebGL 2 where the browser offers EXT_clip_control) depth runs 0..w as in Direct3D and y = +1 lands on
+// the framebuffer's first row; without it the vertex stage maps depth to -w..w.
 enum class ClipSpace : std::uint8_t {
-    kUpright, // y turned over: the picture upright in the framebuffer (Mesa breaks ties as Direct3D so)
-    kTopDown, // y as Direct3D has it: its row r in the framebuffer's row r, which Present turns upright
-              // (ANGLE breaks ties as Direct3D only so)
-    // No clip control: depth mapped to -w..w, the picture upright, positions moved by 63/64 of half a
-    // pixel, which keeps the top-left rule where the rasterizer snaps vertices finer than 1/128 of a pixel
-    // at the price of interpolants read 1/128 of a pixel right of and below the centres.
-    kNoClipControl,
+    kUpright, // clip control, y turned over: the picture upright (Mesa breaks ties as Direct3D so)
+    kTopDown, // clip control, y as Direct3D has it: its row r in the framebuffer's row r, which Present
+              // turns upright (ANGLE breaks ties as Direct3D only so)
+    kTopDownWithoutClipControl, // the same picture from y turned over in the vertex stage instead
 };
+
+// Whether Direct3D's row r is the framebuffer's row r (Present turns the picture upright).
+constexpr bool IsTopDown(ClipSpace space) {
+    return space != ClipSpace::kUpright;
+}
+// Whether the vertex stage turns y over, which turns GL's sense of front faces over with it.
+constexpr bool TurnsY(ClipSpace space) {
+    return space != ClipSpace::kTopDown;
+}
 
 struct GlslTarget {
     GlslDialect dialect = GlslDialect::kCore330;

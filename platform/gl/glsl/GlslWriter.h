@@ -30,8 +30,8 @@ public:
         : analysis_(analysis), clipSpace_(clipSpace) {}
 
     const ShaderAnalysis& Analysis() const { return analysis_; }
-    // Whether the framebuffer's rows run down the screen as Direct3D's do (ClipSpace::kTopDown).
-    bool TopDown() const { return clipSpace_ == ClipSpace::kTopDown; }
+    // Whether the framebuffer's rows run down the screen as Direct3D's do (IsTopDown).
+    bool TopDown() const { return IsTopDown(clipSpace_); }
     bool Vertex() const { return analysis_.Vertex(); }
 
     // Records the first reason the shader cannot be translated; later ones are dropped.
