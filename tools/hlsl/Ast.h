@@ -1,0 +1,146 @@
+// The syntax tree the parser builds and the semantic pass annotates: expressions and statements as one
+// node type each (a kind and the fields that kind uses), variables, functions and the translation unit.
+// Types are resolved while parsing (HLSL needs them to tell a cast from a parenthesis); what an expression
+// refers to, its type and its conversions are filled in by the semantic pass (Semantics.h).
+#pragma once
+
+#include "tools/hlsl/Diagnostics.h"
+#include "tools/hlsl/Types.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorask::hlsl {
+
+struct VarDecl;
+struct FunctionDecl;
+struct Expr;
+struct Stmt;
+using ExprPtr = std::unique_ptr<Expr>;
+using StmtPtr = std::unique_ptr<Stmt>;
+
+enum class ExprKind {
+    kLiteral,     // number: value, literalBase
+    kName,        // name -> variable
+    kUnary,       // op: + - ! ~ ; operands[0]
+    kIncDec,      // op: ++ --, prefix ; operands[0]
+    kBinary,      // op ; operands[0], operands[1]
+    kAssign,      // op: = += -= ... ; operands[0] (the l-value), operands[1]
+    kConditional, // operands[0] ? operands[1] : operands[2]
+    kCall,        // name(operands): a function or an intrinsic
+    kConstruct,   // target(operands): float4(a, b)
+    kCast,        // (target)operands[0]
+    kMember,      // operands[0].name: a field or a swizzle
+    kIndex,       // operands[0][operands[1]]
+    kInitList,    // { operands }
+    kComma,       // operands[0], operands[1]
+    kConvert,     // made by the semantic pass: operands[0] converted to type
+};
+
+struct Expr {
+    ExprKind kind = ExprKind::kLiteral;
+    SourceLocation where;
+    std::string name; // a name, a member, a function
+    std::string op;
+    bool prefix = false;
+    double value = 0;
+    Base literalBase = Base::kInt;
+    const Type* target = nullptr; // a construction's or cast's type
+    std::vector<ExprPtr> operands;
+
+    // Filled in by the semantic pass.
+    const Type* type = nullptr;
+    VarDecl* variable = nullptr;
+    FunctionDecl* function = nullptr;
+    int intrinsic = -1;
+    std::array<int, 4> swizzle{}; // a swizzle's components (a matrix swizzle's element indices)
+    int swizzleSize = 0;          // 0 when a member is a field
+    int field = -1;
+};
+
+struct Attribute {
+    std::string name;
+    std::vector<long long> arguments;
+    SourceLocation where;
+};
+
+enum class StmtKind {
+    kBlock,
+    kDecl,
+    kExpr,
+    kIf,
+    kFor,
+    kWhile,
+    kDo,
+    kBreak,
+    kContinue,
+    kReturn,
+    kDiscard,
+    kEmpty
+};
+
+struct Stmt {
+    StmtKind kind = StmtKind::kEmpty;
+    SourceLocation where;
+    std::vector<StmtPtr> body;                   // a block's statements
+    std::vector<std::unique_ptr<VarDecl>> decls; // a declaration's variables
+    ExprPtr expr;                                // an expression, a condition, a returned value
+    ExprPtr step;                                // a for's step
+    StmtPtr init;                                // a for's first statement
+    StmtPtr then;                                // an if's first branch, a loop's body
+    StmtPtr otherwise;
+    std::vector<Attribute> attributes;
+};
+
+// What a declaration says of its variable.
+enum Storage : unsigned {
+    kStatic = 1,
+    kConst = 2,
+    kUniform = 4,
+    kExtern = 8,
+    kIn = 16,
+    kOut = 32,
+    kShared = 64,
+};
+
+struct RegisterBinding {
+    char file = 0; // 'c', 's', 'b', 'i'; 0 when none
+    int index = 0;
+    SourceLocation where;
+};
+
+struct VarDecl {
+    std::string name;
+    SourceLocation where;
+    const Type* type = nullptr;
+    unsigned storage = 0;
+    bool rowMajor = false; // a matrix's packing, as declared or by #pragma pack_matrix
+    std::string semantic;  // "COLOR0", as written
+    SourceLocation semanticWhere;
+    RegisterBinding binding;
+    ExprPtr initializer;
+    bool global = false;
+    bool parameter = false;
+    SourceLocation typeWhere;
+};
+
+struct FunctionDecl {
+    std::string name;
+    SourceLocation where;
+    const Type* returnType = nullptr;
+    std::string returnSemantic;
+    SourceLocation returnSemanticWhere;
+    std::vector<std::unique_ptr<VarDecl>> parameters;
+    StmtPtr body; // null for a prototype
+    std::vector<Attribute> attributes;
+    FunctionDecl* definition = nullptr; // a prototype's definition, found by the semantic pass
+};
+
+struct TranslationUnit {
+    std::vector<std::unique_ptr<VarDecl>> globals;
+    std::vector<std::unique_ptr<FunctionDecl>> functions;
+};
+
+} // namespace vorask::hlsl

@@ -1,0 +1,211 @@
+#include "tools/hlsl/Lexer.h"
+
+#include <array>
+#include <cctype>
+
+namespace vorask::hlsl {
+
+namespace {
+
+// Longest first, so that "<<=" is read before "<<" and "<".
+constexpr std::array<std::string_view, 45> kPunctuators = {
+    "<<=", ">>=", "##", "::", "++", "--", "==", "!=", "<=", ">=", "&&", "||", "<<", ">>", "+=",
+    "-=",  "*=",  "/=", "%=", "&=", "|=", "^=", "(",  ")",  "[",  "]",  "{",  "}",  ";",  ",",
+    ".",   ":",   "?",  "+",  "-",  "*",  "/",  "%",  "<",  ">",  "=",  "!",  "~",  "&",  "|"};
+
+bool IsIdentifierStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsIdentifierPart(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+} // namespace
+
+Lexer::Lexer(std::string_view text, int file, Diagnostics& diagnostics)
+    : text_(text), file_(file), diagnostics_(diagnostics) {}
+
+char Lexer::Peek(std::size_t ahead) const {
+    return at_ + ahead < text_.size() ? text_[at_ + ahead] : '\0';
+}
+
+void Lexer::Advance() {
+    if (at_ >= text_.size()) {
+        return;
+    }
+    if (text_[at_] == '\n') {
+        ++physicalLine_;
+        column_ = 1;
+    } else {
+        ++column_;
+    }
+    ++at_;
+}
+
+SourceLocation Lexer::Here() const {
+    return {file_, physicalLine_ + lineDelta_, column_};
+}
+
+void Lexer::SetPresumedLine(int line, int file, int after) {
+    lineDelta_ = line - (after + 1);
+    file_ = file;
+}
+
+void Lexer::SkipSpaceAndComments(bool& newLine, bool& space) {
+    for (;;) {
+        const char c = Peek();
+        if (c == '\n') {
+            newLine = true;
+            space = true;
+            Advance();
+        } else if (c == '\\' && (Peek(1) == '\n' || (Peek(1) == '\r' && Peek(2) == '\n'))) {
+            // A line continuation joins the lines: it is space, not a new line.
+            Advance();
+            if (Peek() == '\r') {
+                Advance();
+            }
+            Advance();
+            space = true;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            space = true;
+            Advance();
+        } else if (c == '/' && Peek(1) == '/') {
+            while (at_ < text_.size() && Peek() != '\n') {
+                Advance();
+            }
+        } else if (c == '/' && Peek(1) == '*') {
+            const SourceLocation start = Here();
+            Advance();
+            Advance();
+            while (at_ < text_.size() && !(Peek() == '*' && Peek(1) == '/')) {
+                if (Peek() == '\n') {
+                    newLine = true;
+                }
+                Advance();
+            }
+            if (at_ >= text_.size()) {
+                diagnostics_.Error(start, "X1004", "unterminated comment");
+                return;
+            }
+            Advance();
+            Advance();
+            space = true;
+        } else {
+            return;
+        }
+    }
+}
+
+std::string Lexer::RestOfLine() {
+    std::string rest;
+    while (at_ < text_.size() && Peek() != '\n') {
+        if (Peek() != '\r') {
+            rest += Peek();
+        }
+        Advance();
+    }
+    const std::size_t first = rest.find_first_not_of(" \t");
+    return first == std::string::npos ? std::string() : rest.substr(first);
+}
+
+Token Lexer::Next() {
+    bool newLine = first_;
+    bool space = false;
+    first_ = false;
+    SkipSpaceAndComments(newLine, space);
+    Token token;
+    token.where = Here();
+    token.atLineStart = newLine;
+    token.spaceBefore = space;
+    if (at_ >= text_.size()) {
+        token.kind = TokenKind::kEnd;
+        token.atLineStart = true;
+        return token;
+    }
+    const char c = Peek();
+    const std::size_t start = at_;
+    if (IsIdentifierStart(c)) {
+        while (IsIdentifierPart(Peek())) {
+            Advance();
+        }
+        token.kind = TokenKind::kIdentifier;
+    } else if (std::isdigit(static_cast<unsigned char>(c)) ||
+               (c == '.' && std::isdigit(static_cast<unsigned char>(Peek(1))))) {
+        // A number: its digits, a fraction and an exponent make it a float; letters after it are its
+        // suffix (read by whoever takes its value).
+        bool isFloat = false;
+        if (c == '0' && (Peek(1) == 'x' || Peek(1) == 'X')) {
+            Advance();
+            Advance();
+            while (std::isxdigit(static_cast<unsigned char>(Peek()))) {
+                Advance();
+            }
+        } else {
+            while (std::isdigit(static_cast<unsigned char>(Peek()))) {
+                Advance();
+            }
+            if (Peek() == '.') {
+                isFloat = true;
+                Advance();
+                while (std::isdigit(static_cast<unsigned char>(Peek()))) {
+                    Advance();
+                }
+            }
+            if ((Peek() == 'e' || Peek() == 'E') &&
+                (std::isdigit(static_cast<unsigned char>(Peek(1))) ||
+                 ((Peek(1) == '+' || Peek(1) == '-') && std::isdigit(static_cast<unsigned char>(Peek(2)))))) {
+                isFloat = true;
+                Advance();
+                Advance();
+                while (std::isdigit(static_cast<unsigned char>(Peek()))) {
+                    Advance();
+                }
+            }
+        }
+        while (IsIdentifierPart(Peek())) {
+            if (Peek() == 'f' || Peek() == 'F' || Peek() == 'h' || Peek() == 'H') {
+                isFloat = true;
+            }
+            Advance();
+        }
+        token.kind = isFloat ? TokenKind::kFloat : TokenKind::kInteger;
+    } else if (c == '"') {
+        Advance();
+        while (at_ < text_.size() && Peek() != '"' && Peek() != '\n') {
+            Advance();
+        }
+        token.kind = TokenKind::kString;
+        token.text = std::string(text_.substr(start + 1, at_ - start - 1));
+        if (Peek() != '"') {
+            diagnostics_.Error(token.where, "X1005", "unterminated string");
+        } else {
+            Advance();
+        }
+        return token;
+    } else {
+        for (std::string_view punctuator : kPunctuators) {
+            if (text_.substr(at_, punctuator.size()) == punctuator) {
+                for (std::size_t k = 0; k < punctuator.size(); ++k) {
+                    Advance();
+                }
+                token.kind = TokenKind::kPunctuator;
+                token.text = std::string(punctuator);
+                return token;
+            }
+        }
+        if (c == '^' || c == '#' || c == '@' || c == '$' || c == '`' || c == '\'') {
+            Advance();
+            token.kind = TokenKind::kPunctuator;
+            token.text = std::string(1, c);
+            return token;
+        }
+        Advance();
+        diagnostics_.Error(token.where, "X3000",
+                           std::string("syntax error: unexpected character '") + c + "'");
+        return Next();
+    }
+    token.text = std::string(text_.substr(start, at_ - start));
+    return token;
+}
+
+} // namespace vorask::hlsl

@@ -1,0 +1,1026 @@
+#include "tools/hlsl/Parser.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <functional>
+
+namespace vorask::hlsl {
+
+namespace {
+
+// Binary operators by precedence, loosest first (assignment and ?: are apart).
+struct BinaryOperator {
+    std::string_view text;
+    int precedence;
+};
+constexpr BinaryOperator kBinaryOperators[] = {
+    {"||", 1}, {"&&", 2}, {"|", 3},  {"^", 4},  {"&", 5}, {"==", 6}, {"!=", 6}, {"<", 7},  {">", 7},
+    {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9}, {"-", 9},  {"*", 10}, {"/", 10}, {"%", 10}};
+
+constexpr std::string_view kAssignments[] = {
+    "=", "+=", "-=", "*=", "/=", "%=", "<<=", ">>=", "&=", "|=", "^="};
+
+struct ScalarName {
+    std::string_view name;
+    Base base;
+};
+constexpr ScalarName kScalarNames[] = {
+    {"bool", Base::kBool},     {"int", Base::kInt},         {"uint", Base::kUint},
+    {"dword", Base::kUint},    {"half", Base::kHalf},       {"float", Base::kFloat},
+    {"double", Base::kDouble}, {"min16float", Base::kHalf}, {"min10float", Base::kHalf},
+    {"min16int", Base::kInt},  {"min16uint", Base::kUint}};
+
+struct ObjectName {
+    std::string_view name;
+    Base base;
+};
+constexpr ObjectName kObjectNames[] = {
+    {"sampler", Base::kSampler},     {"sampler1D", Base::kSampler1D},     {"sampler2D", Base::kSampler2D},
+    {"sampler3D", Base::kSampler3D}, {"samplerCUBE", Base::kSamplerCube}, {"texture", Base::kTexture},
+    {"Texture", Base::kTexture},     {"texture1D", Base::kTexture},       {"texture2D", Base::kTexture},
+    {"texture3D", Base::kTexture},   {"textureCUBE", Base::kTexture},     {"string", Base::kString}};
+
+// "float4x3" into its base and sizes; false for another word.
+bool SplitNumericName(std::string_view word, Base& base, int& rows, int& columns, bool& matrix) {
+    for (const ScalarName& scalar : kScalarNames) {
+        if (!word.starts_with(scalar.name)) {
+            continue;
+        }
+        const std::string_view rest = word.substr(scalar.name.size());
+        base = scalar.base;
+        rows = 1;
+        columns = 1;
+        matrix = false;
+        if (rest.empty()) {
+            return true;
+        }
+        if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') {
+            columns = rest[0] - '0';
+            return true;
+        }
+        if (rest.size() == 3 && rest[0] >= '1' && rest[0] <= '4' && rest[1] == 'x' && rest[2] >= '1' &&
+            rest[2] <= '4') {
+            rows = rest[0] - '0';
+            columns = rest[2] - '0';
+            matrix = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr std::string_view kModifierWords[] = {
+    "static", "const",  "uniform",    "extern",  "shared", "volatile", "row_major",       "column_major",
+    "in",     "out",    "inout",      "precise", "linear", "centroid", "nointerpolation", "noperspective",
+    "sample", "inline", "groupshared"};
+
+bool IsModifier(const Token& t) {
+    if (t.kind != TokenKind::kIdentifier) {
+        return false;
+    }
+    for (std::string_view word : kModifierWords) {
+        if (t.text == word) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+Parser::Parser(Preprocessor& tokens, Diagnostics& diagnostics, TypeContext& types, bool rowMajorByDefault)
+    : tokens_(tokens), diagnostics_(diagnostics), types_(types), rowMajor_(rowMajorByDefault) {}
+
+const Token& Parser::Peek(std::size_t ahead) {
+    while (ahead_.size() <= ahead) {
+        Token t = tokens_.Next();
+        // #pragma pack_matrix takes effect where it stands, between declarations.
+        if (t.Is(kPackMatrixPragma)) {
+            const Token argument = tokens_.Next();
+            rowMajor_ = argument.IsIdentifier("row_major");
+            continue;
+        }
+        ahead_.push_back(std::move(t));
+        if (ahead_.back().kind == TokenKind::kEnd) {
+            end_ = ahead_.back();
+            while (ahead_.size() <= ahead) {
+                ahead_.push_back(end_);
+            }
+        }
+    }
+    return ahead_[ahead];
+}
+
+Token Parser::Take() {
+    Peek();
+    Token t = std::move(ahead_.front());
+    ahead_.pop_front();
+    return t;
+}
+
+bool Parser::Accept(std::string_view punctuator) {
+    if (!failed_ && Peek().Is(punctuator)) {
+        Take();
+        return true;
+    }
+    return false;
+}
+
+bool Parser::AcceptWord(std::string_view word) {
+    if (!failed_ && Peek().IsIdentifier(word)) {
+        Take();
+        return true;
+    }
+    return false;
+}
+
+void Parser::Unexpected(const Token& token) {
+    if (failed_) {
+        return;
+    }
+    failed_ = true;
+    if (token.kind == TokenKind::kEnd) {
+        diagnostics_.Error(token.where, "X3000", "syntax error: unexpected end of file");
+    } else {
+        diagnostics_.Error(token.where, "X3000", "syntax error: unexpected token '" + token.text + "'");
+    }
+}
+
+bool Parser::Expect(std::string_view punctuator) {
+    if (Accept(punctuator)) {
+        return true;
+    }
+    Unexpected(Peek());
+    return false;
+}
+
+bool Parser::StartsType(std::size_t ahead) {
+    const Token& t = Peek(ahead);
+    if (t.kind != TokenKind::kIdentifier) {
+        return false;
+    }
+    Base base;
+    int rows, columns;
+    bool matrix;
+    if (SplitNumericName(t.text, base, rows, columns, matrix) || t.text == "void" || t.text == "vector" ||
+        t.text == "matrix" || t.text == "struct" || typeNames_.contains(t.text)) {
+        return true;
+    }
+    for (const ObjectName& object : kObjectNames) {
+        if (t.text == object.name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+long long Parser::ConstantInteger(const char* what) {
+    // Array sizes and template arguments: an integer literal, or a sum or product of them.
+    ExprPtr e = Conditional();
+    if (!e) {
+        return 0;
+    }
+    std::function<std::optional<long long>(const Expr&)> fold =
+        [&](const Expr& x) -> std::optional<long long> {
+        if (x.kind == ExprKind::kLiteral) {
+            return static_cast<long long>(x.value);
+        }
+        if (x.kind == ExprKind::kBinary && x.operands.size() == 2) {
+            const auto a = fold(*x.operands[0]);
+            const auto b = fold(*x.operands[1]);
+            if (!a || !b) {
+                return std::nullopt;
+            }
+            if (x.op == "+")
+                return *a + *b;
+            if (x.op == "-")
+                return *a - *b;
+            if (x.op == "*")
+                return *a * *b;
+            if (x.op == "/" && *b != 0)
+                return *a / *b;
+        }
+        if (x.kind == ExprKind::kUnary && x.op == "-" && !x.operands.empty()) {
+            const auto a = fold(*x.operands[0]);
+            return a ? std::optional(-*a) : std::nullopt;
+        }
+        return std::nullopt;
+    };
+    const auto value = fold(*e);
+    if (!value) {
+        diagnostics_.Error(e->where, "X3058", std::string(what) + " must be a literal integer expression");
+        failed_ = true;
+        return 0;
+    }
+    return *value;
+}
+
+const Type* Parser::StructDefinition() {
+    // "struct" has been taken.
+    std::string name;
+    if (Peek().kind == TokenKind::kIdentifier && !Peek(0).Is("{")) {
+        name = Take().text;
+    }
+    if (!Accept("{")) {
+        if (auto found = typeNames_.find(name); found != typeNames_.end()) {
+            return found->second; // "struct S" naming a struct already defined
+        }
+        Unexpected(Peek());
+        return nullptr;
+    }
+    StructInfo* info = types_.NewStruct(name);
+    const Type* type = types_.Struct(info);
+    while (!failed_ && !Accept("}")) {
+        int packing = 0;
+        const unsigned storage = Modifiers(packing);
+        (void)storage;
+        const SourceLocation typeWhere = Peek().where;
+        const Type* fieldType = ParseType();
+        if (fieldType == nullptr) {
+            return nullptr;
+        }
+        do {
+            const Token fieldName = Take();
+            if (fieldName.kind != TokenKind::kIdentifier) {
+                Unexpected(fieldName);
+                return nullptr;
+            }
+            Field field;
+            field.name = fieldName.text;
+            field.type = ArraySuffix(fieldType);
+            field.rowMajor = packing == 0 ? rowMajor_ : packing > 0;
+            SourceLocation where;
+            Semantics(field.semantic, where, nullptr);
+            info->fields.push_back(std::move(field));
+        } while (!failed_ && Accept(","));
+        (void)typeWhere;
+        Expect(";");
+    }
+    if (!name.empty()) {
+        typeNames_[name] = type;
+    }
+    return failed_ ? nullptr : type;
+}
+
+const Type* Parser::ParseType() {
+    const Token t = Take();
+    if (t.kind != TokenKind::kIdentifier) {
+        Unexpected(t);
+        return nullptr;
+    }
+    Base base;
+    int rows, columns;
+    bool matrix;
+    if (t.text == "void") {
+        return types_.Void();
+    }
+    if (SplitNumericName(t.text, base, rows, columns, matrix)) {
+        return matrix ? types_.Matrix(base, rows, columns) : types_.Vector(base, columns);
+    }
+    if (t.text == "vector" || t.text == "matrix") {
+        const bool isMatrix = t.text == "matrix";
+        if (!Accept("<")) {
+            return isMatrix ? types_.Matrix(Base::kFloat, 4, 4) : types_.Vector(Base::kFloat, 4);
+        }
+        const Token element = Take();
+        Base elementBase;
+        int r, c;
+        bool m;
+        if (element.kind != TokenKind::kIdentifier || !SplitNumericName(element.text, elementBase, r, c, m) ||
+            r != 1 || c != 1) {
+            Unexpected(element);
+            return nullptr;
+        }
+        Expect(",");
+        // Template arguments are literals: a '>' ends them, not a comparison.
+        const auto small = [&]() -> int {
+            const Token n = Take();
+            if (n.kind != TokenKind::kInteger) {
+                Unexpected(n);
+                return 1;
+            }
+            return std::atoi(n.text.c_str());
+        };
+        const int first = small();
+        int second = 0;
+        if (isMatrix) {
+            Expect(",");
+            second = small();
+        }
+        Expect(">");
+        if (failed_) {
+            return nullptr;
+        }
+        if (first < 1 || first > 4 || (isMatrix && (second < 1 || second > 4))) {
+            diagnostics_.Error(t.where, "X3052", "vector and matrix dimensions run from 1 to 4");
+            failed_ = true;
+            return nullptr;
+        }
+        return isMatrix ? types_.Matrix(elementBase, first, second) : types_.Vector(elementBase, first);
+    }
+    if (t.text == "struct") {
+        return StructDefinition();
+    }
+    for (const ObjectName& object : kObjectNames) {
+        if (t.text == object.name) {
+            return types_.Object(object.base);
+        }
+    }
+    if (auto found = typeNames_.find(t.text); found != typeNames_.end()) {
+        return found->second;
+    }
+    Unexpected(t);
+    return nullptr;
+}
+
+const Type* Parser::ArraySuffix(const Type* type) {
+    std::vector<long long> lengths;
+    while (!failed_ && Peek().Is("[")) {
+        const Token open = Take();
+        const long long length = ConstantInteger("an array size");
+        if (!Expect("]")) {
+            return type;
+        }
+        if (length < 1 || length > 65536) {
+            diagnostics_.Error(open.where, "X3059", "array dimension must be between 1 and 65536");
+            failed_ = true;
+            return type;
+        }
+        lengths.push_back(length);
+    }
+    for (auto length = lengths.rbegin(); length != lengths.rend(); ++length) {
+        type = types_.Array(type, static_cast<int>(*length));
+    }
+    return type;
+}
+
+void Parser::Semantics(std::string& semantic, SourceLocation& where, RegisterBinding* binding) {
+    while (!failed_ && Peek().Is(":")) {
+        Take();
+        const Token word = Take();
+        if (word.kind != TokenKind::kIdentifier) {
+            Unexpected(word);
+            return;
+        }
+        if (word.text == "register" && Peek().Is("(")) {
+            Take();
+            Token reg = Take();
+            // register(vs_3_0, c0): the profile is read past.
+            if (Accept(",")) {
+                reg = Take();
+            }
+            if (reg.kind != TokenKind::kIdentifier || reg.text.size() < 2 ||
+                !std::isdigit(static_cast<unsigned char>(reg.text[1]))) {
+                Unexpected(reg);
+                return;
+            }
+            if (binding != nullptr) {
+                binding->file = static_cast<char>(std::tolower(static_cast<unsigned char>(reg.text[0])));
+                binding->index = std::atoi(reg.text.c_str() + 1);
+                binding->where = reg.where;
+            }
+            Expect(")");
+            continue;
+        }
+        if (word.text == "packoffset") {
+            Unexpected(word);
+            return;
+        }
+        semantic = word.text;
+        where = word.where;
+    }
+}
+
+void Parser::SkipAnnotations() {
+    if (!Peek().Is("<")) {
+        return;
+    }
+    Take();
+    for (int depth = 1; depth > 0 && !failed_;) {
+        const Token t = Take();
+        if (t.kind == TokenKind::kEnd) {
+            Unexpected(t);
+            return;
+        }
+        depth += t.Is("<") ? 1 : t.Is(">") ? -1 : 0;
+    }
+}
+
+unsigned Parser::Modifiers(int& packing) {
+    unsigned storage = 0;
+    packing = 0;
+    while (IsModifier(Peek())) {
+        const std::string word = Take().text;
+        if (word == "static")
+            storage |= kStatic;
+        else if (word == "const")
+            storage |= kConst;
+        else if (word == "uniform")
+            storage |= kUniform;
+        else if (word == "extern")
+            storage |= kExtern;
+        else if (word == "shared")
+            storage |= kShared;
+        else if (word == "in")
+            storage |= kIn;
+        else if (word == "out")
+            storage |= kOut;
+        else if (word == "inout")
+            storage |= kIn | kOut;
+        else if (word == "row_major")
+            packing = 1;
+        else if (word == "column_major")
+            packing = -1;
+    }
+    return storage;
+}
+
+void Parser::Declarators(const Type* type, unsigned storage, int packing, SourceLocation typeWhere,
+                         bool global, std::vector<std::unique_ptr<VarDecl>>& out) {
+    do {
+        const Token name = Take();
+        if (name.kind != TokenKind::kIdentifier) {
+            Unexpected(name);
+            return;
+        }
+        auto decl = std::make_unique<VarDecl>();
+        decl->name = name.text;
+        decl->where = name.where;
+        decl->type = ArraySuffix(type);
+        decl->storage = storage;
+        decl->rowMajor = packing == 0 ? rowMajor_ : packing > 0;
+        decl->global = global;
+        decl->typeWhere = typeWhere;
+        Semantics(decl->semantic, decl->semanticWhere, &decl->binding);
+        SkipAnnotations();
+        if (Accept("=")) {
+            if (Peek().IsIdentifier("sampler_state")) {
+                // An effect's sampler state: its settings are the effect framework's, not the shader's.
+                Take();
+                Expect("{");
+                for (int depth = 1; depth > 0 && !failed_;) {
+                    const Token t = Take();
+                    if (t.kind == TokenKind::kEnd) {
+                        Unexpected(t);
+                        return;
+                    }
+                    depth += t.Is("{") ? 1 : t.Is("}") ? -1 : 0;
+                }
+            } else if (Peek().Is("{")) {
+                decl->initializer = InitializerList();
+            } else {
+                decl->initializer = Assignment();
+            }
+        }
+        out.push_back(std::move(decl));
+    } while (!failed_ && Accept(","));
+}
+
+std::vector<Attribute> Parser::Attributes() {
+    std::vector<Attribute> attributes;
+    while (!failed_ && Peek().Is("[")) {
+        Take();
+        const Token name = Take();
+        if (name.kind != TokenKind::kIdentifier) {
+            Unexpected(name);
+            return attributes;
+        }
+        Attribute attribute{name.text, {}, name.where};
+        if (Accept("(")) {
+            if (!Peek().Is(")")) {
+                do {
+                    attribute.arguments.push_back(ConstantInteger("an attribute's argument"));
+                } while (!failed_ && Accept(","));
+            }
+            Expect(")");
+        }
+        Expect("]");
+        attributes.push_back(std::move(attribute));
+    }
+    return attributes;
+}
+
+std::unique_ptr<FunctionDecl> Parser::Function(const Type* returnType, const Token& name) {
+    auto function = std::make_unique<FunctionDecl>();
+    function->name = name.text;
+    function->where = name.where;
+    function->returnType = returnType;
+    Expect("(");
+    if (!Peek().Is(")") && !(Peek().IsIdentifier("void") && Peek(1).Is(")"))) {
+        do {
+            int packing = 0;
+            const unsigned storage = Modifiers(packing);
+            const SourceLocation typeWhere = Peek().where;
+            const Type* type = ParseType();
+            if (type == nullptr) {
+                return function;
+            }
+            const Token parameterName = Take();
+            if (parameterName.kind != TokenKind::kIdentifier) {
+                Unexpected(parameterName);
+                return function;
+            }
+            auto parameter = std::make_unique<VarDecl>();
+            parameter->name = parameterName.text;
+            parameter->where = parameterName.where;
+            parameter->type = ArraySuffix(type);
+            parameter->storage = storage;
+            parameter->rowMajor = packing == 0 ? rowMajor_ : packing > 0;
+            parameter->parameter = true;
+            parameter->typeWhere = typeWhere;
+            Semantics(parameter->semantic, parameter->semanticWhere, &parameter->binding);
+            SkipAnnotations();
+            if (Accept("=")) {
+                parameter->initializer = Assignment();
+            }
+            function->parameters.push_back(std::move(parameter));
+        } while (!failed_ && Accept(","));
+    } else if (Peek().IsIdentifier("void")) {
+        Take();
+    }
+    Expect(")");
+    RegisterBinding ignored;
+    Semantics(function->returnSemantic, function->returnSemanticWhere, &ignored);
+    if (Accept(";")) {
+        return function;
+    }
+    function->body = Block();
+    return function;
+}
+
+void Parser::TopLevel(TranslationUnit& unit) {
+    std::vector<Attribute> attributes = Attributes();
+    if (Accept(";")) {
+        return;
+    }
+    if (AcceptWord("typedef")) {
+        int packing = 0;
+        Modifiers(packing);
+        const Type* type = ParseType();
+        if (type == nullptr) {
+            return;
+        }
+        do {
+            const Token name = Take();
+            if (name.kind != TokenKind::kIdentifier) {
+                Unexpected(name);
+                return;
+            }
+            typeNames_[name.text] = ArraySuffix(type);
+        } while (!failed_ && Accept(","));
+        Expect(";");
+        return;
+    }
+    int packing = 0;
+    const unsigned storage = Modifiers(packing);
+    const SourceLocation typeWhere = Peek().where;
+    const Type* type = ParseType();
+    if (type == nullptr) {
+        return;
+    }
+    if (Accept(";")) {
+        return; // a struct definition alone
+    }
+    if (Peek().kind == TokenKind::kIdentifier && Peek(1).Is("(")) {
+        const Token name = Take();
+        auto function = Function(type, name);
+        function->attributes = std::move(attributes);
+        unit.functions.push_back(std::move(function));
+        return;
+    }
+    Declarators(type, storage, packing, typeWhere, true, unit.globals);
+    Expect(";");
+}
+
+TranslationUnit Parser::Parse() {
+    TranslationUnit unit;
+    while (!failed_ && Peek().kind != TokenKind::kEnd) {
+        TopLevel(unit);
+    }
+    return unit;
+}
+
+StmtPtr Parser::Block() {
+    auto block = std::make_unique<Stmt>();
+    block->kind = StmtKind::kBlock;
+    block->where = Peek().where;
+    if (!Expect("{")) {
+        return block;
+    }
+    while (!failed_ && !Peek().Is("}")) {
+        if (Peek().kind == TokenKind::kEnd) {
+            Unexpected(Peek());
+            return block;
+        }
+        block->body.push_back(Statement());
+    }
+    Expect("}");
+    return block;
+}
+
+StmtPtr Parser::DeclarationOrExpression() {
+    auto statement = std::make_unique<Stmt>();
+    statement->where = Peek().where;
+    if (IsModifier(Peek()) || (StartsType() && !Peek(1).Is("(") && !Peek(1).Is("."))) {
+        statement->kind = StmtKind::kDecl;
+        int packing = 0;
+        const unsigned storage = Modifiers(packing);
+        const SourceLocation typeWhere = Peek().where;
+        const Type* type = ParseType();
+        if (type == nullptr) {
+            return statement;
+        }
+        if (Peek().Is(";") && type->shape == Type::Shape::kStruct) {
+            return statement; // a local struct definition
+        }
+        Declarators(type, storage, packing, typeWhere, false, statement->decls);
+        return statement;
+    }
+    statement->kind = StmtKind::kExpr;
+    statement->expr = Expression();
+    return statement;
+}
+
+StmtPtr Parser::Statement() {
+    std::vector<Attribute> attributes = Attributes();
+    const Token& t = Peek();
+    auto statement = std::make_unique<Stmt>();
+    statement->where = t.where;
+    statement->attributes = std::move(attributes);
+    if (t.Is("{")) {
+        auto block = Block();
+        block->attributes = std::move(statement->attributes);
+        return block;
+    }
+    if (t.Is(";")) {
+        Take();
+        statement->kind = StmtKind::kEmpty;
+        return statement;
+    }
+    if (t.IsIdentifier("if")) {
+        Take();
+        statement->kind = StmtKind::kIf;
+        Expect("(");
+        statement->expr = Expression();
+        Expect(")");
+        statement->then = Statement();
+        if (AcceptWord("else")) {
+            statement->otherwise = Statement();
+        }
+        return statement;
+    }
+    if (t.IsIdentifier("for")) {
+        Take();
+        statement->kind = StmtKind::kFor;
+        Expect("(");
+        if (!Accept(";")) {
+            statement->init = DeclarationOrExpression();
+            Expect(";");
+        }
+        if (!Peek().Is(";")) {
+            statement->expr = Expression();
+        }
+        Expect(";");
+        if (!Peek().Is(")")) {
+            statement->step = Expression();
+        }
+        Expect(")");
+        statement->then = Statement();
+        return statement;
+    }
+    if (t.IsIdentifier("while")) {
+        Take();
+        statement->kind = StmtKind::kWhile;
+        Expect("(");
+        statement->expr = Expression();
+        Expect(")");
+        statement->then = Statement();
+        return statement;
+    }
+    if (t.IsIdentifier("do")) {
+        Take();
+        statement->kind = StmtKind::kDo;
+        statement->then = Statement();
+        if (!AcceptWord("while")) {
+            Unexpected(Peek());
+            return statement;
+        }
+        Expect("(");
+        statement->expr = Expression();
+        Expect(")");
+        Expect(";");
+        return statement;
+    }
+    if (t.IsIdentifier("break") || t.IsIdentifier("continue") || t.IsIdentifier("discard")) {
+        statement->kind = t.text == "break"      ? StmtKind::kBreak
+                          : t.text == "continue" ? StmtKind::kContinue
+                                                 : StmtKind::kDiscard;
+        Take();
+        Expect(";");
+        return statement;
+    }
+    if (t.IsIdentifier("return")) {
+        Take();
+        statement->kind = StmtKind::kReturn;
+        if (!Peek().Is(";")) {
+            statement->expr = Expression();
+        }
+        Expect(";");
+        return statement;
+    }
+    if (t.IsIdentifier("else")) {
+        Unexpected(t);
+        return statement;
+    }
+    auto inner = DeclarationOrExpression();
+    inner->attributes = std::move(statement->attributes);
+    Expect(";");
+    return inner;
+}
+
+ExprPtr Parser::Expression() {
+    ExprPtr left = Assignment();
+    while (!failed_ && Peek().Is(",")) {
+        const Token comma = Take();
+        auto e = std::make_unique<Expr>();
+        e->kind = ExprKind::kComma;
+        e->where = left ? left->where : comma.where;
+        e->operands.push_back(std::move(left));
+        e->operands.push_back(Assignment());
+        left = std::move(e);
+    }
+    return left;
+}
+
+ExprPtr Parser::Assignment() {
+    ExprPtr left = Conditional();
+    if (failed_ || !left) {
+        return left;
+    }
+    for (std::string_view op : kAssignments) {
+        if (Peek().Is(op)) {
+            Take();
+            auto e = std::make_unique<Expr>();
+            e->kind = ExprKind::kAssign;
+            e->op = std::string(op);
+            e->where = left->where;
+            e->operands.push_back(std::move(left));
+            e->operands.push_back(Assignment());
+            return e;
+        }
+    }
+    return left;
+}
+
+ExprPtr Parser::Conditional() {
+    ExprPtr condition = BinaryExpression(1);
+    if (failed_ || !condition || !Peek().Is("?")) {
+        return condition;
+    }
+    Take();
+    auto e = std::make_unique<Expr>();
+    e->kind = ExprKind::kConditional;
+    e->where = condition->where;
+    e->operands.push_back(std::move(condition));
+    e->operands.push_back(Assignment());
+    Expect(":");
+    e->operands.push_back(Assignment());
+    return e;
+}
+
+ExprPtr Parser::BinaryExpression(int precedence) {
+    ExprPtr left = Unary();
+    for (;;) {
+        if (failed_ || !left) {
+            return left;
+        }
+        const Token& t = Peek();
+        const BinaryOperator* op = nullptr;
+        for (const BinaryOperator& candidate : kBinaryOperators) {
+            if (t.Is(candidate.text)) {
+                op = &candidate;
+            }
+        }
+        if (op == nullptr || op->precedence < precedence) {
+            return left;
+        }
+        Take();
+        auto e = std::make_unique<Expr>();
+        e->kind = ExprKind::kBinary;
+        e->op = std::string(op->text);
+        e->where = left->where;
+        e->operands.push_back(std::move(left));
+        e->operands.push_back(BinaryExpression(op->precedence + 1));
+        left = std::move(e);
+    }
+}
+
+ExprPtr Parser::Unary() {
+    const Token& t = Peek();
+    if (t.Is("-") || t.Is("+") || t.Is("!") || t.Is("~")) {
+        const Token op = Take();
+        auto e = std::make_unique<Expr>();
+        e->kind = ExprKind::kUnary;
+        e->op = op.text;
+        e->where = op.where;
+        e->operands.push_back(Unary());
+        return e;
+    }
+    if (t.Is("++") || t.Is("--")) {
+        const Token op = Take();
+        auto e = std::make_unique<Expr>();
+        e->kind = ExprKind::kIncDec;
+        e->op = op.text;
+        e->prefix = true;
+        e->where = op.where;
+        e->operands.push_back(Unary());
+        return e;
+    }
+    // A cast: a type in parentheses, then what it converts.
+    if (t.Is("(") && StartsType(1)) {
+        std::size_t k = 2;
+        // float3x3 or a template: skip to the closing parenthesis only for a plain type name.
+        if (Peek(k).Is(")") || Peek(k).Is("[") || Peek(k).Is("<")) {
+            const Token open = Take();
+            auto e = std::make_unique<Expr>();
+            e->kind = ExprKind::kCast;
+            e->where = open.where;
+            e->target = ParseType();
+            if (e->target == nullptr) {
+                return e;
+            }
+            e->target = ArraySuffix(e->target);
+            Expect(")");
+            e->operands.push_back(Unary());
+            return e;
+        }
+    }
+    return Postfix(Primary());
+}
+
+ExprPtr Parser::Postfix(ExprPtr expr) {
+    for (;;) {
+        if (failed_ || !expr) {
+            return expr;
+        }
+        const Token& t = Peek();
+        if (t.Is(".")) {
+            Take();
+            const Token member = Take();
+            if (member.kind != TokenKind::kIdentifier) {
+                Unexpected(member);
+                return expr;
+            }
+            auto e = std::make_unique<Expr>();
+            e->kind = ExprKind::kMember;
+            e->name = member.text;
+            e->where = expr->where;
+            e->operands.push_back(std::move(expr));
+            expr = std::move(e);
+        } else if (t.Is("[")) {
+            Take();
+            auto e = std::make_unique<Expr>();
+            e->kind = ExprKind::kIndex;
+            e->where = expr->where;
+            e->operands.push_back(std::move(expr));
+            e->operands.push_back(Expression());
+            Expect("]");
+            expr = std::move(e);
+        } else if (t.Is("++") || t.Is("--")) {
+            const Token op = Take();
+            auto e = std::make_unique<Expr>();
+            e->kind = ExprKind::kIncDec;
+            e->op = op.text;
+            e->where = expr->where;
+            e->operands.push_back(std::move(expr));
+            expr = std::move(e);
+        } else if (t.Is("(") && expr->kind == ExprKind::kName) {
+            Take();
+            expr->kind = ExprKind::kCall;
+            if (!Peek().Is(")")) {
+                do {
+                    expr->operands.push_back(Assignment());
+                } while (!failed_ && Accept(","));
+            }
+            Expect(")");
+        } else {
+            return expr;
+        }
+    }
+}
+
+ExprPtr Parser::Literal(const Token& token) {
+    auto e = std::make_unique<Expr>();
+    e->kind = ExprKind::kLiteral;
+    e->where = token.where;
+    std::string text = token.text;
+    if (token.kind == TokenKind::kFloat) {
+        Base base = Base::kFloat;
+        while (!text.empty() && std::isalpha(static_cast<unsigned char>(text.back()))) {
+            const char suffix = static_cast<char>(std::tolower(static_cast<unsigned char>(text.back())));
+            base = suffix == 'h' ? Base::kHalf : suffix == 'l' ? Base::kDouble : base;
+            text.pop_back();
+        }
+        e->value = std::strtod(text.c_str(), nullptr);
+        e->literalBase = base;
+        return e;
+    }
+    Base base = Base::kInt;
+    while (!text.empty() &&
+           (text.back() == 'u' || text.back() == 'U' || text.back() == 'l' || text.back() == 'L')) {
+        if (text.back() == 'u' || text.back() == 'U') {
+            base = Base::kUint;
+        }
+        text.pop_back();
+    }
+    int radix = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        radix = 16;
+        text = text.substr(2);
+    } else if (text.size() > 1 && text[0] == '0') {
+        radix = 8;
+    }
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, radix);
+    if (end == text.c_str() || *end != '\0') {
+        diagnostics_.Error(token.where, "X3000", "syntax error: '" + token.text + "' is not a number");
+        failed_ = true;
+    }
+    e->value = static_cast<double>(value);
+    e->literalBase = base;
+    return e;
+}
+
+ExprPtr Parser::InitializerList() {
+    const Token open = Take(); // '{'
+    auto e = std::make_unique<Expr>();
+    e->kind = ExprKind::kInitList;
+    e->where = open.where;
+    while (!failed_ && !Peek().Is("}")) {
+        e->operands.push_back(Peek().Is("{") ? InitializerList() : Assignment());
+        if (!Accept(",")) {
+            break;
+        }
+    }
+    Expect("}");
+    return e;
+}
+
+ExprPtr Parser::Primary() {
+    const Token t = Peek();
+    if (t.kind == TokenKind::kInteger || t.kind == TokenKind::kFloat) {
+        Take();
+        return Literal(t);
+    }
+    if (t.IsIdentifier("true") || t.IsIdentifier("false")) {
+        Take();
+        auto e = std::make_unique<Expr>();
+        e->kind = ExprKind::kLiteral;
+        e->where = t.where;
+        e->value = t.text == "true" ? 1 : 0;
+        e->literalBase = Base::kBool;
+        return e;
+    }
+    if (t.Is("(")) {
+        Take();
+        ExprPtr inner = Expression();
+        Expect(")");
+        return inner;
+    }
+    if (t.Is("{")) {
+        return InitializerList();
+    }
+    if (t.kind == TokenKind::kIdentifier) {
+        const auto named = typeNames_.find(t.text);
+        const bool typedefNumeric =
+            named != typeNames_.end() && named->second->IsNumeric() && Peek(1).Is("(");
+        if ((StartsType() && named == typeNames_.end() && t.text != "struct") || typedefNumeric) {
+            // A constructor: float4(a, b), vector<float, 2>(x, y).
+            auto e = std::make_unique<Expr>();
+            e->kind = ExprKind::kConstruct;
+            e->where = t.where;
+            e->target = ParseType();
+            if (e->target == nullptr || !Expect("(")) {
+                return e;
+            }
+            if (!Peek().Is(")")) {
+                do {
+                    e->operands.push_back(Assignment());
+                } while (!failed_ && Accept(","));
+            }
+            Expect(")");
+            return e;
+        }
+        Take();
+        auto e = std::make_unique<Expr>();
+        e->kind = ExprKind::kName;
+        e->name = t.text;
+        e->where = t.where;
+        return e;
+    }
+    Take();
+    Unexpected(t);
+    return nullptr;
+}
+
+} // namespace vorask::hlsl

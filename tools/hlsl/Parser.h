@@ -1,0 +1,75 @@
+// A hand-written recursive-descent parser of HLSL as Direct3D 9 programs write it: structs, typedefs,
+// global variables with their storage, packing, semantics, register bindings, initialisers and
+// annotations, sampler_state blocks (skipped: only the sampler counts), functions and prototypes,
+// statements with their attributes, and expressions by C's precedence. Type names are known while parsing,
+// so a cast is told from a parenthesis. The first syntax error stops the parse: "syntax error: unexpected
+// token 'return'" at the token, as Microsoft's compiler says it.
+#pragma once
+
+#include "tools/hlsl/Ast.h"
+#include "tools/hlsl/Diagnostics.h"
+#include "tools/hlsl/Preprocessor.h"
+#include "tools/hlsl/Types.h"
+
+#include <deque>
+#include <map>
+
+namespace vorask::hlsl {
+
+class Parser {
+public:
+    Parser(Preprocessor& tokens, Diagnostics& diagnostics, TypeContext& types, bool rowMajorByDefault);
+    // The tree; empty of what follows the first syntax error.
+    TranslationUnit Parse();
+
+private:
+    const Token& Peek(std::size_t ahead = 0);
+    Token Take();
+    bool Accept(std::string_view punctuator);
+    bool Expect(std::string_view punctuator);
+    bool AcceptWord(std::string_view word);
+    void Unexpected(const Token& token);
+    bool Failed() const { return failed_; }
+
+    // Types.
+    bool StartsType(std::size_t ahead = 0);
+    const Type* ParseType(); // null after an error
+    const Type* StructDefinition();
+    long long ConstantInteger(const char* what);
+
+    // Declarations.
+    void TopLevel(TranslationUnit& unit);
+    unsigned Modifiers(int& packing);
+    void Declarators(const Type* type, unsigned storage, int packing, SourceLocation typeWhere, bool global,
+                     std::vector<std::unique_ptr<VarDecl>>& out);
+    const Type* ArraySuffix(const Type* type);
+    void Semantics(std::string& semantic, SourceLocation& where, RegisterBinding* binding);
+    void SkipAnnotations();
+    std::unique_ptr<FunctionDecl> Function(const Type* returnType, const Token& name);
+    std::vector<Attribute> Attributes();
+
+    // Statements and expressions.
+    StmtPtr Statement();
+    StmtPtr Block();
+    StmtPtr DeclarationOrExpression();
+    ExprPtr Expression(); // with the comma operator
+    ExprPtr Assignment();
+    ExprPtr Conditional();
+    ExprPtr BinaryExpression(int precedence);
+    ExprPtr Unary();
+    ExprPtr Postfix(ExprPtr expr);
+    ExprPtr Primary();
+    ExprPtr InitializerList();
+    ExprPtr Literal(const Token& token);
+
+    Preprocessor& tokens_;
+    Diagnostics& diagnostics_;
+    TypeContext& types_;
+    bool rowMajor_;
+    std::deque<Token> ahead_;
+    std::map<std::string, const Type*> typeNames_; // structs and typedefs
+    bool failed_ = false;
+    Token end_;
+};
+
+} // namespace vorask::hlsl

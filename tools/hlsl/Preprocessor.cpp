@@ -1,0 +1,640 @@
+#include "tools/hlsl/Preprocessor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <filesystem>
+
+namespace vorask::hlsl {
+
+namespace {
+
+constexpr int kMaxIncludeDepth = 32;
+constexpr std::size_t kMaxExpansions = 1u << 16; // macros expanded in one compilation
+
+std::string FolderOf(const std::string& path) {
+    const auto folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? std::string(".") : folder;
+}
+
+} // namespace
+
+struct Preprocessor::File {
+    std::string path;
+    std::string text;
+    Lexer lexer;
+    std::vector<Conditional> conditionals;
+    std::optional<Token> pending; // the first token of the line after a directive
+    std::deque<Token> queued;     // tokens a directive hands on (a pragma)
+
+    File(std::string p, std::string t, int id, Diagnostics& d)
+        : path(std::move(p)), text(std::move(t)), lexer(text, id, d) {}
+
+    Token Next() {
+        if (pending) {
+            Token t = std::move(*pending);
+            pending.reset();
+            return t;
+        }
+        return lexer.Next();
+    }
+};
+
+Preprocessor::Preprocessor(Diagnostics& diagnostics, FileReader reader, PreprocessorOptions options)
+    : diagnostics_(diagnostics), reader_(std::move(reader)), options_(std::move(options)) {
+    for (const auto& [name, value] : options_.defines) {
+        Macro macro;
+        Diagnostics scratch;
+        Lexer lexer(value, -1, scratch);
+        for (Token t = lexer.Next(); t.kind != TokenKind::kEnd; t = lexer.Next()) {
+            macro.body.push_back(t);
+        }
+        macros_[name] = std::move(macro);
+    }
+}
+
+Preprocessor::~Preprocessor() = default;
+
+bool Preprocessor::Open(const std::string& path) {
+    const int id = diagnostics_.AddFile(path);
+    const auto text = reader_(path);
+    if (!text) {
+        diagnostics_.Error({}, "X1507", "failed to open source file: '" + path + "'");
+        return false;
+    }
+    filesRead_.push_back(path);
+    files_.push_back(std::make_unique<File>(path, *text, id, diagnostics_));
+    return true;
+}
+
+bool Preprocessor::Skipping() const {
+    if (files_.empty()) {
+        return false;
+    }
+    const auto& conditionals = files_.back()->conditionals;
+    return !conditionals.empty() && !conditionals.back().active;
+}
+
+Token Preprocessor::RawFromFiles() {
+    for (;;) {
+        if (files_.empty()) {
+            return Token{};
+        }
+        File& file = *files_.back();
+        if (!file.queued.empty()) {
+            Token t = file.queued.front();
+            file.queued.pop_front();
+            return t;
+        }
+        Token t = file.Next();
+        if (t.kind == TokenKind::kEnd) {
+            if (!file.conditionals.empty()) {
+                diagnostics_.Error(t.where, "X1020", "missing #endif");
+            }
+            files_.pop_back();
+            if (files_.empty()) {
+                return t;
+            }
+            --includeDepth_;
+            continue;
+        }
+        if (t.atLineStart && t.Is("#")) {
+            Directive(t);
+            continue;
+        }
+        if (Skipping()) {
+            continue;
+        }
+        return t;
+    }
+}
+
+std::vector<Token> Preprocessor::LineTokens() {
+    std::vector<Token> line;
+    File& file = *files_.back();
+    for (;;) {
+        Token t = file.Next();
+        if (t.atLineStart) {
+            file.pending = std::move(t);
+            return line;
+        }
+        line.push_back(std::move(t));
+    }
+}
+
+void Preprocessor::Directive(const Token& hash) {
+    File& file = *files_.back();
+    Token name = file.Next();
+    if (name.atLineStart) {
+        file.pending = std::move(name); // a lone '#'
+        return;
+    }
+    auto& conditionals = file.conditionals;
+    const bool active = conditionals.empty() || conditionals.back().active;
+    const std::string& directive = name.text;
+    if (directive == "if" || directive == "ifdef" || directive == "ifndef") {
+        const std::vector<Token> line = LineTokens();
+        bool value = false;
+        if (active) {
+            if (directive == "if") {
+                value = Evaluate(line, name) != 0;
+            } else if (line.empty() || line[0].kind != TokenKind::kIdentifier) {
+                diagnostics_.Error(name.where, "X1007", "#" + directive + " expects a macro name");
+            } else {
+                value = macros_.contains(line[0].text) == (directive == "ifdef");
+            }
+        }
+        conditionals.push_back({active && value, active && value, false, active});
+        return;
+    }
+    if (directive == "elif" || directive == "else" || directive == "endif") {
+        const std::vector<Token> line = LineTokens();
+        if (conditionals.empty()) {
+            diagnostics_.Error(name.where, "X1020", "#" + directive + " without #if");
+            return;
+        }
+        Conditional& c = conditionals.back();
+        if (directive == "endif") {
+            conditionals.pop_back();
+            return;
+        }
+        if (c.sawElse) {
+            diagnostics_.Error(name.where, "X1020", "#" + directive + " after #else");
+            return;
+        }
+        bool value = directive == "else";
+        if (directive == "elif" && c.parentActive && !c.taken) {
+            value = Evaluate(line, name) != 0;
+        }
+        c.sawElse = directive == "else";
+        c.active = c.parentActive && !c.taken && value;
+        c.taken = c.taken || c.active;
+        return;
+    }
+    if (!active) {
+        LineTokens();
+        return;
+    }
+    if (directive == "define") {
+        Token macroName = file.Next();
+        if (macroName.atLineStart || macroName.kind != TokenKind::kIdentifier) {
+            diagnostics_.Error(name.where, "X1007", "#define expects a macro name");
+            if (macroName.atLineStart) {
+                file.pending = std::move(macroName);
+            } else {
+                LineTokens();
+            }
+            return;
+        }
+        std::vector<Token> line = LineTokens();
+        Macro macro;
+        std::size_t body = 0;
+        if (!line.empty() && line[0].Is("(") && !line[0].spaceBefore) {
+            macro.hasParameters = true;
+            std::size_t k = 1;
+            for (; k < line.size() && !line[k].Is(")"); ++k) {
+                if (line[k].kind == TokenKind::kIdentifier) {
+                    macro.parameters.push_back(line[k].text);
+                } else if (!line[k].Is(",")) {
+                    diagnostics_.Error(line[k].where, "X1008",
+                                       "invalid macro parameter '" + line[k].text + "'");
+                }
+            }
+            if (k >= line.size()) {
+                diagnostics_.Error(macroName.where, "X1008",
+                                   "missing ')' in the parameters of '" + macroName.text + "'");
+                return;
+            }
+            body = k + 1;
+        }
+        macro.body.assign(line.begin() + static_cast<std::ptrdiff_t>(body), line.end());
+        macros_[macroName.text] = std::move(macro);
+        return;
+    }
+    if (directive == "undef") {
+        const std::vector<Token> line = LineTokens();
+        if (!line.empty()) {
+            macros_.erase(line[0].text);
+        }
+        return;
+    }
+    if (directive == "include") {
+        Include(name, LineTokens());
+        return;
+    }
+    if (directive == "line") {
+        const int directiveLine = file.lexer.PhysicalLine();
+        const int oldDelta = file.lexer.LineDelta();
+        const std::vector<Token> line = LineTokens();
+        if (line.empty() || line[0].kind != TokenKind::kInteger) {
+            diagnostics_.Error(name.where, "X1008", "#line expects a line number");
+            return;
+        }
+        int fileId = file.lexer.File();
+        if (line.size() > 1 && line[1].kind == TokenKind::kString) {
+            fileId = diagnostics_.AddFile(line[1].text);
+        }
+        long long number = 0;
+        try {
+            number = std::stoll(line[0].text);
+        } catch (...) {
+        }
+        file.lexer.SetPresumedLine(static_cast<int>(std::clamp(number, 0LL, 1LL << 30)), fileId,
+                                   directiveLine);
+        if (file.pending) {
+            // The token read ahead, on a line after the directive, is placed by the new numbering.
+            file.pending->where.line += file.lexer.LineDelta() - oldDelta;
+            file.pending->where.file = fileId;
+        }
+        return;
+    }
+    if (directive == "error") {
+        diagnostics_.Error(name.where, "", file.lexer.RestOfLine());
+        return;
+    }
+    if (directive == "pragma") {
+        const std::vector<Token> line = LineTokens();
+        if (!line.empty() && line[0].IsIdentifier("pack_matrix")) {
+            if (line.size() >= 4 && line[1].Is("(") && line[3].Is(")") &&
+                (line[2].IsIdentifier("row_major") || line[2].IsIdentifier("column_major"))) {
+                Token pragma = hash;
+                pragma.kind = TokenKind::kPunctuator;
+                pragma.text = std::string(kPackMatrixPragma);
+                pragma.atLineStart = false;
+                file.queued.push_back(pragma);
+                file.queued.push_back(line[2]);
+            } else {
+                diagnostics_.Warning(line[0].where, "X3568",
+                                     "#pragma pack_matrix takes row_major or column_major");
+            }
+        }
+        return;
+    }
+    LineTokens();
+    diagnostics_.Error(name.where, "X1021", "invalid preprocessor command '" + directive + "'");
+}
+
+void Preprocessor::Include(const Token& at, const std::vector<Token>& line) {
+    std::string name;
+    bool angled = false;
+    SourceLocation where = at.where;
+    if (!line.empty() && line[0].kind == TokenKind::kString) {
+        name = line[0].text;
+        where = line[0].where;
+    } else if (!line.empty() && line[0].Is("<")) {
+        angled = true;
+        where = line[0].where;
+        for (std::size_t k = 1; k < line.size() && !line[k].Is(">"); ++k) {
+            name += line[k].text;
+        }
+    } else {
+        diagnostics_.Error(at.where, "X1012", "#include expects \"FILE\" or <FILE>");
+        return;
+    }
+    if (includeDepth_ >= kMaxIncludeDepth) {
+        diagnostics_.Error(where, "X1507",
+                           "#include nests more than " + std::to_string(kMaxIncludeDepth) + " deep");
+        return;
+    }
+    std::vector<std::string> folders;
+    if (!angled) {
+        folders.push_back(FolderOf(files_.back()->path));
+    }
+    folders.insert(folders.end(), options_.includeFolders.begin(), options_.includeFolders.end());
+    for (const std::string& folder : folders) {
+        const std::string path = (std::filesystem::path(folder) / name).lexically_normal().string();
+        if (auto text = reader_(path)) {
+            filesRead_.push_back(path);
+            const int id = diagnostics_.AddFile(name);
+            files_.push_back(std::make_unique<File>(path, std::move(*text), id, diagnostics_));
+            ++includeDepth_;
+            return;
+        }
+    }
+    diagnostics_.Error(where, "X1507", "failed to open source file: '" + name + "'");
+}
+
+bool Preprocessor::Disabled(const std::string& name) const {
+    return std::any_of(expansions_.begin(), expansions_.end(),
+                       [&](const Expansion& e) { return e.macro == name; });
+}
+
+Token Preprocessor::FetchUnexpanded() {
+    if (!pushedBack_.empty()) {
+        Token t = std::move(pushedBack_.back());
+        pushedBack_.pop_back();
+        return t;
+    }
+    while (!expansions_.empty() && expansions_.back().next >= expansions_.back().tokens.size()) {
+        expansions_.pop_back();
+    }
+    if (!expansions_.empty()) {
+        Expansion& e = expansions_.back();
+        return e.tokens[e.next++];
+    }
+    return RawFromFiles();
+}
+
+Token Preprocessor::Fetch() {
+    for (std::size_t guard = 0;; ++guard) {
+        Token t = FetchUnexpanded();
+        if (t.kind == TokenKind::kIdentifier && guard < kMaxExpansions && macros_.contains(t.text) &&
+            !Disabled(t.text) && Expand(t)) {
+            continue;
+        }
+        return t;
+    }
+}
+
+Token Preprocessor::Next() {
+    return Fetch();
+}
+
+bool Preprocessor::Expand(const Token& name) {
+    const Macro& macro = macros_.at(name.text);
+    const auto located = [&](Token t) {
+        t.where = name.where;
+        return t;
+    };
+    if (!macro.hasParameters) {
+        Expansion e{name.text, {}, 0};
+        for (const Token& t : macro.body) {
+            e.tokens.push_back(located(t));
+        }
+        if (!e.tokens.empty()) {
+            e.tokens[0].spaceBefore = name.spaceBefore;
+        }
+        expansions_.push_back(std::move(e));
+        return true;
+    }
+    Token open = FetchUnexpanded();
+    if (!open.Is("(")) {
+        pushedBack_.push_back(std::move(open));
+        return false;
+    }
+    std::vector<std::vector<Token>> arguments(1);
+    for (int depth = 0;;) {
+        Token t = FetchUnexpanded();
+        if (t.kind == TokenKind::kEnd) {
+            diagnostics_.Error(name.where, "X1004",
+                               "unexpected end of file in the arguments of '" + name.text + "'");
+            return true;
+        }
+        if (t.Is("(")) {
+            ++depth;
+        } else if (t.Is(")")) {
+            if (depth-- == 0) {
+                break;
+            }
+        } else if (t.Is(",") && depth == 0) {
+            arguments.emplace_back();
+            continue;
+        }
+        arguments.back().push_back(std::move(t));
+    }
+    if (macro.parameters.empty() && arguments.size() == 1 && arguments[0].empty()) {
+        arguments.clear();
+    }
+    if (arguments.size() != macro.parameters.size()) {
+        diagnostics_.Error(name.where, "X1026",
+                           "macro '" + name.text + "' takes " + std::to_string(macro.parameters.size()) +
+                               " arguments, not " + std::to_string(arguments.size()));
+        return true;
+    }
+    const auto parameter = [&](const Token& t) -> int {
+        if (t.kind != TokenKind::kIdentifier) {
+            return -1;
+        }
+        const auto found = std::find(macro.parameters.begin(), macro.parameters.end(), t.text);
+        return found == macro.parameters.end() ? -1 : static_cast<int>(found - macro.parameters.begin());
+    };
+    std::vector<Token> result;
+    const auto& body = macro.body;
+    for (std::size_t k = 0; k < body.size(); ++k) {
+        const Token& t = body[k];
+        if (t.Is("#") && k + 1 < body.size() && parameter(body[k + 1]) >= 0) {
+            Token text = located(t);
+            text.kind = TokenKind::kString;
+            text.text.clear();
+            for (const Token& a : arguments[static_cast<std::size_t>(parameter(body[k + 1]))]) {
+                text.text += (text.text.empty() || !a.spaceBefore ? "" : " ") + a.text;
+            }
+            result.push_back(std::move(text));
+            ++k;
+            continue;
+        }
+        const int p = parameter(t);
+        if (p < 0) {
+            result.push_back(located(t));
+            continue;
+        }
+        const bool pasted = (k > 0 && body[k - 1].Is("##")) || (k + 1 < body.size() && body[k + 1].Is("##"));
+        const std::vector<Token>& argument = arguments[static_cast<std::size_t>(p)];
+        const std::vector<Token> substituted = pasted ? argument : ExpandAll(argument);
+        for (std::size_t a = 0; a < substituted.size(); ++a) {
+            Token s = located(substituted[a]);
+            if (a == 0) {
+                s.spaceBefore = t.spaceBefore;
+            }
+            result.push_back(std::move(s));
+        }
+    }
+    // Token pasting: the spellings on either side of ## read again as one token.
+    for (std::size_t k = 0; k < result.size();) {
+        if (!result[k].Is("##") || k == 0 || k + 1 >= result.size()) {
+            ++k;
+            continue;
+        }
+        const std::string joined = result[k - 1].text + result[k + 1].text;
+        Diagnostics scratch;
+        Lexer lexer(joined, -1, scratch);
+        Token pasted = lexer.Next();
+        pasted.where = result[k - 1].where;
+        pasted.spaceBefore = result[k - 1].spaceBefore;
+        pasted.atLineStart = false;
+        result[k - 1] = pasted;
+        result.erase(result.begin() + static_cast<std::ptrdiff_t>(k),
+                     result.begin() + static_cast<std::ptrdiff_t>(k) + 2);
+    }
+    if (!result.empty()) {
+        result[0].spaceBefore = name.spaceBefore;
+    }
+    expansions_.push_back({name.text, std::move(result), 0});
+    return true;
+}
+
+std::vector<Token> Preprocessor::ExpandAll(std::vector<Token> tokens) {
+    // Expanded apart from what follows: a sentinel ends the tokens, and nothing is read past it.
+    Token sentinel;
+    sentinel.kind = TokenKind::kEnd;
+    sentinel.text = "<argument end>";
+    tokens.push_back(sentinel);
+    auto saved = std::move(pushedBack_);
+    pushedBack_.clear();
+    expansions_.push_back({"", std::move(tokens), 0});
+    const std::size_t depth = expansions_.size();
+    std::vector<Token> out;
+    for (;;) {
+        Token t = Fetch();
+        if (t.kind == TokenKind::kEnd && t.text == "<argument end>") {
+            break;
+        }
+        if (t.kind == TokenKind::kEnd || expansions_.size() < depth) {
+            break; // not reached: the sentinel comes first
+        }
+        out.push_back(std::move(t));
+    }
+    while (expansions_.size() >= depth) {
+        expansions_.pop_back();
+    }
+    pushedBack_ = std::move(saved);
+    return out;
+}
+
+long long Preprocessor::Evaluate(std::vector<Token> tokens, const Token& at) {
+    // defined NAME and defined(NAME) first, then macros, then identifiers left are 0.
+    std::vector<Token> line;
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        if (tokens[k].IsIdentifier("defined")) {
+            std::size_t n = k + 1;
+            const bool parenthesised = n < tokens.size() && tokens[n].Is("(");
+            n += parenthesised ? 1 : 0;
+            Token value = tokens[k];
+            value.kind = TokenKind::kInteger;
+            value.text = n < tokens.size() && macros_.contains(tokens[n].text) ? "1" : "0";
+            line.push_back(value);
+            k = n + (parenthesised ? 1 : 0);
+            continue;
+        }
+        line.push_back(tokens[k]);
+    }
+    line = ExpandAll(line);
+    std::size_t k = 0;
+    bool failed = false;
+    const auto fail = [&](const std::string& what) {
+        if (!failed) {
+            diagnostics_.Error(at.where, "X1017", "invalid #" + at.text + " expression: " + what);
+        }
+        failed = true;
+        return 0LL;
+    };
+    std::function<long long(int)> binary;
+    const auto primary = [&]() -> long long {
+        if (k >= line.size()) {
+            return fail("it ends too soon");
+        }
+        const Token& t = line[k++];
+        if (t.Is("(")) {
+            const long long v = binary(0);
+            if (k < line.size() && line[k].Is(")")) {
+                ++k;
+            } else {
+                fail("missing ')'");
+            }
+            return v;
+        }
+        if (t.Is("-")) {
+            return static_cast<long long>(0 - static_cast<unsigned long long>(binary(11)));
+        }
+        if (t.Is("+")) {
+            return binary(11);
+        }
+        if (t.Is("!")) {
+            return !binary(11);
+        }
+        if (t.Is("~")) {
+            return ~binary(11);
+        }
+        if (t.kind == TokenKind::kInteger) {
+            std::string digits = t.text;
+            while (!digits.empty() && std::isalpha(static_cast<unsigned char>(digits.back())) &&
+                   !(digits.size() > 1 && digits[1] == 'x' &&
+                     std::isxdigit(static_cast<unsigned char>(digits.back())))) {
+                digits.pop_back();
+            }
+            try {
+                return std::stoll(digits, nullptr, 0);
+            } catch (...) {
+                return fail("'" + t.text + "' is not a number");
+            }
+        }
+        if (t.kind == TokenKind::kIdentifier) {
+            return 0;
+        }
+        return fail("unexpected '" + t.text + "'");
+    };
+    struct Operator {
+        std::string_view text;
+        int precedence;
+    };
+    static constexpr Operator kOperators[] = {
+        {"||", 1}, {"&&", 2}, {"|", 3},  {"^", 4},  {"&", 5}, {"==", 6}, {"!=", 6}, {"<", 7},  {">", 7},
+        {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9}, {"-", 9},  {"*", 10}, {"/", 10}, {"%", 10}};
+    binary = [&](int minimum) -> long long {
+        long long left = primary();
+        for (;;) {
+            if (k >= line.size() || failed) {
+                return left;
+            }
+            if (line[k].Is("?") && minimum == 0) {
+                ++k;
+                const long long a = binary(0);
+                if (k < line.size() && line[k].Is(":")) {
+                    ++k;
+                } else {
+                    return fail("missing ':'");
+                }
+                const long long b = binary(0);
+                left = left ? a : b;
+                continue;
+            }
+            const Operator* op = nullptr;
+            for (const Operator& candidate : kOperators) {
+                if (line[k].Is(candidate.text)) {
+                    op = &candidate;
+                }
+            }
+            if (op == nullptr || op->precedence <= minimum) {
+                return left;
+            }
+            ++k;
+            const long long right = binary(op->precedence);
+            const std::string_view o = op->text;
+            if ((o == "/" || o == "%") && right == 0) {
+                return fail("division by zero");
+            }
+            const auto wrap = [](unsigned long long v) { return static_cast<long long>(v); };
+            const auto ul = static_cast<unsigned long long>(left);
+            const auto ur = static_cast<unsigned long long>(right);
+            if ((o == "/" || o == "%") && right == -1) {
+                left = o == "/" ? wrap(0 - ul) : 0;
+                continue;
+            }
+            left = o == "||"   ? (left || right)
+                   : o == "&&" ? (left && right)
+                   : o == "|"  ? (left | right)
+                   : o == "^"  ? (left ^ right)
+                   : o == "&"  ? (left & right)
+                   : o == "==" ? (left == right)
+                   : o == "!=" ? (left != right)
+                   : o == "<"  ? (left < right)
+                   : o == ">"  ? (left > right)
+                   : o == "<=" ? (left <= right)
+                   : o == ">=" ? (left >= right)
+                   : o == "<<" ? wrap(ul << (ur & 63))
+                   : o == ">>" ? (left >> (right & 63))
+                   : o == "+"  ? wrap(ul + ur)
+                   : o == "-"  ? wrap(ul - ur)
+                   : o == "*"  ? wrap(ul * ur)
+                   : o == "/"  ? (left / right)
+                               : (left % right);
+        }
+    };
+    const long long value = binary(0);
+    if (k < line.size() && !failed) {
+        fail("unexpected '" + line[k].text + "'");
+    }
+    return failed ? 0 : value;
+}
+
+} // namespace vorask::hlsl
