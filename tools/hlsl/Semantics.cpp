@@ -1,0 +1,1083 @@
+#include "tools/hlsl/Semantics.h"
+
+#include "tools/hlsl/Intrinsics.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+namespace vorask::hlsl {
+
+const IntrinsicInfo* FindIntrinsic(std::string_view name) {
+    for (const IntrinsicInfo& info : kIntrinsics) {
+        if (info.name == name) {
+            return &info;
+        }
+    }
+    return nullptr;
+}
+
+int ComponentCount(const Type* type) {
+    switch (type->shape) {
+    case Type::Shape::kScalar:
+    case Type::Shape::kVector:
+    case Type::Shape::kMatrix:
+        return type->rows * type->columns;
+    case Type::Shape::kArray:
+        return type->length * ComponentCount(type->element);
+    case Type::Shape::kStruct: {
+        int count = 0;
+        for (const Field& field : type->structure->fields) {
+            count += ComponentCount(field.type);
+        }
+        return count;
+    }
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+// Promotion order of the bases in arithmetic: the result takes the higher.
+int Rank(Base base) {
+    switch (base) {
+    case Base::kBool:
+        return 0;
+    case Base::kInt:
+        return 1;
+    case Base::kUint:
+        return 2;
+    case Base::kHalf:
+        return 3;
+    case Base::kFloat:
+        return 4;
+    case Base::kDouble:
+        return 5;
+    default:
+        return -1;
+    }
+}
+
+Base HigherBase(Base a, Base b) {
+    return Rank(a) >= Rank(b) ? a : b;
+}
+
+ExprPtr Wrap(ExprPtr inner, ExprKind kind, const Type* type) {
+    auto e = std::make_unique<Expr>();
+    e->kind = kind;
+    e->where = inner->where;
+    e->type = type;
+    e->operands.push_back(std::move(inner));
+    return e;
+}
+
+// The swizzle letters of a vector: xyzw or rgba, one set only.
+bool ParseSwizzle(const std::string& text, int size, std::array<int, 4>& components, int& count) {
+    if (text.empty() || text.size() > 4) {
+        return false;
+    }
+    const std::string_view sets[] = {"xyzw", "rgba"};
+    for (std::string_view set : sets) {
+        count = 0;
+        bool ok = true;
+        for (char c : text) {
+            const auto at = set.find(c);
+            if (at == std::string_view::npos || static_cast<int>(at) >= size) {
+                ok = false;
+                break;
+            }
+            components[static_cast<std::size_t>(count++)] = static_cast<int>(at);
+        }
+        if (ok) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A matrix's swizzle: _m00_m12 (from 0) or _11_23 (from 1); each element as row * 4 + column.
+bool ParseMatrixSwizzle(const std::string& text, int rows, int columns, std::array<int, 4>& elements,
+                        int& count) {
+    count = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] != '_' || count == 4) {
+            return false;
+        }
+        ++at;
+        int base = 1;
+        if (at < text.size() && text[at] == 'm') {
+            base = 0;
+            ++at;
+        }
+        if (at + 2 > text.size() || !std::isdigit(static_cast<unsigned char>(text[at])) ||
+            !std::isdigit(static_cast<unsigned char>(text[at + 1]))) {
+            return false;
+        }
+        const int row = text[at] - '0' - base;
+        const int column = text[at + 1] - '0' - base;
+        at += 2;
+        if (row < 0 || row >= rows || column < 0 || column >= columns) {
+            return false;
+        }
+        elements[static_cast<std::size_t>(count++)] = row * 4 + column;
+    }
+    return count > 0;
+}
+
+} // namespace
+
+Semantics::Semantics(Diagnostics& diagnostics, TypeContext& types, shader::Version target)
+    : diagnostics_(diagnostics), types_(types), target_(target) {}
+
+VarDecl* Semantics::Lookup(const std::string& name) {
+    for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
+        if (auto found = scope->find(name); found != scope->end()) {
+            return found->second;
+        }
+    }
+    if (auto found = globals_.find(name); found != globals_.end()) {
+        return found->second;
+    }
+    return nullptr;
+}
+
+void Semantics::Declare(VarDecl& variable) {
+    auto& scope = scopes_.empty() ? globals_ : scopes_.back();
+    if (scope.contains(variable.name)) {
+        diagnostics_.Error(variable.where, "X3003", "redefinition of '" + variable.name + "'");
+        return;
+    }
+    scope[variable.name] = &variable;
+}
+
+FunctionDecl* Semantics::Check(TranslationUnit& unit, const std::string& entry) {
+    for (auto& global : unit.globals) {
+        // A global is a constant the application sets unless it is static.
+        if ((global->storage & kStatic) == 0) {
+            global->storage |= kUniform;
+        }
+        CheckInitializer(*global);
+        Declare(*global);
+    }
+    // Functions: definitions and prototypes; a second definition of one signature is a redefinition.
+    for (auto& function : unit.functions) {
+        bool defined = false;
+        const auto range = functions_.equal_range(function->name);
+        for (auto it = range.first; it != range.second; ++it) {
+            FunctionDecl* other = it->second;
+            if (other->parameters.size() != function->parameters.size()) {
+                continue;
+            }
+            bool same = true;
+            for (std::size_t k = 0; k < other->parameters.size(); ++k) {
+                same = same && other->parameters[k]->type == function->parameters[k]->type;
+            }
+            if (!same) {
+                continue;
+            }
+            if (other->body && function->body) {
+                diagnostics_.Error(function->where, "X3003", "redefinition of '" + function->name + "'");
+                defined = true;
+            } else if (function->body) {
+                other->definition = function.get();
+                defined = true;
+            } else {
+                function->definition = other->body ? other : other->definition;
+                defined = true;
+            }
+        }
+        if (!defined || function->body) {
+            functions_.emplace(function->name, function.get());
+        }
+    }
+    for (auto& function : unit.functions) {
+        if (function->body) {
+            CheckFunction(*function);
+        }
+    }
+    FunctionDecl* main = nullptr;
+    const auto range = functions_.equal_range(entry);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second->body) {
+            main = it->second;
+        }
+    }
+    if (main == nullptr) {
+        diagnostics_.Error({}, "X3501", "'" + entry + "': entrypoint not found");
+        return nullptr;
+    }
+    if (diagnostics_.HasErrors()) {
+        return main;
+    }
+    CheckRecursion(main);
+    // The entry point's signature: every value in or out names its semantic.
+    const std::function<bool(const Type*)> membersHaveSemantics = [&](const Type* type) {
+        if (type->shape != Type::Shape::kStruct) {
+            return false;
+        }
+        for (const Field& field : type->structure->fields) {
+            if (field.semantic.empty() && !membersHaveSemantics(field.type)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (auto& parameter : main->parameters) {
+        if ((parameter->storage & kUniform) != 0 || !parameter->semantic.empty() ||
+            membersHaveSemantics(parameter->type)) {
+            continue;
+        }
+        const bool output = (parameter->storage & kOut) != 0 && (parameter->storage & kIn) == 0;
+        diagnostics_.Error(parameter->where, output ? "X3503" : "X3502",
+                           "'" + main->name + "': " + (output ? "output" : "input") + " parameter '" +
+                               parameter->name + "' missing semantics");
+    }
+    if (main->returnType != types_.Void() && main->returnSemantic.empty() &&
+        !membersHaveSemantics(main->returnType)) {
+        diagnostics_.Error(main->where, "X3503",
+                           "'" + main->name + "': function return value missing semantics");
+    }
+    return main;
+}
+
+void Semantics::CheckRecursion(FunctionDecl* entry) {
+    std::set<FunctionDecl*> done;
+    std::vector<FunctionDecl*> path;
+    std::function<bool(FunctionDecl*)> visit = [&](FunctionDecl* f) {
+        if (std::find(path.begin(), path.end(), f) != path.end()) {
+            diagnostics_.Error(f->where, "X3500", "'" + f->name + "': recursive functions are not allowed");
+            return false;
+        }
+        if (done.contains(f)) {
+            return true;
+        }
+        path.push_back(f);
+        for (FunctionDecl* callee : calls_[f]) {
+            if (!visit(callee)) {
+                return false;
+            }
+        }
+        path.pop_back();
+        done.insert(f);
+        return true;
+    };
+    visit(entry);
+}
+
+bool Semantics::Returns(const Stmt& s) const {
+    switch (s.kind) {
+    case StmtKind::kReturn:
+        return true;
+    case StmtKind::kBlock:
+        return std::any_of(s.body.begin(), s.body.end(),
+                           [&](const StmtPtr& inner) { return inner && Returns(*inner); });
+    case StmtKind::kIf:
+        return s.then && s.otherwise && Returns(*s.then) && Returns(*s.otherwise);
+    case StmtKind::kDo:
+        return s.then && Returns(*s.then);
+    default:
+        return false;
+    }
+}
+
+void Semantics::CheckFunction(FunctionDecl& function) {
+    function_ = &function;
+    scopes_.emplace_back();
+    for (auto& parameter : function.parameters) {
+        if (parameter->initializer && !CheckExpression(parameter->initializer)->IsError()) {
+            Convert(parameter->initializer, parameter->type);
+        }
+        Declare(*parameter);
+    }
+    CheckStatement(*function.body);
+    scopes_.pop_back();
+    if (function.returnType != types_.Void() && !Returns(*function.body) && !diagnostics_.HasErrors()) {
+        diagnostics_.Error(function.where, "X3507",
+                           "'" + function.name + "': Not all control paths return a value");
+    }
+    function_ = nullptr;
+}
+
+void Semantics::CheckInitializer(VarDecl& variable) {
+    if (!variable.initializer) {
+        return;
+    }
+    if (variable.type->IsSampler() || variable.type->base == Base::kTexture) {
+        variable.initializer.reset();
+        return;
+    }
+    if (variable.initializer->kind != ExprKind::kInitList) {
+        if (!CheckExpression(variable.initializer)->IsError()) {
+            Convert(variable.initializer, variable.type, false, variable.where);
+        }
+        return;
+    }
+    // A list of values fills the variable's components in order, through nested lists.
+    std::vector<ExprPtr*> leaves;
+    std::function<void(ExprPtr&)> gather = [&](ExprPtr& e) {
+        if (e->kind == ExprKind::kInitList) {
+            for (auto& operand : e->operands) {
+                gather(operand);
+            }
+        } else {
+            leaves.push_back(&e);
+        }
+    };
+    gather(variable.initializer);
+    int count = 0;
+    for (ExprPtr* leaf : leaves) {
+        const Type* type = CheckExpression(*leaf);
+        if (type->IsError()) {
+            return;
+        }
+        count += ComponentCount(type);
+    }
+    const int wanted = ComponentCount(variable.type);
+    if (count != wanted) {
+        diagnostics_.Error(variable.initializer->where, "X3017",
+                           "initializer does not match type: " + std::to_string(count) + " values for '" +
+                               TypeName(variable.type) + "' of " + std::to_string(wanted));
+    }
+    variable.initializer->type = variable.type;
+}
+
+void Semantics::CheckStatement(Stmt& s) {
+    switch (s.kind) {
+    case StmtKind::kBlock:
+        scopes_.emplace_back();
+        for (auto& inner : s.body) {
+            CheckStatement(*inner);
+        }
+        scopes_.pop_back();
+        return;
+    case StmtKind::kDecl:
+        for (auto& variable : s.decls) {
+            CheckInitializer(*variable);
+            Declare(*variable);
+        }
+        return;
+    case StmtKind::kExpr:
+        if (s.expr) {
+            CheckExpression(s.expr);
+        }
+        return;
+    case StmtKind::kIf: {
+        const Type* type = CheckExpression(s.expr);
+        if (!type->IsError()) {
+            Convert(s.expr, types_.Scalar(Base::kBool));
+        }
+        CheckStatement(*s.then);
+        if (s.otherwise) {
+            CheckStatement(*s.otherwise);
+        }
+        return;
+    }
+    case StmtKind::kFor:
+        scopes_.emplace_back();
+        if (s.init) {
+            CheckStatement(*s.init);
+        }
+        if (s.expr && !CheckExpression(s.expr)->IsError()) {
+            Convert(s.expr, types_.Scalar(Base::kBool));
+        }
+        if (s.step) {
+            CheckExpression(s.step);
+        }
+        ++loops_;
+        CheckStatement(*s.then);
+        --loops_;
+        scopes_.pop_back();
+        return;
+    case StmtKind::kWhile:
+    case StmtKind::kDo:
+        if (!CheckExpression(s.expr)->IsError()) {
+            Convert(s.expr, types_.Scalar(Base::kBool));
+        }
+        ++loops_;
+        CheckStatement(*s.then);
+        --loops_;
+        return;
+    case StmtKind::kBreak:
+    case StmtKind::kContinue:
+        if (loops_ == 0) {
+            diagnostics_.Error(s.where, "X3518",
+                               std::string(s.kind == StmtKind::kBreak ? "break" : "continue") +
+                                   " must be inside loop");
+        }
+        return;
+    case StmtKind::kReturn:
+        if (function_->returnType == types_.Void()) {
+            if (s.expr) {
+                diagnostics_.Error(s.where, "X3079",
+                                   "'" + function_->name + "': void functions cannot return a value");
+            }
+            return;
+        }
+        if (!s.expr) {
+            diagnostics_.Error(s.where, "X3080", "'" + function_->name + "': function must return a value");
+            return;
+        }
+        if (!CheckExpression(s.expr)->IsError()) {
+            Convert(s.expr, function_->returnType);
+        }
+        return;
+    case StmtKind::kDiscard:
+        if (target_.IsVertex()) {
+            diagnostics_.Error(s.where, "X3536", "discard is only allowed in pixel shaders");
+        }
+        return;
+    case StmtKind::kEmpty:
+        return;
+    }
+}
+
+bool Semantics::Convertible(const Type* from, const Type* to, bool explicitly) const {
+    if (from == to || from->IsError() || to->IsError()) {
+        return true;
+    }
+    if (from->IsNumeric() && to->IsNumeric()) {
+        if (from->IsScalar()) {
+            return true; // a scalar fills every component
+        }
+        if (to->IsScalar()) {
+            return true; // the first component, with a truncation warning
+        }
+        if (from->IsVector() && to->IsVector()) {
+            return to->columns <= from->columns;
+        }
+        if (from->IsMatrix() && to->IsMatrix()) {
+            return to->rows <= from->rows && to->columns <= from->columns;
+        }
+        // A vector and a matrix of as many components convert into each other; a 1xN or Nx1 matrix is
+        // its vector.
+        if (from->Components() == to->Components()) {
+            return true;
+        }
+        if (from->IsMatrix() && to->IsVector()) {
+            return (from->rows == 1 || from->columns == 1 || explicitly) && to->columns <= from->Components();
+        }
+        return explicitly && to->Components() <= from->Components();
+    }
+    if (explicitly && from->IsScalar() && to->shape == Type::Shape::kStruct) {
+        return true; // (S)0
+    }
+    if (from->shape == Type::Shape::kArray && to->shape == Type::Shape::kArray) {
+        return from->length == to->length && Convertible(from->element, to->element, explicitly);
+    }
+    if (from->IsSampler() && to->IsSampler()) {
+        return from->base == to->base || from->base == Base::kSampler || to->base == Base::kSampler;
+    }
+    return false;
+}
+
+bool Semantics::Convert(ExprPtr& e, const Type* to, bool explicitly, SourceLocation where) {
+    const Type* from = e->type;
+    if (from == to || to == nullptr) {
+        return true;
+    }
+    if (from->IsError() || to->IsError()) {
+        return false;
+    }
+    if (!Convertible(from, to, explicitly)) {
+        diagnostics_.Error(where.Known() ? where : e->where, "X3017",
+                           "cannot " + std::string(explicitly ? "" : "implicitly ") + "convert from '" +
+                               TypeName(from) + "' to '" + TypeName(to) + "'");
+        e->type = types_.Error();
+        return false;
+    }
+    if (!explicitly && from->IsNumeric() && to->IsNumeric() && !from->IsScalar() &&
+        to->Components() < from->Components()) {
+        diagnostics_.Warning(e->where, "X3206", "implicit truncation of vector type");
+    }
+    e = Wrap(std::move(e), ExprKind::kConvert, to);
+    return true;
+}
+
+const Type* Semantics::ArithmeticType(const Type* a, const Type* b, const Expr& at, bool warn) {
+    if (a->IsError() || b->IsError()) {
+        return types_.Error();
+    }
+    if (!a->IsNumeric() || !b->IsNumeric()) {
+        diagnostics_.Error(at.where, "X3020",
+                           "type mismatch: '" + TypeName(a) + "' and '" + TypeName(b) + "'");
+        return types_.Error();
+    }
+    Base base = HigherBase(a->base, b->base);
+    if (base == Base::kBool) {
+        base = Base::kInt;
+    }
+    if (a->IsScalar()) {
+        return types_.WithBase(b, base);
+    }
+    if (b->IsScalar()) {
+        return types_.WithBase(a, base);
+    }
+    if (a->IsVector() && b->IsVector()) {
+        if (a->columns != b->columns && warn) {
+            diagnostics_.Warning(at.where, "X3206", "implicit truncation of vector type");
+        }
+        return types_.Vector(base, std::min(a->columns, b->columns));
+    }
+    if (a->IsMatrix() && b->IsMatrix()) {
+        if ((a->rows != b->rows || a->columns != b->columns) && warn) {
+            diagnostics_.Warning(at.where, "X3206", "implicit truncation of vector type");
+        }
+        return types_.Matrix(base, std::min(a->rows, b->rows), std::min(a->columns, b->columns));
+    }
+    // A vector with a matrix of one row or column works as two vectors; of as many components, as two
+    // matrices.
+    const Type* matrix = a->IsMatrix() ? a : b;
+    const Type* vector = a->IsMatrix() ? b : a;
+    if (matrix->rows == 1 || matrix->columns == 1) {
+        return types_.Vector(base, std::min(vector->columns, matrix->Components()));
+    }
+    if (matrix->Components() == vector->columns) {
+        return types_.WithBase(matrix, base);
+    }
+    diagnostics_.Error(at.where, "X3020", "type mismatch: '" + TypeName(a) + "' and '" + TypeName(b) + "'");
+    return types_.Error();
+}
+
+bool Semantics::IsLvalue(const Expr& e, std::string& why) const {
+    switch (e.kind) {
+    case ExprKind::kName:
+        if (e.variable == nullptr) {
+            return false;
+        }
+        if ((e.variable->storage & kConst) != 0 ||
+            (e.variable->global && (e.variable->storage & kStatic) == 0)) {
+            why = "l-value specifies const object";
+            return false;
+        }
+        if (e.variable->parameter && (e.variable->storage & kUniform) != 0) {
+            why = "l-value specifies const object";
+            return false;
+        }
+        return true;
+    case ExprKind::kMember:
+        if (e.swizzleSize > 0) {
+            for (int i = 0; i < e.swizzleSize; ++i) {
+                for (int j = 0; j < i; ++j) {
+                    if (e.swizzle[static_cast<std::size_t>(i)] == e.swizzle[static_cast<std::size_t>(j)]) {
+                        why = "l-value specifies const object";
+                        return false;
+                    }
+                }
+            }
+        }
+        return IsLvalue(*e.operands[0], why);
+    case ExprKind::kIndex:
+        return IsLvalue(*e.operands[0], why);
+    default:
+        why = "l-value required";
+        return false;
+    }
+}
+
+void Semantics::RequireLvalue(const Expr& e) {
+    std::string why = "l-value required";
+    if (!e.type->IsError() && !IsLvalue(e, why)) {
+        diagnostics_.Error(e.where, "X3025", why);
+    }
+}
+
+const Type* Semantics::CheckExpression(ExprPtr& ep) {
+    Expr& e = *ep;
+    const auto result = [&](const Type* type) {
+        e.type = type;
+        return type;
+    };
+    switch (e.kind) {
+    case ExprKind::kLiteral:
+        return result(types_.Scalar(e.literalBase));
+    case ExprKind::kName: {
+        VarDecl* variable = Lookup(e.name);
+        if (variable == nullptr) {
+            diagnostics_.Error(e.where, "X3004", "undeclared identifier '" + e.name + "'");
+            return result(types_.Error());
+        }
+        e.variable = variable;
+        return result(variable->type);
+    }
+    case ExprKind::kUnary: {
+        const Type* type = CheckExpression(e.operands[0]);
+        if (type->IsError()) {
+            return result(type);
+        }
+        if (e.op == "~") {
+            diagnostics_.Error(e.where, "X3548", "bitwise operations not supported on legacy targets");
+            return result(types_.Error());
+        }
+        if (!type->IsNumeric()) {
+            diagnostics_.Error(e.where, "X3022", "scalar, vector, or matrix expected");
+            return result(types_.Error());
+        }
+        if (e.op == "!") {
+            const Type* boolean = types_.WithBase(type, Base::kBool);
+            Convert(e.operands[0], boolean);
+            return result(boolean);
+        }
+        return result(type->base == Base::kBool ? types_.WithBase(type, Base::kInt) : type);
+    }
+    case ExprKind::kIncDec: {
+        const Type* type = CheckExpression(e.operands[0]);
+        RequireLvalue(*e.operands[0]);
+        return result(type);
+    }
+    case ExprKind::kBinary: {
+        const Type* a = CheckExpression(e.operands[0]);
+        const Type* b = CheckExpression(e.operands[1]);
+        if (a->IsError() || b->IsError()) {
+            return result(types_.Error());
+        }
+        const std::string& op = e.op;
+        if (op == "&" || op == "|" || op == "^" || op == "<<" || op == ">>") {
+            diagnostics_.Error(e.where, "X3548", "bitwise operations not supported on legacy targets");
+            return result(types_.Error());
+        }
+        const Type* common = ArithmeticType(a, b, e, true);
+        if (common->IsError()) {
+            return result(common);
+        }
+        if (op == "&&" || op == "||") {
+            const Type* boolean = types_.WithBase(common, Base::kBool);
+            Convert(e.operands[0], boolean);
+            Convert(e.operands[1], boolean);
+            return result(boolean);
+        }
+        // Literal integers take the other side's float base without a conversion of their own.
+        Convert(e.operands[0], common);
+        Convert(e.operands[1], common);
+        if (op == "<" || op == ">" || op == "<=" || op == ">=" || op == "==" || op == "!=") {
+            return result(types_.WithBase(common, Base::kBool));
+        }
+        return result(common);
+    }
+    case ExprKind::kAssign: {
+        const Type* target = CheckExpression(e.operands[0]);
+        const Type* value = CheckExpression(e.operands[1]);
+        RequireLvalue(*e.operands[0]);
+        if (target->IsError() || value->IsError()) {
+            return result(types_.Error());
+        }
+        if (e.op != "=") {
+            if (e.op == "&=" || e.op == "|=" || e.op == "^=" || e.op == "<<=" || e.op == ">>=") {
+                diagnostics_.Error(e.where, "X3548", "bitwise operations not supported on legacy targets");
+                return result(types_.Error());
+            }
+            const Type* common = ArithmeticType(target, value, e, false);
+            if (common->IsError()) {
+                return result(common);
+            }
+            Convert(e.operands[1], value->IsScalar() ? types_.WithBase(value, target->base)
+                                                     : types_.WithBase(target, target->base));
+            return result(target);
+        }
+        Convert(e.operands[1], target);
+        return result(target);
+    }
+    case ExprKind::kConditional: {
+        const Type* condition = CheckExpression(e.operands[0]);
+        const Type* a = CheckExpression(e.operands[1]);
+        const Type* b = CheckExpression(e.operands[2]);
+        if (condition->IsError() || a->IsError() || b->IsError()) {
+            return result(types_.Error());
+        }
+        const Type* common = a == b ? a : ArithmeticType(a, b, e, true);
+        if (common->IsError()) {
+            return result(common);
+        }
+        if (!condition->IsScalar() && common->IsNumeric() && condition->IsNumeric() &&
+            condition->Components() != common->Components()) {
+            common = ArithmeticType(common, condition, e, true);
+        }
+        Convert(e.operands[0],
+                condition->IsScalar() ? types_.Scalar(Base::kBool) : types_.WithBase(common, Base::kBool));
+        Convert(e.operands[1], common);
+        Convert(e.operands[2], common);
+        return result(common);
+    }
+    case ExprKind::kCall:
+        return result(CheckCall(e));
+    case ExprKind::kConstruct:
+        return result(CheckConstruct(e));
+    case ExprKind::kCast: {
+        const Type* from = CheckExpression(e.operands[0]);
+        if (from->IsError()) {
+            return result(from);
+        }
+        if (!Convert(e.operands[0], e.target, true)) {
+            return result(types_.Error());
+        }
+        return result(e.target);
+    }
+    case ExprKind::kMember:
+        return result(CheckMember(e));
+    case ExprKind::kIndex:
+        return result(CheckIndex(e));
+    case ExprKind::kComma:
+        CheckExpression(e.operands[0]);
+        return result(CheckExpression(e.operands[1]));
+    case ExprKind::kInitList:
+        diagnostics_.Error(e.where, "X3000", "syntax error: unexpected token '{'");
+        return result(types_.Error());
+    case ExprKind::kConvert:
+        return e.type;
+    }
+    return result(types_.Error());
+}
+
+const Type* Semantics::CheckConstruct(Expr& e) {
+    int count = 0;
+    for (auto& operand : e.operands) {
+        const Type* type = CheckExpression(operand);
+        if (type->IsError()) {
+            return types_.Error();
+        }
+        if (!type->IsNumeric()) {
+            diagnostics_.Error(operand->where, "X3017",
+                               "cannot convert from '" + TypeName(type) + "' to '" + TypeName(e.target) +
+                                   "'");
+            return types_.Error();
+        }
+        count += type->Components();
+    }
+    const int wanted = e.target->Components();
+    if (!(count == wanted || (e.operands.size() == 1 && count == 1))) {
+        diagnostics_.Error(e.where, "X3014", "incorrect number of arguments to numeric-type constructor");
+        return types_.Error();
+    }
+    return e.target;
+}
+
+const Type* Semantics::CheckMember(Expr& e) {
+    const Type* type = CheckExpression(e.operands[0]);
+    if (type->IsError()) {
+        return type;
+    }
+    if (type->shape == Type::Shape::kStruct) {
+        const auto& fields = type->structure->fields;
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            if (fields[k].name == e.name) {
+                e.field = static_cast<int>(k);
+                return fields[k].type;
+            }
+        }
+    } else if (type->IsScalar() || type->IsVector()) {
+        if (ParseSwizzle(e.name, type->IsScalar() ? 1 : type->columns, e.swizzle, e.swizzleSize)) {
+            return types_.Vector(type->base, e.swizzleSize);
+        }
+    } else if (type->IsMatrix()) {
+        if (ParseMatrixSwizzle(e.name, type->rows, type->columns, e.swizzle, e.swizzleSize)) {
+            return types_.Vector(type->base, e.swizzleSize);
+        }
+    }
+    diagnostics_.Error(e.where, "X3018", "invalid subscript '" + e.name + "'");
+    return types_.Error();
+}
+
+const Type* Semantics::CheckIndex(Expr& e) {
+    const Type* type = CheckExpression(e.operands[0]);
+    const Type* index = CheckExpression(e.operands[1]);
+    if (type->IsError() || index->IsError()) {
+        return types_.Error();
+    }
+    if (!index->IsScalar() || !index->IsNumeric()) {
+        diagnostics_.Error(e.operands[1]->where, "X3120", "invalid type for index - index must be a scalar");
+        return types_.Error();
+    }
+    int length = 0;
+    const Type* element = nullptr;
+    if (type->shape == Type::Shape::kArray) {
+        length = type->length;
+        element = type->element;
+    } else if (type->IsVector()) {
+        length = type->columns;
+        element = types_.Scalar(type->base);
+    } else if (type->IsMatrix()) {
+        length = type->rows;
+        element = types_.Vector(type->base, type->columns);
+    } else {
+        diagnostics_.Error(e.where, "X3121",
+                           "array, matrix, vector, or indexable object type expected in index expression");
+        return types_.Error();
+    }
+    if (e.operands[1]->kind == ExprKind::kLiteral &&
+        (e.operands[1]->value < 0 || e.operands[1]->value >= length)) {
+        diagnostics_.Error(e.where, "X3504", "array index out of bounds");
+        return types_.Error();
+    }
+    Convert(e.operands[1], types_.Scalar(Base::kInt));
+    return element;
+}
+
+const Type* Semantics::CheckCall(Expr& e) {
+    std::vector<const Type*> arguments;
+    for (auto& operand : e.operands) {
+        arguments.push_back(CheckExpression(operand));
+        if (arguments.back()->IsError()) {
+            return types_.Error();
+        }
+    }
+    const auto range = functions_.equal_range(e.name);
+    if (range.first == range.second) {
+        if (const IntrinsicInfo* info = FindIntrinsic(e.name)) {
+            return CheckIntrinsic(e, *info);
+        }
+        if (Lookup(e.name) != nullptr) {
+            diagnostics_.Error(e.where, "X3087", "'" + e.name + "' is not a function");
+        } else {
+            diagnostics_.Error(e.where, "X3004", "undeclared identifier '" + e.name + "'");
+        }
+        return types_.Error();
+    }
+    // The overload needing the fewest conversions; an argument must convert to its parameter.
+    FunctionDecl* best = nullptr;
+    int bestCost = 0;
+    bool countMatched = false;
+    for (auto it = range.first; it != range.second; ++it) {
+        FunctionDecl* f = it->second;
+        std::size_t required = 0;
+        for (const auto& parameter : f->parameters) {
+            required += parameter->initializer ? 0 : 1;
+        }
+        if (arguments.size() < required || arguments.size() > f->parameters.size()) {
+            continue;
+        }
+        countMatched = true;
+        int cost = 0;
+        bool viable = true;
+        for (std::size_t k = 0; k < arguments.size() && viable; ++k) {
+            const Type* parameter = f->parameters[k]->type;
+            if (arguments[k] == parameter) {
+                continue;
+            }
+            viable = Convertible(arguments[k], parameter, false);
+            cost += arguments[k]->base == parameter->base ? 1 : 2;
+            if (arguments[k]->IsNumeric() && parameter->IsNumeric() &&
+                arguments[k]->Components() != parameter->Components()) {
+                cost += 4;
+            }
+        }
+        if (viable && (best == nullptr || cost < bestCost)) {
+            best = f;
+            bestCost = cost;
+        }
+    }
+    if (best == nullptr) {
+        if (!countMatched) {
+            diagnostics_.Error(e.where, "X3013",
+                               "'" + e.name + "': no matching " + std::to_string(arguments.size()) +
+                                   " parameter function");
+        } else {
+            diagnostics_.Error(e.where, "X3013", "'" + e.name + "': no matching overload for the arguments");
+        }
+        return types_.Error();
+    }
+    e.function = best->body ? best : best->definition;
+    if (e.function == nullptr) {
+        diagnostics_.Error(e.where, "X3002", "'" + e.name + "': function is declared but never defined");
+        return types_.Error();
+    }
+    if (function_ != nullptr) {
+        calls_[function_].push_back(e.function);
+    }
+    for (std::size_t k = 0; k < e.operands.size(); ++k) {
+        const VarDecl& parameter = *e.function->parameters[k];
+        if ((parameter.storage & kOut) != 0) {
+            RequireLvalue(*e.operands[k]);
+            if (e.operands[k]->type != parameter.type) {
+                diagnostics_.Error(e.operands[k]->where, "X3017",
+                                   "out parameter '" + parameter.name + "' needs a '" +
+                                       TypeName(parameter.type) + "', not a '" +
+                                       TypeName(e.operands[k]->type) + "'");
+            }
+        } else {
+            Convert(e.operands[k], parameter.type);
+        }
+    }
+    return e.function->returnType;
+}
+
+const Type* Semantics::CheckIntrinsic(Expr& e, const IntrinsicInfo& info) {
+    e.intrinsic = static_cast<int>(info.id);
+    const int count = static_cast<int>(e.operands.size());
+    if (count < info.leastArguments || count > info.mostArguments) {
+        diagnostics_.Error(e.where, "X3013",
+                           "'" + e.name + "': no matching " + std::to_string(count) +
+                               " parameter intrinsic function");
+        return types_.Error();
+    }
+    std::vector<const Type*> types;
+    for (auto& operand : e.operands) {
+        types.push_back(operand->type);
+        if (!operand->type->IsNumeric() && !(info.signature == Signature::kTexture && types.size() == 1)) {
+            diagnostics_.Error(operand->where, "X3017",
+                               "'" + e.name + "': cannot convert from '" + TypeName(operand->type) + "'");
+            return types_.Error();
+        }
+    }
+    // The shape every argument takes: the common arithmetic type of them all.
+    const auto common = [&](bool keepBase) -> const Type* {
+        const Type* shape = types[0];
+        for (std::size_t k = 1; k < types.size(); ++k) {
+            shape = ArithmeticType(shape, types[k], e, true);
+            if (shape->IsError()) {
+                return shape;
+            }
+        }
+        if (keepBase) {
+            return shape->base == Base::kBool ? types_.WithBase(shape, Base::kInt) : shape;
+        }
+        return types_.WithBase(shape, shape->base == Base::kHalf ? Base::kHalf : Base::kFloat);
+    };
+    switch (info.signature) {
+    case Signature::kFloatMap:
+    case Signature::kNumericMap: {
+        const Type* shape = common(info.signature == Signature::kNumericMap);
+        if (shape->IsError()) {
+            return shape;
+        }
+        for (auto& operand : e.operands) {
+            Convert(operand, shape);
+        }
+        return shape;
+    }
+    case Signature::kSignOf: {
+        Convert(e.operands[0],
+                types_.WithBase(types[0], types[0]->base == Base::kBool ? Base::kInt : types[0]->base));
+        return types_.WithBase(types[0], Base::kInt);
+    }
+    case Signature::kDot: {
+        const Type* shape = common(true);
+        if (shape->IsError()) {
+            return shape;
+        }
+        if (shape->IsMatrix()) {
+            diagnostics_.Error(e.where, "X3013", "'dot': no matching 2 parameter intrinsic function");
+            return types_.Error();
+        }
+        const Type* vector = types_.WithBase(shape, shape->base == Base::kBool ? Base::kInt : shape->base);
+        Convert(e.operands[0], vector);
+        Convert(e.operands[1], vector);
+        return types_.Scalar(vector->base);
+    }
+    case Signature::kCross: {
+        const Type* float3 = types_.Vector(Base::kFloat, 3);
+        Convert(e.operands[0], float3);
+        Convert(e.operands[1], float3);
+        return float3;
+    }
+    case Signature::kLength: {
+        const Type* shape = common(false);
+        if (shape->IsError() || shape->IsMatrix()) {
+            diagnostics_.Error(e.where, "X3013", "'" + e.name + "': no matching intrinsic for a matrix");
+            return types_.Error();
+        }
+        for (auto& operand : e.operands) {
+            Convert(operand, shape);
+        }
+        return types_.Scalar(shape->base);
+    }
+    case Signature::kTest: {
+        const Type* shape = types[0];
+        if (info.id == Intrinsic::kAll || info.id == Intrinsic::kAny) {
+            return types_.Scalar(Base::kBool);
+        }
+        Convert(e.operands[0], types_.WithBase(shape, Base::kFloat));
+        return types_.WithBase(shape, Base::kBool);
+    }
+    case Signature::kMul: {
+        const Type* a = types[0];
+        const Type* b = types[1];
+        const Base base =
+            HigherBase(a->base, b->base) == Base::kBool ? Base::kInt : HigherBase(a->base, b->base);
+        if (a->IsScalar() || b->IsScalar()) {
+            const Type* shape = types_.WithBase(a->IsScalar() ? b : a, base);
+            Convert(e.operands[0], types_.WithBase(a, base));
+            Convert(e.operands[1], types_.WithBase(b, base));
+            return shape;
+        }
+        if (a->IsVector() && b->IsVector()) {
+            const int size = std::min(a->columns, b->columns);
+            Convert(e.operands[0], types_.Vector(base, size));
+            Convert(e.operands[1], types_.Vector(base, size));
+            return types_.Scalar(base);
+        }
+        if (a->IsVector() && b->IsMatrix()) {
+            // A row vector times a matrix: as many rows as the vector has components, at most.
+            const int size = std::min(a->columns, b->rows);
+            Convert(e.operands[0], types_.Vector(base, size));
+            Convert(e.operands[1], types_.Matrix(base, size, b->columns));
+            return types_.Vector(base, b->columns);
+        }
+        if (a->IsMatrix() && b->IsVector()) {
+            const int size = std::min(a->columns, b->columns);
+            Convert(e.operands[0], types_.Matrix(base, a->rows, size));
+            Convert(e.operands[1], types_.Vector(base, size));
+            return types_.Vector(base, a->rows);
+        }
+        const int inner = std::min(a->columns, b->rows);
+        Convert(e.operands[0], types_.Matrix(base, a->rows, inner));
+        Convert(e.operands[1], types_.Matrix(base, inner, b->columns));
+        return types_.Numeric(base, a->rows, b->columns);
+    }
+    case Signature::kLit:
+        for (auto& operand : e.operands) {
+            Convert(operand, types_.Scalar(Base::kFloat));
+        }
+        return types_.Vector(Base::kFloat, 4);
+    case Signature::kDeterminant:
+        if (!types[0]->IsMatrix() || types[0]->rows != types[0]->columns) {
+            diagnostics_.Error(e.where, "X3013",
+                               "'determinant': no matching intrinsic for a non-square argument");
+            return types_.Error();
+        }
+        Convert(e.operands[0], types_.WithBase(types[0], Base::kFloat));
+        return types_.Scalar(Base::kFloat);
+    case Signature::kTranspose:
+        if (!types[0]->IsMatrix()) {
+            return types[0];
+        }
+        return types_.Matrix(types[0]->base, types[0]->columns, types[0]->rows);
+    case Signature::kClip:
+        Convert(e.operands[0], types_.WithBase(types[0], Base::kFloat));
+        return types_.Void();
+    case Signature::kSinCos: {
+        const Type* shape = types_.WithBase(types[0], Base::kFloat);
+        Convert(e.operands[0], shape);
+        for (int k = 1; k < 3; ++k) {
+            RequireLvalue(*e.operands[static_cast<std::size_t>(k)]);
+        }
+        return types_.Void();
+    }
+    case Signature::kWithOut: {
+        const Type* shape = types_.WithBase(types[0], Base::kFloat);
+        Convert(e.operands[0], shape);
+        RequireLvalue(*e.operands[1]);
+        return shape;
+    }
+    case Signature::kTexture: {
+        if (!types[0]->IsSampler()) {
+            diagnostics_.Error(e.operands[0]->where, "X3017",
+                               "'" + e.name + "': the first argument must be a sampler");
+            return types_.Error();
+        }
+        // The coordinate's size by the lookup: 1D 1, 2D 2, 3D and cube 3; projected, biased and level
+        // lookups take four; gradients take the coordinate's size.
+        const std::string_view name = info.name;
+        int size = name.starts_with("tex1D") ? 1 : name.starts_with("tex2D") ? 2 : 3;
+        const bool four = name.ends_with("proj") || name.ends_with("bias") || name.ends_with("lod");
+        Convert(e.operands[1], types_.Vector(Base::kFloat, four ? 4 : size));
+        for (std::size_t k = 2; k < e.operands.size(); ++k) {
+            Convert(e.operands[k], types_.Vector(Base::kFloat, size));
+        }
+        return types_.Vector(Base::kFloat, 4);
+    }
+    }
+    return types_.Error();
+}
+
+} // namespace vorask::hlsl
