@@ -1,0 +1,763 @@
+#include "tools/hlsl/Builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace vorask::hlsl {
+
+using namespace shader;
+
+namespace {
+
+std::string Key(const ir::Operand& o) {
+    std::string key = std::to_string(static_cast<int>(o.file)) + ":" + std::to_string(o.index) + ":";
+    for (unsigned char s : o.swizzle) {
+        key += static_cast<char>('0' + s);
+    }
+    key += o.negate ? "-" : "+";
+    key += o.absolute ? "a" : "";
+    if (o.file == ir::File::kLiteral) {
+        for (float f : o.literal) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            key += "," + std::to_string(bits);
+        }
+    }
+    if (o.relative >= 0) {
+        key += "[" + std::to_string(o.relative) + "." + std::to_string(o.relativeLane) + "]";
+    }
+    if (o.loopRelative) {
+        key += "[aL]";
+    }
+    return key;
+}
+
+Component Negated(Component c) {
+    if (c.IsLiteral()) {
+        c.value = -c.value;
+    } else if (c.kind == Component::Kind::kRegister) {
+        c.negate = !c.negate;
+    }
+    return c;
+}
+
+} // namespace
+
+Builder::Builder(shader::Version version, TypeContext& types, Diagnostics& diagnostics)
+    : version_(version), types_(types), diagnostics_(diagnostics) {}
+
+void Builder::UseOfUndefined() {
+    if (!reportedUndefined_) {
+        reportedUndefined_ = true;
+        diagnostics_.Error(where_, "X4000",
+                           "variable '" + (undefinedName_.empty() ? std::string("?") : undefinedName_) +
+                               "' used without having been completely initialized");
+    }
+}
+
+Value Builder::Literal(const Type* type, float value) {
+    Value v;
+    v.type = type;
+    v.components.assign(static_cast<std::size_t>(std::max(1, type->Components())), Component::Literal(value));
+    return v;
+}
+
+Value Builder::Literals(const Type* type, const std::vector<float>& values) {
+    Value v;
+    v.type = type;
+    for (float f : values) {
+        v.components.push_back(Component::Literal(f));
+    }
+    return v;
+}
+
+Value Builder::Registers(const Type* type, ir::File file, int index) {
+    Value v;
+    v.type = type;
+    for (int k = 0; k < type->Components(); ++k) {
+        v.components.push_back(Component::Register(file, index, k));
+    }
+    return v;
+}
+
+bool Builder::AllLiteral(const Value& v) {
+    return !v.comparison && !v.components.empty() &&
+           std::all_of(v.components.begin(), v.components.end(),
+                       [](const Component& c) { return c.IsLiteral(); });
+}
+
+bool Builder::IsLiteral(const Value& v, float value) {
+    return AllLiteral(v) && std::all_of(v.components.begin(), v.components.end(),
+                                        [&](const Component& c) { return c.value == value; });
+}
+
+std::vector<Component> Builder::Spread(const Value& v, int count) {
+    std::vector<Component> out;
+    for (int k = 0; k < count; ++k) {
+        out.push_back(v.components.size() == 1
+                          ? v.components[0]
+                          : v.components[static_cast<std::size_t>(std::min(k, v.Size() - 1))]);
+    }
+    return out;
+}
+
+Value Builder::Reshape(const Value& v, const Type* type) {
+    Value out;
+    out.type = type;
+    out.components = Spread(v, std::max(1, type->Components()));
+    return out;
+}
+
+int Builder::NewTemporary() {
+    return program_.temporaries++;
+}
+
+ir::Operand Builder::LiteralOperand(const std::vector<Component>& components) const {
+    ir::Operand o;
+    o.file = ir::File::kLiteral;
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+        o.literal[lane] = components[std::min(lane, components.size() - 1)].value;
+    }
+    return o;
+}
+
+std::vector<Component> Builder::Gather(const std::vector<Component>& components) {
+    const int count = static_cast<int>(components.size());
+    std::string key = "gather";
+    for (const Component& c : components) {
+        key += "|" + std::to_string(static_cast<int>(c.kind)) + ":" +
+               std::to_string(static_cast<int>(c.file)) + ":" + std::to_string(c.index) + ":" +
+               std::to_string(c.lane) + (c.negate ? "-" : "+") + std::to_string(c.value) + ":" +
+               std::to_string(c.relative) + ":" + std::to_string(c.relativeLane) +
+               (c.loopRelative ? "L" : "");
+    }
+    int temporary = -1;
+    if (auto found = computed_.find(key); found != computed_.end()) {
+        temporary = found->second;
+    } else {
+        temporary = NewTemporary();
+        std::vector<bool> done(components.size(), false);
+        for (int k = 0; k < count; ++k) {
+            if (done[static_cast<std::size_t>(k)]) {
+                continue;
+            }
+            const Component& first = components[static_cast<std::size_t>(k)];
+            // The lanes that come from the same place, written by one mov.
+            unsigned mask = 0;
+            std::vector<Component> lanes(4, first);
+            for (int j = k; j < count; ++j) {
+                const Component& c = components[static_cast<std::size_t>(j)];
+                const bool same = first.IsLiteral()     ? c.IsLiteral()
+                                  : first.IsUndefined() ? c.IsUndefined()
+                                                        : c.SameRegister(first) && c.negate == first.negate;
+                if (same) {
+                    mask |= 1u << j;
+                    lanes[static_cast<std::size_t>(j)] = c;
+                    done[static_cast<std::size_t>(j)] = true;
+                }
+            }
+            ir::Operand source;
+            if (first.IsLiteral() || first.IsUndefined()) {
+                if (first.IsUndefined()) {
+                    UseOfUndefined();
+                }
+                source = LiteralOperand(lanes);
+            } else {
+                source.file = first.file;
+                source.index = first.index;
+                source.negate = first.negate;
+                source.relative = first.relative;
+                source.relativeLane = first.relativeLane;
+                source.loopRelative = first.loopRelative;
+                for (std::size_t lane = 0; lane < 4; ++lane) {
+                    source.swizzle[lane] = lanes[lane].lane;
+                }
+            }
+            ir::Instruction mov;
+            mov.opcode = kMov;
+            mov.destination = ir::File::kTemp;
+            mov.index = temporary;
+            mov.mask = mask;
+            mov.sources.push_back(source);
+            mov.where = where_;
+            program_.code.push_back(std::move(mov));
+        }
+        computed_[key] = temporary;
+    }
+    std::vector<Component> out;
+    for (int k = 0; k < count; ++k) {
+        out.push_back(Component::Register(ir::File::kTemp, temporary, k));
+    }
+    return out;
+}
+
+ir::Operand Builder::Use(const std::vector<Component>& components) {
+    bool literal = true;
+    for (const Component& c : components) {
+        if (c.IsUndefined()) {
+            UseOfUndefined();
+        }
+        literal = literal && c.kind != Component::Kind::kRegister;
+    }
+    if (literal) {
+        return LiteralOperand(components);
+    }
+    const Component& first = components[0];
+    bool oneRegister = first.kind == Component::Kind::kRegister;
+    for (const Component& c : components) {
+        oneRegister = oneRegister && c.SameRegister(first) && c.negate == first.negate;
+    }
+    if (!oneRegister) {
+        return Use(Gather(components));
+    }
+    ir::Operand o;
+    o.file = first.file;
+    o.index = first.index;
+    o.negate = first.negate;
+    o.relative = first.relative;
+    o.relativeLane = first.relativeLane;
+    o.loopRelative = first.loopRelative;
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+        o.swizzle[lane] = components[std::min(lane, components.size() - 1)].lane;
+    }
+    return o;
+}
+
+std::vector<Component> Builder::Emit(Opcode opcode, int width, std::vector<ir::Operand> sources,
+                                     unsigned control, bool saturate) {
+    std::string key = std::to_string(opcode) + "/" + std::to_string(control) + "/" + std::to_string(width) +
+                      (saturate ? "s" : "");
+    for (const ir::Operand& o : sources) {
+        key += "|" + Key(o);
+    }
+    int temporary;
+    if (auto found = computed_.find(key); found != computed_.end()) {
+        temporary = found->second;
+    } else {
+        temporary = NewTemporary();
+        EmitInto(temporary, (1u << width) - 1, opcode, std::move(sources), control, saturate);
+        computed_[key] = temporary;
+    }
+    std::vector<Component> out;
+    for (int k = 0; k < width; ++k) {
+        out.push_back(Component::Register(ir::File::kTemp, temporary, k));
+    }
+    return out;
+}
+
+void Builder::EmitInto(int temporary, unsigned mask, Opcode opcode, std::vector<ir::Operand> sources,
+                       unsigned control, bool saturate) {
+    ir::Instruction i;
+    i.opcode = opcode;
+    i.control = control;
+    i.destination = ir::File::kTemp;
+    i.index = temporary;
+    i.mask = mask;
+    i.saturate = saturate;
+    i.sources = std::move(sources);
+    i.where = where_;
+    program_.code.push_back(std::move(i));
+}
+
+void Builder::EmitEffect(Opcode opcode, std::vector<ir::Operand> sources, unsigned control) {
+    ir::Instruction i;
+    i.opcode = opcode;
+    i.control = control;
+    i.sources = std::move(sources);
+    i.where = where_;
+    program_.code.push_back(std::move(i));
+}
+
+void Builder::EmitOutput(int output, unsigned mask, const std::vector<Component>& components) {
+    ir::Instruction i;
+    i.opcode = kMov;
+    i.destination = ir::File::kOutput;
+    i.index = output;
+    i.mask = mask;
+    // The operand's lanes are the output's: lane k of the register reads components[k].
+    std::vector<Component> lanes(4, components.empty() ? Component::Literal(0) : components[0]);
+    for (std::size_t k = 0; k < components.size() && k < 4; ++k) {
+        lanes[k] = components[k];
+    }
+    i.sources.push_back(Use(lanes));
+    i.where = where_;
+    program_.code.push_back(std::move(i));
+}
+
+std::optional<float> Builder::Fold(Opcode opcode, const std::vector<float>& x) const {
+    const float inf = std::numeric_limits<float>::infinity();
+    switch (opcode) {
+    case kMov:
+        return x[0];
+    case kAdd:
+        return x[0] + x[1];
+    case kMul:
+        return x[0] * x[1];
+    case kMad:
+        return x[0] * x[1] + x[2];
+    case kMin:
+        return x[0] < x[1] ? x[0] : x[1];
+    case kMax:
+        return x[0] >= x[1] ? x[0] : x[1];
+    case kSlt:
+        return x[0] < x[1] ? 1.0f : 0.0f;
+    case kSge:
+        return x[0] >= x[1] ? 1.0f : 0.0f;
+    case kFrc:
+        return x[0] - std::floor(x[0]);
+    case kRcp:
+        return x[0] == 0 ? inf : 1 / x[0];
+    case kRsq:
+        return x[0] == 0 ? inf : 1 / std::sqrt(std::fabs(x[0]));
+    case kExp:
+        return std::exp2(x[0]);
+    case kLog:
+        return x[0] == 0 ? -inf : std::log2(std::fabs(x[0]));
+    case kLrp:
+        return x[0] * (x[1] - x[2]) + x[2];
+    case kCmp:
+        return x[0] >= 0 ? x[1] : x[2];
+    case kAbs:
+        return std::fabs(x[0]);
+    case kPow:
+        return std::pow(std::fabs(x[0]), x[1]);
+    default:
+        return std::nullopt;
+    }
+}
+
+Value Builder::Map(Opcode opcode, const std::vector<Value>& operands, bool saturate) {
+    int count = 1;
+    for (const Value& v : operands) {
+        count = std::max(count, v.Size());
+    }
+    Value result;
+    result.type = operands[0].Size() == count ? operands[0].type : operands.back().type;
+    for (const Value& v : operands) {
+        if (v.Size() == count) {
+            result.type = v.type;
+        }
+    }
+    std::vector<std::vector<Component>> spread;
+    for (const Value& v : operands) {
+        spread.push_back(Spread(v, count));
+    }
+    const auto clamp = [&](float f) { return saturate ? std::clamp(f, 0.0f, 1.0f) : f; };
+    // Literal lanes fold; the rest is computed four lanes at a time.
+    bool allLiteral = true;
+    for (const auto& s : spread) {
+        for (const Component& c : s) {
+            allLiteral = allLiteral && c.IsLiteral();
+        }
+    }
+    if (allLiteral) {
+        for (int k = 0; k < count; ++k) {
+            std::vector<float> lanes;
+            for (const auto& s : spread) {
+                lanes.push_back(s[static_cast<std::size_t>(k)].value);
+            }
+            const auto folded = Fold(opcode, lanes);
+            if (!folded) {
+                allLiteral = false;
+                break;
+            }
+            result.components.push_back(Component::Literal(clamp(*folded)));
+        }
+        if (allLiteral) {
+            return result;
+        }
+        result.components.clear();
+    }
+    if (opcode == kMov && !saturate) {
+        result.components = spread[0];
+        return result;
+    }
+    for (int start = 0; start < count; start += 4) {
+        const int width = std::min(4, count - start);
+        std::vector<ir::Operand> sources;
+        for (const auto& s : spread) {
+            sources.push_back(Use(std::vector<Component>(s.begin() + start, s.begin() + start + width)));
+        }
+        const auto out = Emit(opcode, width, std::move(sources), 0, saturate);
+        result.components.insert(result.components.end(), out.begin(), out.end());
+    }
+    return result;
+}
+
+Value Builder::MapScalar(Opcode opcode, const Value& a) {
+    Value result;
+    result.type = a.type;
+    std::vector<std::size_t> computed;
+    for (std::size_t k = 0; k < a.components.size(); ++k) {
+        const Component& c = a.components[k];
+        if (c.IsLiteral()) {
+            result.components.push_back(Component::Literal(*Fold(opcode, {c.value})));
+        } else {
+            result.components.emplace_back();
+            computed.push_back(k);
+        }
+    }
+    if (computed.empty()) {
+        return result;
+    }
+    if (computed.size() == 1) {
+        const std::size_t k = computed[0];
+        result.components[k] = Emit(opcode, 1, {Use({a.components[k]})})[0];
+        return result;
+    }
+    // Several components: each lane of one temporary, so the result reads as one vector.
+    const int temporary = NewTemporary();
+    for (std::size_t n = 0; n < computed.size(); ++n) {
+        const std::size_t k = computed[n];
+        EmitInto(temporary, 1u << n, opcode, {Use({a.components[k]})});
+        result.components[k] = Component::Register(ir::File::kTemp, temporary, static_cast<int>(n));
+    }
+    return result;
+}
+
+Value Builder::Negate(const Value& a) {
+    Value out = a;
+    for (Component& c : out.components) {
+        c = Negated(c);
+    }
+    return out;
+}
+
+Value Builder::Add(const Value& a, const Value& b) {
+    if (IsLiteral(b, 0) && b.Size() <= a.Size()) {
+        return a;
+    }
+    if (IsLiteral(a, 0) && a.Size() <= b.Size()) {
+        return b;
+    }
+    return Map(kAdd, {a, b});
+}
+
+Value Builder::Subtract(const Value& a, const Value& b) {
+    return Add(a, Negate(b));
+}
+
+Value Builder::Multiply(const Value& a, const Value& b) {
+    if (IsLiteral(b, 1) && b.Size() <= a.Size()) {
+        return a;
+    }
+    if (IsLiteral(a, 1) && a.Size() <= b.Size()) {
+        return b;
+    }
+    if (IsLiteral(b, -1) && b.Size() <= a.Size()) {
+        return Negate(a);
+    }
+    if (IsLiteral(a, -1) && a.Size() <= b.Size()) {
+        return Negate(b);
+    }
+    if ((IsLiteral(a, 0) || IsLiteral(b, 0))) {
+        return Literal(a.Size() >= b.Size() ? a.type : b.type, 0);
+    }
+    return Map(kMul, {a, b});
+}
+
+Value Builder::MultiplyAdd(const Value& a, const Value& b, const Value& c) {
+    if (IsLiteral(c, 0)) {
+        return Multiply(a, b);
+    }
+    if (IsLiteral(a, 0) || IsLiteral(b, 0)) {
+        return c;
+    }
+    if (IsLiteral(a, 1)) {
+        return Add(b, c);
+    }
+    if (IsLiteral(b, 1)) {
+        return Add(a, c);
+    }
+    return Map(kMad, {a, b, c});
+}
+
+Value Builder::Divide(const Value& a, const Value& b) {
+    if (AllLiteral(b)) {
+        Value reciprocal = b;
+        for (Component& c : reciprocal.components) {
+            c.value = 1 / c.value;
+        }
+        return Multiply(a, reciprocal);
+    }
+    return Multiply(a, MapScalar(kRcp, b));
+}
+
+Value Builder::Dot(const Value& a, const Value& b) {
+    const int n = std::max(a.Size(), b.Size());
+    const Type* scalar =
+        types_.Scalar(a.type != nullptr && a.type->IsNumeric() ? a.type->base : Base::kFloat);
+    Value x = a, y = b;
+    x.components = Spread(a, n);
+    y.components = Spread(b, n);
+    if (n == 1) {
+        Value product = Multiply(x, y);
+        product.type = scalar;
+        return product;
+    }
+    if (AllLiteral(x) && AllLiteral(y)) {
+        float sum = 0;
+        for (int k = 0; k < n; ++k) {
+            sum += x.components[static_cast<std::size_t>(k)].value *
+                   y.components[static_cast<std::size_t>(k)].value;
+        }
+        return Literal(scalar, sum);
+    }
+    Value result;
+    result.type = scalar;
+    if (n == 2) {
+        if (Pixel()) {
+            result.components =
+                Emit(kDp2Add, 1, {Use(x.components), Use(y.components), Use({Component::Literal(0)})});
+            return result;
+        }
+        Value first, second;
+        first.type = second.type = scalar;
+        first.components = {x.components[0]};
+        second.components = {y.components[0]};
+        Value p = Multiply(first, second);
+        first.components = {x.components[1]};
+        second.components = {y.components[1]};
+        result = MultiplyAdd(first, second, p);
+        result.type = scalar;
+        return result;
+    }
+    result.components = Emit(n == 3 ? kDp3 : kDp4, 1, {Use(x.components), Use(y.components)});
+    return result;
+}
+
+Value Builder::Saturate(const Value& a) {
+    if (Pixel() || Model3()) {
+        return Map(kMov, {a}, true);
+    }
+    return Map(kMin, {Map(kMax, {a, Literal(a.type, 0)}), Literal(a.type, 1)});
+}
+
+Value Builder::Absolute(const Value& a) {
+    return Map(kAbs, {a});
+}
+
+Value Builder::Floor(const Value& a) {
+    return Subtract(a, Map(kFrc, {a}));
+}
+
+Value Builder::Truncate(const Value& a) {
+    if (AllLiteral(a)) {
+        Value out = a;
+        for (Component& c : out.components) {
+            c.value = std::trunc(c.value);
+        }
+        return out;
+    }
+    const Value fraction = Map(kFrc, {a});
+    const Value floor = Subtract(a, fraction);
+    if (Pixel()) {
+        // x >= 0: its floor; below 0: the floor plus one where a fraction was taken off.
+        const Value up = Map(kCmp, {Negate(fraction), Literal(a.type, 0), Literal(a.type, 1)});
+        return Map(kCmp, {a, floor, Add(floor, up)});
+    }
+    const Value negative = Map(kSlt, {a, Negate(a)});
+    const Value fractional = Map(kSlt, {Negate(fraction), fraction});
+    return MultiplyAdd(negative, fractional, floor);
+}
+
+Value Builder::Compare(const std::string& op, const Value& a, const Value& b) {
+    const int n = std::max(a.Size(), b.Size());
+    Value out;
+    out.type = types_.Vector(Base::kBool, n);
+    if (AllLiteral(a) && AllLiteral(b)) {
+        const auto x = Spread(a, n), y = Spread(b, n);
+        for (int k = 0; k < n; ++k) {
+            const float l = x[static_cast<std::size_t>(k)].value, r = y[static_cast<std::size_t>(k)].value;
+            const bool v = op == "<"    ? l < r
+                           : op == "<=" ? l <= r
+                           : op == ">"  ? l > r
+                           : op == ">=" ? l >= r
+                           : op == "==" ? l == r
+                                        : l != r;
+            out.components.push_back(Component::Literal(v ? 1.0f : 0.0f));
+        }
+        return out;
+    }
+    auto comparison = std::make_shared<Comparison>();
+    comparison->op = op;
+    comparison->left = a;
+    comparison->left.components = Spread(a, n);
+    comparison->right = b;
+    comparison->right.components = Spread(b, n);
+    out.comparison = comparison;
+    return out;
+}
+
+std::optional<bool> Builder::Known(const Value& boolean) {
+    if (!AllLiteral(boolean)) {
+        return std::nullopt;
+    }
+    const bool first = boolean.components[0].value != 0;
+    for (const Component& c : boolean.components) {
+        if ((c.value != 0) != first) {
+            return std::nullopt;
+        }
+    }
+    return first;
+}
+
+Value Builder::Not(const Value& b) {
+    if (b.comparison) {
+        const std::string& op = b.comparison->op;
+        const std::string flipped = op == "<"    ? ">="
+                                    : op == ">=" ? "<"
+                                    : op == ">"  ? "<="
+                                    : op == "<=" ? ">"
+                                    : op == "==" ? "!="
+                                                 : "==";
+        return Compare(flipped, b.comparison->left, b.comparison->right);
+    }
+    const Value m = Materialise(b);
+    Value out = Add(Literal(m.type, 1), Negate(m));
+    out.type = b.type;
+    return out;
+}
+
+Value Builder::And(const Value& a, const Value& b) {
+    if (const auto known = Known(a)) {
+        return *known ? b : a;
+    }
+    if (const auto known = Known(b)) {
+        return *known ? a : b;
+    }
+    Value out = Multiply(Materialise(a), Materialise(b));
+    out.type = a.Size() >= b.Size() ? a.type : b.type;
+    return out;
+}
+
+Value Builder::Or(const Value& a, const Value& b) {
+    if (const auto known = Known(a)) {
+        return *known ? a : b;
+    }
+    if (const auto known = Known(b)) {
+        return *known ? b : a;
+    }
+    Value out = Map(kMax, {Materialise(a), Materialise(b)});
+    out.type = a.Size() >= b.Size() ? a.type : b.type;
+    return out;
+}
+
+Value Builder::Materialise(const Value& boolean) {
+    if (!boolean.comparison) {
+        return boolean;
+    }
+    const Comparison& c = *boolean.comparison;
+    const Value& x = c.left;
+    const Value& y = c.right;
+    const Type* type = types_.Vector(Base::kFloat, x.Size());
+    const Value one = Literal(type, 1), zero = Literal(type, 0);
+    Value out;
+    if (!Pixel()) {
+        if (c.op == "<") {
+            out = Map(kSlt, {x, y});
+        } else if (c.op == ">") {
+            out = Map(kSlt, {y, x});
+        } else if (c.op == ">=") {
+            out = Map(kSge, {x, y});
+        } else if (c.op == "<=") {
+            out = Map(kSge, {y, x});
+        } else if (c.op == "==") {
+            out = Multiply(Map(kSge, {x, y}), Map(kSge, {y, x}));
+        } else {
+            out = Add(Map(kSlt, {x, y}), Map(kSlt, {y, x}));
+        }
+    } else {
+        const Value d = Subtract(x, y);
+        if (c.op == "<") {
+            out = Map(kCmp, {d, zero, one});
+        } else if (c.op == ">=") {
+            out = Map(kCmp, {d, one, zero});
+        } else if (c.op == ">") {
+            out = Map(kCmp, {Negate(d), zero, one});
+        } else if (c.op == "<=") {
+            out = Map(kCmp, {Negate(d), one, zero});
+        } else {
+            const Value square = Multiply(d, d);
+            out = c.op == "==" ? Map(kCmp, {Negate(square), one, zero})
+                               : Map(kCmp, {Negate(square), zero, one});
+        }
+    }
+    out.type = boolean.type;
+    return out;
+}
+
+Value Builder::Select(const Value& condition, const Value& aIn, const Value& bIn) {
+    if (const auto known = Known(condition)) {
+        return *known ? aIn : bIn;
+    }
+    const Value a = aIn.comparison ? Materialise(aIn) : aIn;
+    const Value b = bIn.comparison ? Materialise(bIn) : bIn;
+    if (!a.elements.empty()) {
+        Value out = a;
+        for (std::size_t k = 0; k < a.elements.size() && k < b.elements.size(); ++k) {
+            out.elements[k] = Select(condition, a.elements[k], b.elements[k]);
+        }
+        return out;
+    }
+    if (a.sampler >= 0 || a.components.empty()) {
+        return a;
+    }
+    const int n = std::max(a.Size(), b.Size());
+    std::vector<Component> x = Spread(a, n), y = Spread(b, n);
+    // Lanes alike on both sides, or undefined on one, need no select.
+    bool differ = false;
+    for (int k = 0; k < n; ++k) {
+        Component& l = x[static_cast<std::size_t>(k)];
+        Component& r = y[static_cast<std::size_t>(k)];
+        if (l.IsUndefined()) {
+            l = r;
+        } else if (r.IsUndefined()) {
+            r = l;
+        }
+        differ = differ || !(l == r);
+    }
+    Value out;
+    out.type = a.Size() >= b.Size() ? a.type : b.type;
+    if (!differ) {
+        out.components = x;
+        return out;
+    }
+    Value va = a, vb = b;
+    va.components = x;
+    vb.components = y;
+    va.comparison.reset();
+    vb.comparison.reset();
+    if (Pixel()) {
+        if (condition.comparison) {
+            const Comparison& c = *condition.comparison;
+            const std::string& op = c.op;
+            Value d;
+            if (op == ">=" || op == "<") {
+                d = Subtract(c.left, c.right);
+            } else if (op == "<=" || op == ">") {
+                d = Subtract(c.right, c.left);
+            } else {
+                const Value difference = Subtract(c.left, c.right);
+                d = Negate(Multiply(difference, difference));
+            }
+            const bool first = op == ">=" || op == "<=" || op == "==";
+            out.components = Map(kCmp, {d, first ? va : vb, first ? vb : va}).components;
+            return out;
+        }
+        // A 0 or 1: -m >= 0 where m is 0.
+        out.components = Map(kCmp, {Negate(condition), vb, va}).components;
+        return out;
+    }
+    const Value m = Materialise(condition);
+    if (IsLiteral(va, 1) && IsLiteral(vb, 0)) {
+        out.components = Spread(m, n);
+        return out;
+    }
+    out.components = Map(kLrp, {m, va, vb}).components;
+    return out;
+}
+
+} // namespace vorask::hlsl

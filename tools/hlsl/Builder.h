@@ -1,0 +1,166 @@
+// The values the lowering computes with, and the instructions they cost. A value is its type and, for a
+// number, one component each (a matrix row after row); a component is a literal, a lane of a register, or
+// undefined (a variable not yet written). Operations on values fold literals, share what was computed
+// already (the same instruction on the same operands gives the same temporary), and emit an instruction
+// only when something is left to compute: so a copy, a swizzle or a constructor costs nothing until an
+// instruction needs its components together in one register.
+//
+// A boolean made by a comparison stays a comparison until its 0 or 1 is needed, so that a select on it
+// becomes one cmp (pixel shaders) or slt/sge and lrp (vertex shaders), as Microsoft's compiler writes it.
+#pragma once
+
+#include "formats/shader/Bytecode.h"
+#include "tools/hlsl/Diagnostics.h"
+#include "tools/hlsl/Ir.h"
+#include "tools/hlsl/Types.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorask::hlsl {
+
+struct Component {
+    enum class Kind : unsigned char { kUndefined, kLiteral, kRegister };
+    Kind kind = Kind::kUndefined;
+    float value = 0; // a literal's
+    ir::File file = ir::File::kNone;
+    int index = 0;
+    unsigned char lane = 0;
+    bool negate = false;
+    int relative = -1; // a uniform read through an index: the temporary holding it
+    unsigned char relativeLane = 0;
+    bool loopRelative = false;
+
+    static Component Literal(float v) {
+        Component c;
+        c.kind = Kind::kLiteral;
+        c.value = v;
+        return c;
+    }
+    static Component Register(ir::File file, int index, int lane) {
+        Component c;
+        c.kind = Kind::kRegister;
+        c.file = file;
+        c.index = index;
+        c.lane = static_cast<unsigned char>(lane);
+        return c;
+    }
+    bool IsLiteral() const { return kind == Kind::kLiteral; }
+    bool IsUndefined() const { return kind == Kind::kUndefined; }
+    bool SameRegister(const Component& o) const {
+        return kind == Kind::kRegister && o.kind == Kind::kRegister && file == o.file && index == o.index &&
+               relative == o.relative && relativeLane == o.relativeLane && loopRelative == o.loopRelative;
+    }
+    friend bool operator==(const Component& a, const Component& b) {
+        return a.kind == b.kind && (a.kind != Kind::kLiteral || a.value == b.value) &&
+               (a.kind != Kind::kRegister || (a.SameRegister(b) && a.lane == b.lane && a.negate == b.negate));
+    }
+};
+
+struct Comparison;
+
+struct Value {
+    const Type* type = nullptr;
+    std::vector<Component> components;            // numbers: row after row
+    std::vector<Value> elements;                  // arrays and structs: element or field after element
+    int sampler = -1;                             // a sampler's register
+    std::shared_ptr<const Comparison> comparison; // a boolean not yet computed
+
+    int Size() const { return static_cast<int>(components.size()); }
+};
+
+// "left op right", component by component, each side a float value of the boolean's shape.
+struct Comparison {
+    std::string op; // < <= > >= == !=
+    Value left, right;
+};
+
+class Builder {
+public:
+    Builder(shader::Version version, TypeContext& types, Diagnostics& diagnostics);
+
+    ir::Program& Program() { return program_; }
+    const shader::Version& Version() const { return version_; }
+    bool Pixel() const { return !version_.IsVertex(); }
+    bool Model3() const { return version_.major >= 3; }
+    TypeContext& Types() { return types_; }
+    void At(SourceLocation where) { where_ = where; }
+    SourceLocation Where() const { return where_; }
+    // Errors the builder finds (an undefined component used) are reported once.
+    void UseOfUndefined();
+    // The variable whose value was read last with a part not written, for that error's message.
+    void NoteUndefined(const std::string& name) { undefinedName_ = name; }
+
+    // Values.
+    Value Literal(const Type* type, float value);
+    Value Literals(const Type* type, const std::vector<float>& values);
+    Value Registers(const Type* type, ir::File file, int index); // components in lanes 0..n-1
+    static bool AllLiteral(const Value& v);
+    static bool IsLiteral(const Value& v, float value);
+    // The value's components as a vector of count, a scalar repeated.
+    static std::vector<Component> Spread(const Value& v, int count);
+    // A value of another shape made from the components (no instruction).
+    Value Reshape(const Value& v, const Type* type);
+
+    // An operand reading components (at most four), materialised into one temporary when they lie in
+    // several registers.
+    ir::Operand Use(const std::vector<Component>& components);
+    // Components gathered into one temporary (lanes 0..n-1), as an instruction needs them.
+    std::vector<Component> Gather(const std::vector<Component>& components);
+    int NewTemporary();
+    // Emits one instruction writing width components of a new temporary; returns its components.
+    std::vector<Component> Emit(shader::Opcode opcode, int width, std::vector<ir::Operand> sources,
+                                unsigned control = 0, bool saturate = false);
+    // Emits into lanes of an existing temporary (mask in its lanes).
+    void EmitInto(int temporary, unsigned mask, shader::Opcode opcode, std::vector<ir::Operand> sources,
+                  unsigned control = 0, bool saturate = false);
+    void EmitEffect(shader::Opcode opcode, std::vector<ir::Operand> sources, unsigned control = 0);
+    void EmitOutput(int output, unsigned mask, const std::vector<Component>& components);
+
+    // Arithmetic on values of one shape (a scalar operand spreads). Literal operands fold.
+    Value Map(shader::Opcode opcode, const std::vector<Value>& operands, bool saturate = false);
+    // A scalar instruction (rcp, rsq, exp, log) applied to each component.
+    Value MapScalar(shader::Opcode opcode, const Value& a);
+    Value Negate(const Value& a);
+    Value Add(const Value& a, const Value& b);
+    Value Subtract(const Value& a, const Value& b);
+    Value Multiply(const Value& a, const Value& b);
+    Value MultiplyAdd(const Value& a, const Value& b, const Value& c);
+    Value Divide(const Value& a, const Value& b);
+    Value Dot(const Value& a, const Value& b); // a scalar
+    Value Saturate(const Value& a);
+    Value Floor(const Value& a);
+    Value Truncate(const Value& a); // toward zero, as a float-to-int conversion
+    Value Absolute(const Value& a);
+
+    // Booleans.
+    Value Compare(const std::string& op, const Value& a, const Value& b);
+    Value Not(const Value& b);
+    Value And(const Value& a, const Value& b);
+    Value Or(const Value& a, const Value& b);
+    // 0 or 1 per component.
+    Value Materialise(const Value& boolean);
+    // condition ? a : b, component by component (a scalar condition for every component).
+    Value Select(const Value& condition, const Value& a, const Value& b);
+    // A literal boolean's value, when it is one.
+    static std::optional<bool> Known(const Value& boolean);
+
+private:
+    std::optional<float> Fold(shader::Opcode opcode, const std::vector<float>& lanes) const;
+    ir::Operand LiteralOperand(const std::vector<Component>& components) const;
+
+    shader::Version version_;
+    TypeContext& types_;
+    Diagnostics& diagnostics_;
+    ir::Program program_;
+    SourceLocation where_;
+    bool reportedUndefined_ = false;
+    std::string undefinedName_;
+    // Instructions already emitted, by what they compute: their temporary's number.
+    std::map<std::string, int> computed_;
+};
+
+} // namespace vorask::hlsl

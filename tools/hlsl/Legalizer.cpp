@@ -1,0 +1,230 @@
+#include "tools/hlsl/Legalizer.h"
+
+#include "formats/shader/ShaderModel.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace vorask::hlsl {
+
+using namespace shader;
+using ir::File;
+using ir::Instruction;
+using ir::Operand;
+
+namespace {
+
+RegisterType TypeOf(File file, bool vertex) {
+    switch (file) {
+    case File::kTemp:
+        return RegisterType::Temp;
+    case File::kInput:
+        return RegisterType::Input;
+    case File::kTexture:
+        return RegisterType::Address; // t#
+    case File::kConst:
+        return RegisterType::Const;
+    case File::kPosition:
+    case File::kFace:
+        return RegisterType::MiscType;
+    default:
+        (void)vertex;
+        return RegisterType::Label;
+    }
+}
+
+bool Replicate(const Operand& o, unsigned positions) {
+    int lane = -1;
+    for (unsigned p = 0; p < 4; ++p) {
+        if (positions & (1u << p)) {
+            if (lane >= 0 && o.swizzle[p] != lane) {
+                return false;
+            }
+            lane = o.swizzle[p];
+        }
+    }
+    return true;
+}
+
+// Sets the swizzle to a pattern ps_2_0 has that reads the same lanes at the read positions, if one does.
+bool FitFewSwizzles(Operand& o, unsigned positions) {
+    static constexpr std::array<std::array<unsigned char, 4>, 4> kPatterns{
+        {{0, 1, 2, 3}, {1, 2, 0, 3}, {2, 0, 1, 3}, {3, 2, 1, 0}}};
+    if (positions == 0) {
+        o.swizzle = {0, 1, 2, 3};
+        return true;
+    }
+    if (Replicate(o, positions)) {
+        for (unsigned p = 0; p < 4; ++p) {
+            if (positions & (1u << p)) {
+                o.swizzle.fill(o.swizzle[p]);
+                return true;
+            }
+        }
+    }
+    for (const auto& pattern : kPatterns) {
+        bool fits = true;
+        for (unsigned p = 0; p < 4; ++p) {
+            fits = fits && ((positions & (1u << p)) == 0 || o.swizzle[p] == pattern[p]);
+        }
+        if (fits) {
+            o.swizzle = pattern;
+            return true;
+        }
+    }
+    return false;
+}
+
+Instruction Mov(int temporary, unsigned mask, const Operand& source, SourceLocation where) {
+    Instruction mov;
+    mov.opcode = kMov;
+    mov.destination = File::kTemp;
+    mov.index = temporary;
+    mov.mask = mask;
+    mov.sources = {source};
+    mov.where = where;
+    return mov;
+}
+
+} // namespace
+
+void Legalize(ir::Program& program, const Version& version) {
+    const bool vertex = version.IsVertex();
+    const bool fewSwizzles = !LimitsOf(version).anySwizzle;
+    std::vector<Instruction> out;
+    out.reserve(program.code.size());
+    // What a0.x holds: the temporary and lane of the last mova, until flow control or a write to it.
+    int addressTemp = -1;
+    int addressLane = 0;
+    for (Instruction& i : program.code) {
+        std::vector<Instruction> before;
+        if (ir::IsFlow(i.opcode)) {
+            addressTemp = -1;
+        }
+        // Relative addressing through a0: one index per instruction.
+        int relative = -1;
+        int relativeLane = 0;
+        for (Operand& o : i.sources) {
+            if (o.relative < 0) {
+                continue;
+            }
+            if (relative < 0) {
+                relative = o.relative;
+                relativeLane = o.relativeLane;
+                continue;
+            }
+            if (o.relative == relative && o.relativeLane == relativeLane) {
+                continue;
+            }
+            // A second index: read through it first into a temporary of its own.
+            Instruction mova;
+            mova.opcode = kMova;
+            mova.destination = File::kAddress;
+            mova.index = 0;
+            mova.mask = 1;
+            Operand index;
+            index.file = File::kTemp;
+            index.index = o.relative;
+            index.swizzle.fill(o.relativeLane);
+            mova.sources = {index};
+            mova.where = i.where;
+            before.push_back(mova);
+            const int copy = program.temporaries++;
+            Operand whole = o;
+            whole.swizzle = {0, 1, 2, 3};
+            whole.negate = false;
+            before.push_back(Mov(copy, 0xF, whole, i.where));
+            o.file = File::kTemp;
+            o.index = copy;
+            o.relative = -1;
+            addressTemp = -1;
+        }
+        if (relative >= 0 && vertex && (addressTemp != relative || addressLane != relativeLane)) {
+            Instruction mova;
+            mova.opcode = kMova;
+            mova.destination = File::kAddress;
+            mova.mask = 1;
+            Operand index;
+            index.file = File::kTemp;
+            index.index = relative;
+            index.swizzle.fill(static_cast<unsigned char>(relativeLane));
+            mova.sources = {index};
+            mova.where = i.where;
+            before.push_back(mova);
+            addressTemp = relative;
+            addressLane = relativeLane;
+        }
+        // Read ports: the registers of a file past its ports are copied first.
+        std::map<File, std::vector<std::pair<int, int>>> seen; // file: (index, relative)
+        for (std::size_t k = 0; k < i.sources.size(); ++k) {
+            Operand& o = i.sources[k];
+            if (o.file == File::kTemp || o.file == File::kLiteral || o.file == File::kSampler ||
+                o.file == File::kConstInt || o.file == File::kConstBool || o.file == File::kLoop ||
+                o.file == File::kPredicate) {
+                continue;
+            }
+            const RegisterFile file = FileOf(version, TypeOf(o.file, vertex));
+            auto& registers = seen[o.file];
+            const std::pair<int, int> key{o.index, o.relative};
+            if (std::find(registers.begin(), registers.end(), key) != registers.end()) {
+                continue;
+            }
+            if (registers.size() < std::max(1u, file.readPorts)) {
+                registers.push_back(key);
+                continue;
+            }
+            const unsigned lanes = ir::LanesRead(o, std::max(1u, ir::PositionsRead(i, k)));
+            const int copy = program.temporaries++;
+            Operand whole = o;
+            whole.swizzle = {0, 1, 2, 3};
+            whole.negate = false;
+            whole.absolute = false;
+            before.push_back(Mov(copy, lanes, whole, i.where));
+            o.file = File::kTemp;
+            o.index = copy;
+            o.relative = -1;
+        }
+        // ps_2_0's swizzles.
+        if (fewSwizzles) {
+            for (std::size_t k = 0; k < i.sources.size(); ++k) {
+                Operand& o = i.sources[k];
+                if (o.file == File::kSampler || o.file == File::kNone) {
+                    continue;
+                }
+                const unsigned positions = ir::PositionsRead(i, k);
+                if (FitFewSwizzles(o, positions)) {
+                    continue;
+                }
+                const int copy = program.temporaries++;
+                std::map<int, unsigned> byLane;
+                for (unsigned p = 0; p < 4; ++p) {
+                    if (positions & (1u << p)) {
+                        byLane[o.swizzle[p]] |= 1u << p;
+                    }
+                }
+                for (const auto& [lane, mask] : byLane) {
+                    Operand part = o;
+                    part.swizzle.fill(static_cast<unsigned char>(lane));
+                    part.negate = false;
+                    part.absolute = false;
+                    before.push_back(Mov(copy, mask, part, i.where));
+                }
+                o.file = File::kTemp;
+                o.index = copy;
+                o.relative = -1;
+                o.swizzle = {0, 1, 2, 3};
+            }
+        }
+        if (i.destination == File::kTemp && addressTemp == i.index) {
+            addressTemp = -1;
+        }
+        for (Instruction& b : before) {
+            out.push_back(std::move(b));
+        }
+        out.push_back(std::move(i));
+    }
+    program.code = std::move(out);
+}
+
+} // namespace vorask::hlsl

@@ -1,0 +1,175 @@
+#include "tools/hlsl/LiteralPool.h"
+
+#include <bit>
+#include <cstring>
+
+namespace vorask::hlsl {
+
+using namespace shader;
+
+namespace {
+
+bool Same(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+} // namespace
+
+LiteralPool::LiteralPool(const Version& version, int firstRegister)
+    : version_(version), next_(firstRegister) {}
+
+bool LiteralPool::Fit(Slot& slot, const std::array<float, 4>& wanted, unsigned positions, bool positional,
+                      bool negated, ir::Operand& operand) {
+    if (slot.whole) {
+        return false;
+    }
+    std::array<int, 4> lane{-1, -1, -1, -1};
+    Slot trial = slot;
+    for (unsigned p = 0; p < 4; ++p) {
+        if ((positions & (1u << p)) == 0) {
+            continue;
+        }
+        const float v = negated ? -wanted[p] : wanted[p];
+        if (positional) {
+            if (static_cast<int>(p) < trial.used) {
+                if (!Same(trial.values[p], v)) {
+                    return false;
+                }
+            } else {
+                // Lanes up to p fill with what they will hold anyway: zero, or the value itself.
+                while (trial.used < static_cast<int>(p)) {
+                    trial.values[static_cast<std::size_t>(trial.used++)] = 0.0f;
+                }
+                trial.values[p] = v;
+                trial.used = static_cast<int>(p) + 1;
+            }
+            lane[p] = static_cast<int>(p);
+            continue;
+        }
+        int found = -1;
+        for (int k = 0; k < trial.used; ++k) {
+            if (Same(trial.values[static_cast<std::size_t>(k)], v)) {
+                found = k;
+                break;
+            }
+        }
+        if (found < 0) {
+            if (trial.used == 4) {
+                return false;
+            }
+            found = trial.used++;
+            trial.values[static_cast<std::size_t>(found)] = v;
+        }
+        lane[p] = found;
+    }
+    slot = trial;
+    operand.file = ir::File::kConst;
+    operand.index = slot.index;
+    operand.negate = negated;
+    int any = 0;
+    for (unsigned p = 0; p < 4; ++p) {
+        if (lane[p] >= 0) {
+            any = lane[p];
+            break;
+        }
+    }
+    for (unsigned p = 0; p < 4; ++p) {
+        operand.swizzle[p] = static_cast<unsigned char>(lane[p] >= 0 ? lane[p] : any);
+    }
+    return true;
+}
+
+std::vector<Definition> LiteralPool::Place(ir::Program& program) {
+    const bool fewSwizzles = !version_.IsVertex() && version_.major < 3;
+    for (ir::Instruction& i : program.code) {
+        for (std::size_t k = 0; k < i.sources.size(); ++k) {
+            ir::Operand& o = i.sources[k];
+            if (o.file != ir::File::kLiteral) {
+                continue;
+            }
+            const std::array<float, 4> wanted = o.literal;
+            if (o.wholeRegister) {
+                bool placed = false;
+                for (const Slot& s : slots_) {
+                    if (s.whole && Same(s.values[0], wanted[0]) && Same(s.values[1], wanted[1]) &&
+                        Same(s.values[2], wanted[2]) && Same(s.values[3], wanted[3])) {
+                        o.file = ir::File::kConst;
+                        o.index = s.index;
+                        placed = true;
+                        break;
+                    }
+                }
+                if (!placed) {
+                    Slot s;
+                    s.index = next_++;
+                    s.values = wanted;
+                    s.used = 4;
+                    s.whole = true;
+                    slots_.push_back(s);
+                    o.file = ir::File::kConst;
+                    o.index = s.index;
+                }
+                o.swizzle = {0, 1, 2, 3};
+                o.negate = false;
+                continue;
+            }
+            unsigned positions = ir::PositionsRead(i, k);
+            if (positions == 0) {
+                positions = 1;
+            }
+            // One value read in every position goes through a replicate swizzle, which every model has.
+            bool single = true;
+            int firstPosition = -1;
+            for (unsigned p = 0; p < 4; ++p) {
+                if (positions & (1u << p)) {
+                    if (firstPosition < 0) {
+                        firstPosition = static_cast<int>(p);
+                    } else if (!Same(wanted[p], wanted[static_cast<std::size_t>(firstPosition)])) {
+                        single = false;
+                    }
+                }
+            }
+            const bool positional = fewSwizzles && !single;
+            bool placed = false;
+            const bool baseNegate = o.negate;
+            // A register holding the values, or their negations; then one with room for them.
+            for (int pass = 0; pass < 2 && !placed; ++pass) {
+                for (Slot& s : slots_) {
+                    for (int negated = 0; negated < 2 && !placed; ++negated) {
+                        Slot copy = s;
+                        ir::Operand trial = o;
+                        if (Fit(copy, wanted, positions, positional, negated == 1, trial) &&
+                            (pass == 1 || copy.used == s.used)) {
+                            s = copy;
+                            o = trial;
+                            placed = true;
+                        }
+                    }
+                    if (placed) {
+                        break;
+                    }
+                }
+            }
+            if (!placed) {
+                Slot s;
+                s.index = next_++;
+                slots_.push_back(s);
+                Fit(slots_.back(), wanted, positions, positional, false, o);
+            }
+            o.negate = o.negate != baseNegate;
+        }
+    }
+    std::vector<Definition> out;
+    for (const Slot& s : slots_) {
+        Definition d;
+        d.index = s.index;
+        d.values = s.values;
+        for (int k = s.used; k < 4; ++k) {
+            d.values[static_cast<std::size_t>(k)] = 0.0f;
+        }
+        out.push_back(d);
+    }
+    return out;
+}
+
+} // namespace vorask::hlsl

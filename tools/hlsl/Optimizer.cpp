@@ -1,0 +1,329 @@
+#include "tools/hlsl/Optimizer.h"
+
+#include "formats/shader/ShaderModel.h"
+
+#include <algorithm>
+#include <bit>
+#include <map>
+
+namespace vorask::hlsl {
+
+using namespace shader;
+using ir::File;
+using ir::Instruction;
+using ir::Operand;
+using ir::Program;
+
+namespace {
+
+bool HasEffect(const Instruction& i) {
+    return i.destination == File::kOutput || i.destination == File::kNone ||
+           i.destination == File::kAddress || ir::IsFlow(i.opcode) || i.opcode == kTexKill ||
+           i.destination == File::kPredicate;
+}
+
+bool ReadsTemp(const Operand& o, int temp) {
+    return (o.file == File::kTemp && o.index == temp) || o.relative == temp;
+}
+
+// Whose lanes an instruction reads of each temporary, added into live.
+void AddReads(const Instruction& i, std::map<int, unsigned>& live) {
+    for (std::size_t k = 0; k < i.sources.size(); ++k) {
+        const Operand& o = i.sources[k];
+        if (o.file == File::kTemp) {
+            live[o.index] |= ir::LanesRead(o, ir::PositionsRead(i, k));
+        }
+        if (o.relative >= 0) {
+            live[o.relative] |= 1u << o.relativeLane;
+        }
+    }
+}
+
+} // namespace
+
+void RemoveDeadCode(Program& program) {
+    auto& code = program.code;
+    for (bool changed = true; changed;) {
+        changed = false;
+        // Backwards: the lanes of each temporary some later instruction reads. Inside a block a write
+        // may not happen, so it kills nothing there; a loop's end sees what its start needs (two rounds).
+        std::vector<bool> keep(code.size(), true);
+        std::map<int, unsigned> loopHead;
+        for (int round = 0; round < 2; ++round) {
+            std::fill(keep.begin(), keep.end(), true);
+            std::map<int, unsigned> live = loopHead;
+            int depth = 0;
+            for (std::size_t n = code.size(); n-- > 0;) {
+                Instruction& i = code[n];
+                if (i.opcode == kEndIf || i.opcode == kEndRep || i.opcode == kEndLoop) {
+                    ++depth;
+                } else if (i.opcode == kIf || i.opcode == kIfC || i.opcode == kRep || i.opcode == kLoop) {
+                    --depth;
+                    if (i.opcode == kRep || i.opcode == kLoop) {
+                        for (const auto& [t, m] : live) {
+                            loopHead[t] |= m;
+                        }
+                    }
+                }
+                if (i.destination == File::kTemp) {
+                    const unsigned used = live[i.index] & i.mask;
+                    if (used == 0 && !HasEffect(i)) {
+                        keep[n] = false;
+                        continue;
+                    }
+                    if (round == 1 && used != i.mask && ir::MaskNarrows(i.opcode)) {
+                        i.mask = used;
+                        changed = true;
+                    }
+                    if (depth == 0) {
+                        live[i.index] &= ~i.mask;
+                    }
+                }
+                AddReads(i, live);
+            }
+        }
+        std::vector<Instruction> kept;
+        for (std::size_t n = 0; n < code.size(); ++n) {
+            if (keep[n]) {
+                kept.push_back(std::move(code[n]));
+            } else {
+                changed = true;
+            }
+        }
+        code = std::move(kept);
+    }
+}
+
+namespace {
+
+// For each temporary: the instructions that write it and the operands that read it.
+struct Uses {
+    std::map<int, std::vector<std::size_t>> writers;
+    std::map<int, std::vector<std::pair<std::size_t, std::size_t>>> readers; // (instruction, source)
+
+    explicit Uses(const Program& program) {
+        for (std::size_t n = 0; n < program.code.size(); ++n) {
+            const Instruction& i = program.code[n];
+            if (i.destination == File::kTemp) {
+                writers[i.index].push_back(n);
+            }
+            for (std::size_t k = 0; k < i.sources.size(); ++k) {
+                const Operand& o = i.sources[k];
+                if (o.file == File::kTemp) {
+                    readers[o.index].emplace_back(n, k);
+                }
+                if (o.relative >= 0) {
+                    readers[o.relative].emplace_back(n, SIZE_MAX);
+                }
+            }
+        }
+    }
+};
+
+// Whether anything between first and last (exclusive) is flow control, or writes one of the temporaries
+// the instruction at first reads.
+bool Undisturbed(const Program& program, std::size_t first, std::size_t last) {
+    const Instruction& from = program.code[first];
+    for (std::size_t n = first + 1; n < last; ++n) {
+        const Instruction& i = program.code[n];
+        if (ir::IsFlow(i.opcode)) {
+            return false;
+        }
+        if (i.destination == File::kTemp) {
+            for (const Operand& o : from.sources) {
+                if (ReadsTemp(o, i.index)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// The operand read at the lanes of a reader's swizzle: source's swizzle composed with the reader's.
+Operand Compose(const Operand& source, const Operand& reader, unsigned positions) {
+    Operand out = source;
+    for (unsigned k = 0; k < 4; ++k) {
+        if (positions & (1u << k)) {
+            out.swizzle[k] = source.swizzle[reader.swizzle[k]];
+        }
+    }
+    // Positions not read repeat one that is, so that the swizzle stays simple.
+    for (unsigned k = 0; k < 4; ++k) {
+        if ((positions & (1u << k)) == 0) {
+            for (unsigned j = 0; j < 4; ++j) {
+                if (positions & (1u << j)) {
+                    out.swizzle[k] = out.swizzle[j];
+                    break;
+                }
+            }
+        }
+    }
+    out.negate = source.negate != reader.negate;
+    return out;
+}
+
+} // namespace
+
+void FuseMultiplyAdd(Program& program) {
+    auto& code = program.code;
+    Uses uses(program);
+    std::vector<bool> removed(code.size(), false);
+    for (std::size_t n = 0; n < code.size(); ++n) {
+        Instruction& add = code[n];
+        if (add.opcode != kAdd) {
+            continue;
+        }
+        for (std::size_t side = 0; side < 2; ++side) {
+            const Operand& s = add.sources[side];
+            if (s.file != File::kTemp || s.absolute || s.relative >= 0) {
+                continue;
+            }
+            const auto& writers = uses.writers[s.index];
+            const auto& readers = uses.readers[s.index];
+            if (writers.size() != 1 || readers.size() != 1 || writers[0] >= n || removed[writers[0]]) {
+                continue;
+            }
+            const Instruction& mul = code[writers[0]];
+            if (mul.opcode != kMul || mul.saturate) {
+                continue;
+            }
+            const unsigned lanes = ir::LanesRead(s, add.mask);
+            if ((lanes & mul.mask) != lanes || !Undisturbed(program, writers[0], n)) {
+                continue;
+            }
+            Instruction mad = add;
+            mad.opcode = kMad;
+            mad.sources = {Compose(mul.sources[0], s, add.mask), Compose(mul.sources[1], s, add.mask),
+                           add.sources[1 - side]};
+            mad.sources[1].negate = mul.sources[1].negate;
+            add = std::move(mad);
+            removed[writers[0]] = true;
+            break;
+        }
+    }
+    std::vector<Instruction> kept;
+    for (std::size_t n = 0; n < code.size(); ++n) {
+        if (!removed[n]) {
+            kept.push_back(std::move(code[n]));
+        }
+    }
+    code = std::move(kept);
+}
+
+void CoalesceCopies(Program& program, const Version& version) {
+    auto& code = program.code;
+    const bool saturateAllowed = LimitsOf(version).saturate;
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        Uses uses(program);
+        for (std::size_t n = 0; n < code.size() && !changed; ++n) {
+            const Instruction& mov = code[n];
+            if (mov.opcode != kMov || mov.sources.size() != 1) {
+                continue;
+            }
+            const Operand& s = mov.sources[0];
+            if (s.file != File::kTemp || s.negate || s.absolute || s.relative >= 0) {
+                continue;
+            }
+            if (mov.destination == File::kOutput && !version.IsVertex() && version.major < 3) {
+                continue; // ps_2_0 writes its outputs with mov alone
+            }
+            const auto& writers = uses.writers[s.index];
+            const auto& readers = uses.readers[s.index];
+            if (readers.size() != 1 || writers.empty() || writers.back() >= n) {
+                continue;
+            }
+            const std::size_t first = writers.front();
+            // Nothing between may be flow control, read the destination, or write its lanes.
+            bool clear = true;
+            for (std::size_t k = first + 1; k < n && clear; ++k) {
+                const Instruction& i = code[k];
+                if (ir::IsFlow(i.opcode)) {
+                    clear = false;
+                }
+                if (mov.destination == File::kTemp) {
+                    for (const Operand& o : i.sources) {
+                        clear = clear && !ReadsTemp(o, mov.index);
+                    }
+                }
+                if (i.destination == mov.destination && i.index == mov.index && (i.mask & mov.mask) != 0 &&
+                    std::find(writers.begin(), writers.end(), k) == writers.end()) {
+                    clear = false;
+                }
+            }
+            // Each writer's lanes land in the mov's lanes that read them.
+            std::vector<std::pair<std::size_t, unsigned>> plan;
+            for (std::size_t w : writers) {
+                const Instruction& i = code[w];
+                unsigned into = 0;
+                for (unsigned j = 0; j < 4; ++j) {
+                    if ((mov.mask & (1u << j)) && (i.mask & (1u << s.swizzle[j]))) {
+                        into |= 1u << j;
+                    }
+                }
+                bool identity = true;
+                for (unsigned j = 0; j < 4; ++j) {
+                    if (into & (1u << j)) {
+                        identity = identity && s.swizzle[j] == j;
+                    }
+                }
+                const bool scalar = ir::MaskNarrows(i.opcode) && !ir::PerLane(i.opcode);
+                const bool movable = ir::PerLane(i.opcode) || scalar || (identity && into == i.mask);
+                const InstructionInfo* info = FindInstruction(i.opcode);
+                const bool texture = info != nullptr && info->family == Family::kTexture;
+                if (!movable || i.destination != File::kTemp || (i.saturate && !mov.saturate && false) ||
+                    (mov.saturate && (!saturateAllowed || texture || i.opcode == kMova)) ||
+                    (texture && mov.destination == File::kOutput && version.IsVertex()) ||
+                    (scalar && std::popcount(i.mask) != 1) || i.opcode == kMova) {
+                    clear = false;
+                }
+                plan.emplace_back(w, into);
+            }
+            if (!clear) {
+                continue;
+            }
+            for (const auto& [w, into] : plan) {
+                Instruction& i = code[w];
+                if (into == 0) {
+                    i.opcode = kNop; // its lanes were read by no one
+                    i.destination = File::kNone;
+                    i.sources.clear();
+                    continue;
+                }
+                if (ir::PerLane(i.opcode)) {
+                    for (Operand& o : i.sources) {
+                        Operand moved = o;
+                        for (unsigned j = 0; j < 4; ++j) {
+                            if (into & (1u << j)) {
+                                moved.swizzle[j] = o.swizzle[s.swizzle[j]];
+                            }
+                        }
+                        o = moved;
+                    }
+                }
+                i.destination = mov.destination;
+                i.index = mov.index;
+                i.mask = into;
+                i.saturate = i.saturate || mov.saturate;
+            }
+            code.erase(code.begin() + static_cast<std::ptrdiff_t>(n));
+            code.erase(
+                std::remove_if(code.begin(), code.end(),
+                               [](const Instruction& i) { return i.opcode == kNop && i.sources.empty(); }),
+                code.end());
+            changed = true;
+        }
+    }
+}
+
+void Optimize(Program& program, const Version& version) {
+    RemoveDeadCode(program);
+    FuseMultiplyAdd(program);
+    RemoveDeadCode(program);
+    CoalesceCopies(program, version);
+    RemoveDeadCode(program);
+}
+
+} // namespace vorask::hlsl

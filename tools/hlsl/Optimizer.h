@@ -1,0 +1,22 @@
+// The optimiser's passes over the intermediate form, each with one job. The lowering folded constants and
+// shared common subexpressions already; these clean up what is left:
+//   - RemoveDeadCode: drops instructions whose results nothing reads and narrows write masks to the lanes
+//     that are read (so that scalars pack into the lanes of one register);
+//   - FuseMultiplyAdd: a mul read only by an add becomes one mad;
+//   - CoalesceCopies: a mov from a temporary read nowhere else has the instructions that wrote it write
+//     its destination instead (an output, another temporary's lanes), taking its _sat along.
+// Flow control is respected: nothing moves across a block's edge.
+#pragma once
+
+#include "formats/shader/Bytecode.h"
+#include "tools/hlsl/Ir.h"
+
+namespace vorask::hlsl {
+
+void RemoveDeadCode(ir::Program& program);
+void FuseMultiplyAdd(ir::Program& program);
+void CoalesceCopies(ir::Program& program, const shader::Version& version);
+// All of them, until nothing changes.
+void Optimize(ir::Program& program, const shader::Version& version);
+
+} // namespace vorask::hlsl
