@@ -93,6 +93,46 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+// A type info, after the names and type infos of its members and the table of them, as D3DX lays them
+// out; members of the same type share one type info. Returns the type info's offset.
+Token WriteTypeInfo(TableWriter& writer, const ConstantMember& type, unsigned memberCount) {
+    std::vector<std::pair<Token, Token>> members; // name, type info
+    std::vector<std::pair<const ConstantMember*, Token>> written;
+    for (const ConstantMember& member : type.members) {
+        const Token name = static_cast<Token>(writer.Size());
+        writer.String(member.name);
+        Token info = 0;
+        for (const auto& [earlier, at] : written) {
+            if (earlier->members.empty() && member.members.empty() &&
+                earlier->parameterClass == member.parameterClass &&
+                earlier->parameterType == member.parameterType && earlier->rows == member.rows &&
+                earlier->columns == member.columns && earlier->elements == member.elements) {
+                info = at;
+            }
+        }
+        if (info == 0) {
+            info = WriteTypeInfo(writer, member, static_cast<unsigned>(member.members.size()));
+            written.emplace_back(&member, info);
+        }
+        members.emplace_back(name, info);
+    }
+    const Token memberTable = members.empty() ? 0 : static_cast<Token>(writer.Size());
+    for (const auto& [name, info] : members) {
+        writer.Word32(name);
+        writer.Word32(info);
+    }
+    const Token at = static_cast<Token>(writer.Size());
+    writer.Word16(type.parameterClass);
+    writer.Word16(type.parameterType);
+    writer.Word16(type.rows);
+    writer.Word16(type.columns);
+    writer.Word16(type.elements);
+    writer.Word16(type.members.empty() ? memberCount : static_cast<unsigned>(type.members.size()));
+    writer.Word32(memberTable);
+    static_assert(kTypeInfoSize == 16);
+    return at;
+}
+
 } // namespace
 
 Result<ConstantTable> ReadConstantTable(std::span<const Token> payload) {
@@ -183,15 +223,20 @@ Comment WriteConstantTable(const ConstantTable& table) {
         writer.String(constant.name);
         writer.Patch32(info + 4, constant.registerSet | constant.registerIndex << 16);
         writer.Patch32(info + 8, constant.registerCount);
-        writer.Patch32(info + 12, static_cast<Token>(writer.Size()));
-        writer.Word16(constant.parameterClass);
-        writer.Word16(constant.parameterType);
-        writer.Word16(constant.rows);
-        writer.Word16(constant.columns);
-        writer.Word16(constant.elements);
-        writer.Word16(constant.structMembers);
-        writer.Word32(0);
-        static_assert(kTypeInfoSize == 16);
+        ConstantMember type;
+        type.parameterClass = constant.parameterClass;
+        type.parameterType = constant.parameterType;
+        type.rows = constant.rows;
+        type.columns = constant.columns;
+        type.elements = constant.elements;
+        type.members = constant.members;
+        writer.Patch32(info + 12, WriteTypeInfo(writer, type, constant.structMembers));
+        if (!constant.defaultValue.empty()) {
+            writer.Patch32(info + 16, static_cast<Token>(writer.Size()));
+            for (Token word : constant.defaultValue) {
+                writer.Word32(word);
+            }
+        }
     }
     writer.Patch32(24, static_cast<Token>(writer.Size()));
     writer.String(table.target);

@@ -38,6 +38,19 @@ enum ParameterType : unsigned {
     kTypeSamplerCube = 14,
 };
 
+// A member of a struct constant's type, its own type described the same way (members of members for
+// nested structs).
+struct ConstantMember {
+    std::string name;
+    unsigned parameterClass = kClassVector;
+    unsigned parameterType = kTypeFloat;
+    unsigned rows = 1;
+    unsigned columns = 4;
+    unsigned elements = 1;
+    std::vector<ConstantMember> members;
+    friend bool operator==(const ConstantMember&, const ConstantMember&) = default;
+};
+
 struct ConstantInfo {
     std::string name;
     unsigned registerSet = kSetFloat4;
@@ -50,6 +63,10 @@ struct ConstantInfo {
     unsigned elements = 1;
     unsigned structMembers = 0;
     bool hasDefaultValue = false;
+    // What the writer lays out: a struct's members (structMembers is then their count) and the default
+    // value, four words a register. The reader leaves both empty.
+    std::vector<ConstantMember> members;
+    std::vector<Token> defaultValue;
     friend bool operator==(const ConstantInfo&, const ConstantInfo&) = default;
 };
 

@@ -13,6 +13,7 @@
 #include "tools/asset/ShaderAssembler.h"
 #include "tools/asset/ShaderDisassembler.h"
 #include "tools/asset/ToolFiles.h"
+#include "tools/hlsl/Compiler.h"
 
 #include <assimp/version.h>
 #include <meshoptimizer.h>
@@ -112,6 +113,94 @@ int RunAssemble(const Arguments& arguments, const Bytes& input) {
     return Finish(arguments, bytes);
 }
 
+// compile's settings: "--profile P", "--entry NAME", "-D NAME[=VALUE]" (or "-DNAME"), "-I DIR",
+// "--pack-matrix row|column", "--skip-optimization".
+std::string ParseCompileSettings(const std::vector<std::string>& settings, hlsl::CompileOptions& options,
+                                 bool& profileGiven) {
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        const std::string& setting = settings[i];
+        const auto value = [&](std::string& into) -> std::string {
+            if (i + 1 >= settings.size()) {
+                return setting + " needs a value";
+            }
+            into = settings[++i];
+            return "";
+        };
+        std::string error;
+        std::string word;
+        if (setting == "--profile") {
+            error = value(options.profile);
+            profileGiven = true;
+        } else if (setting == "--entry") {
+            error = value(options.entry);
+        } else if (setting == "-D" || (setting.starts_with("-D") && setting.size() > 2)) {
+            if (setting == "-D") {
+                error = value(word);
+            } else {
+                word = setting.substr(2);
+            }
+            const std::size_t equals = word.find('=');
+            options.defines.emplace_back(word.substr(0, equals),
+                                         equals == std::string::npos ? "1" : word.substr(equals + 1));
+        } else if (setting == "-I" || (setting.starts_with("-I") && setting.size() > 2)) {
+            if (setting == "-I") {
+                error = value(word);
+            } else {
+                word = setting.substr(2);
+            }
+            options.includeFolders.push_back(word);
+        } else if (setting == "--pack-matrix") {
+            error = value(word);
+            if (error.empty() && word != "row" && word != "column") {
+                error = "--pack-matrix takes row or column, not '" + word + "'";
+            }
+            options.rowMajor = word == "row";
+        } else if (setting == "--skip-optimization") {
+            options.skipOptimization = true;
+        } else {
+            error = "unexpected argument '" + setting + "'";
+        }
+        if (!error.empty()) {
+            return error;
+        }
+    }
+    if (!profileGiven) {
+        return "missing --profile vs_2_0|vs_3_0|ps_2_0|ps_3_0";
+    }
+    if (options.profile != "vs_2_0" && options.profile != "vs_3_0" && options.profile != "ps_2_0" &&
+        options.profile != "ps_3_0") {
+        return "--profile takes vs_2_0, vs_3_0, ps_2_0 or ps_3_0, not '" + options.profile + "'";
+    }
+    return "";
+}
+
+int RunCompile(const Arguments& arguments, const Bytes& /*input*/) {
+    hlsl::CompileOptions options;
+    options.creator = std::string("vorask-asset ") + VORASK_VERSION;
+    bool profileGiven = false;
+    if (const std::string error = ParseCompileSettings(arguments.settings, options, profileGiven);
+        !error.empty()) {
+        std::fprintf(stderr,
+                     "vorask-asset compile: %s (\"vorask-asset compile --help\" shows how it is used)\n",
+                     error.c_str());
+        return 1;
+    }
+    const hlsl::CompileResult result = hlsl::Compile(arguments.input, options, hlsl::ReadSourceFile);
+    for (const std::string& message : result.messages) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+    }
+    for (std::size_t i = 1; i < result.filesRead.size(); ++i) {
+        s_read.push_back(result.filesRead[i]);
+    }
+    if (!result.succeeded) {
+        asset::RemoveStaleOutput(arguments.output);
+        return 1;
+    }
+    Bytes bytes(result.bytecode.size() * 4);
+    std::memcpy(bytes.data(), result.bytecode.data(), bytes.size());
+    return Finish(arguments, bytes);
+}
+
 int RunDisassemble(const Arguments& arguments, const Bytes& input) {
     if (input.empty() || input.size() % 4 != 0) {
         return Failed(
@@ -208,6 +297,21 @@ Directives:
   .comment 0xWORD ...            a raw comment block
 )",
      Input::kBytes, true, false, RunAssemble},
+    {"compile", "compile SOURCE --profile P -o OUTPUT  HLSL to Direct3D 9 shader bytecode (models 2 and 3)",
+     R"(usage: vorask-asset compile SOURCE --profile vs_2_0|vs_3_0|ps_2_0|ps_3_0 -o OUTPUT
+                              [--entry NAME] [-D NAME[=VALUE]]... [-I DIR]...
+                              [--pack-matrix column|row] [--skip-optimization] [--depfile FILE]
+
+Compiles an HLSL source for a Direct3D 9 profile, as Microsoft's compiler does: the entry point (main
+unless --entry) and the functions it calls inlined, constants placed in registers (register(cN) and
+register(sN) honoured) and listed in the constant table D3DX reads, branches flattened and loops unrolled
+where the model needs it. -D defines a macro (value 1 unless given), -I adds a folder #include looks in
+after the source's own; --pack-matrix row makes matrices row-major unless declared otherwise. The result
+passes the same validator Direct3D's runtime applies before it is written. Errors and warnings go to
+standard error as SOURCE:LINE:COLUMN: error X####: message, with Microsoft's numbers; after an error the
+exit status is 1 and nothing is written.
+)",
+     Input::kPath, true, true, RunCompile},
     {"disassemble",
      "disassemble SHADER [-o OUTPUT] shader bytecode back to assembly text (to standard output by default)",
      R"(usage: vorask-asset disassemble SHADER [-o OUTPUT]

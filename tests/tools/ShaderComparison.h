@@ -1,0 +1,23 @@
+// Whether two shaders compute the same: both run on the interpreter over the same random inputs,
+// constants (matched by their names in the constant tables), integer and boolean registers and textures,
+// and every output the reference writes compared. Inputs are matched by their declared usage (vs, ps_3_0)
+// or by register (ps_2_0's fixed t# and v#); vs_3_0's outputs likewise by usage.
+#pragma once
+
+#include "formats/shader/Bytecode.h"
+
+#include <string>
+
+namespace vorask::testing_support {
+
+struct Comparison {
+    bool same = true;
+    std::string difference; // the first output that differs, with both values and the inputs' seed
+};
+
+// Tolerance: relative and absolute 1e-3, wider for what only approximates (the model 2 sin/cos series,
+// exp and log's partial precision) where both compilers choose a different expansion.
+Comparison CompareShaders(const shader::Shader& ours, const shader::Shader& reference, int trials,
+                          unsigned seed);
+
+} // namespace vorask::testing_support

@@ -1,0 +1,43 @@
+// The HLSL compiler for Direct3D 9's shader models 2 and 3, one call from source to bytecode. The passes,
+// each with one job: preprocessor, parser, semantic pass, lowering (inlining, flattening, unrolling),
+// optimiser, literal pool, legaliser, register allocator, code writer; then the instruction-slot limits
+// and the validator Direct3D's runtime would apply, so nothing is written that a device refuses.
+//
+// Contract: Compile never throws on any input and never reads a file but through the reader it is given.
+// Messages are Microsoft's, in order, as "FILE:LINE:COLUMN: error X####: text"; a result with an error
+// has no bytecode. Warnings leave the bytecode in place.
+#pragma once
+
+#include "formats/shader/Bytecode.h"
+#include "tools/hlsl/Preprocessor.h"
+
+#include <string>
+#include <vector>
+
+namespace vorask::hlsl {
+
+struct CompileOptions {
+    std::string profile = "vs_2_0"; // vs_2_0, vs_3_0, ps_2_0, ps_3_0
+    std::string entry = "main";
+    std::vector<std::pair<std::string, std::string>> defines; // -D NAME=VALUE
+    std::vector<std::string> includeFolders;                  // -I
+    bool rowMajor = false;                                    // --pack-matrix row
+    bool skipOptimization = false;                            // no mad forming, no copy merging
+    std::string creator = "vorask-asset HLSL compiler";
+};
+
+struct CompileResult {
+    bool succeeded = false;
+    std::vector<std::string> messages; // errors and warnings, one line each
+    shader::Shader shader;
+    std::vector<shader::Token> bytecode;
+    int instructionSlots = 0;
+    std::vector<std::string> filesRead; // the source and what it included, for a depfile
+};
+
+CompileResult Compile(const std::string& path, const CompileOptions& options, const FileReader& reader);
+
+// Reads files from the file system.
+std::optional<std::string> ReadSourceFile(const std::string& path);
+
+} // namespace vorask::hlsl
