@@ -46,8 +46,19 @@ TEST_P(MatrixLayout, WritesTheRegistersD3DXWrites) {
     const MatrixCase& c = GetParam();
     shader::ConstantTable table;
     table.version = 0xFFFE0200;
-    table.constants.push_back({"m", shader::kSetFloat4, 6, c.registerCount, c.parameterClass,
-                               shader::kTypeFloat, c.rows, c.columns, 1, 0, false});
+    table.constants.push_back({"m",
+                               shader::kSetFloat4,
+                               6,
+                               c.registerCount,
+                               c.parameterClass,
+                               shader::kTypeFloat,
+                               c.rows,
+                               c.columns,
+                               1,
+                               0,
+                               false,
+                               {},
+                               {}});
     ID3DXConstantTable* constants = gl::CreateConstantTable(table);
     IDirect3D9* direct3D = Direct3DCreate9(D3D_SDK_VERSION);
     D3DPRESENT_PARAMETERS presentation{};
@@ -134,10 +145,21 @@ TEST(ConstantTableLookup, FindsTopLevelNamesOnlyAndRefusesOtherRegisterSets) {
     fake::Reset();
     shader::ConstantTable table;
     table.version = 0xFFFF0200; // a pixel shader's table writes pixel-shader constants
+    table.constants.push_back({"tint",
+                               shader::kSetFloat4,
+                               2,
+                               1,
+                               shader::kClassVector,
+                               shader::kTypeFloat,
+                               1,
+                               4,
+                               1,
+                               0,
+                               false,
+                               {},
+                               {}});
     table.constants.push_back(
-        {"tint", shader::kSetFloat4, 2, 1, shader::kClassVector, shader::kTypeFloat, 1, 4, 1, 0, false});
-    table.constants.push_back(
-        {"count", shader::kSetInt4, 0, 1, shader::kClassVector, shader::kTypeInt, 1, 4, 1, 0, false});
+        {"count", shader::kSetInt4, 0, 1, shader::kClassVector, shader::kTypeInt, 1, 4, 1, 0, false, {}, {}});
     ID3DXConstantTable* constants = gl::CreateConstantTable(table);
     IDirect3D9* direct3D = Direct3DCreate9(D3D_SDK_VERSION);
     D3DPRESENT_PARAMETERS presentation{};
