@@ -20,6 +20,7 @@ struct Interface {
     std::map<std::pair<unsigned, unsigned>, std::pair<RegisterType, unsigned>> inputs;
     std::map<std::pair<unsigned, unsigned>, unsigned> outputs;
     std::map<std::string, ConstantInfo> constants;
+    std::map<unsigned, unsigned> textureTypes; // s#: its declared texture type
 };
 
 Interface InterfaceOf(const Shader& shader) {
@@ -31,6 +32,9 @@ Interface InterfaceOf(const Shader& shader) {
             continue;
         }
         const Destination& d = *i->destination;
+        if (d.type == RegisterType::Sampler) {
+            face.textureTypes[d.number] = i->declaration.textureType;
+        }
         if (d.type == RegisterType::Output && shader.version.major >= 3) {
             face.outputs[{i->declaration.usage, i->declaration.usageIndex}] = d.number;
         } else if (d.type == RegisterType::Input || d.type == RegisterType::Address ||
@@ -51,11 +55,13 @@ Interface InterfaceOf(const Shader& shader) {
 }
 
 // A texture of smooth colours, different per sampler and per lookup level.
-Vec4 Texel(unsigned sampler, const Vec4& coordinate, Lookup lookup) {
+Vec4 Texel(unsigned sampler, bool wide, const Vec4& coordinate, Lookup lookup) {
+    // A 2D texture reads two coordinates, a cube or volume three.
+    const float z = wide ? coordinate[2] : 0.0f;
     const float level = lookup == Lookup::kPlain || lookup == Lookup::kGradient ? 0.0f : coordinate[3] * 0.1f;
     Vec4 texel{};
     for (unsigned k = 0; k < 4; ++k) {
-        texel[k] = 0.5f + 0.5f * std::sin(1.7f * coordinate[0] + 2.3f * coordinate[1] + 0.9f * coordinate[2] +
+        texel[k] = 0.5f + 0.5f * std::sin(1.7f * coordinate[0] + 2.3f * coordinate[1] + 0.9f * z +
                                           1.3f * static_cast<float>(k) + static_cast<float>(sampler) + level);
     }
     return texel;
@@ -83,7 +89,11 @@ Comparison CompareShaders(const Shader& ours, const Shader& reference, int trial
     Comparison result;
     for (int trial = 0; trial < trials && result.same; ++trial) {
         InterpreterInputs a, b;
-        a.sample = [&](unsigned s, const Vec4& c, Lookup l) { return Texel(s, c, l); };
+        const auto wide = [](const Interface& face, unsigned s) {
+            const auto type = face.textureTypes.find(s);
+            return type != face.textureTypes.end() && type->second != kTexture2D;
+        };
+        a.sample = [&](unsigned s, const Vec4& c, Lookup l) { return Texel(s, wide(theirs, s), c, l); };
         // Our sampler s# gets the texture of the reference's sampler of the same name.
         std::map<unsigned, unsigned> samplerOf;
         for (const auto& [name, c] : mine.constants) {
@@ -94,9 +104,9 @@ Comparison CompareShaders(const Shader& ours, const Shader& reference, int trial
                 }
             }
         }
-        b.sample = [samplerOf](unsigned s, const Vec4& c, Lookup l) {
+        b.sample = [&, samplerOf](unsigned s, const Vec4& c, Lookup l) {
             const auto mapped = samplerOf.find(s);
-            return Texel(mapped == samplerOf.end() ? s + 100 : mapped->second, c, l);
+            return Texel(mapped == samplerOf.end() ? s + 100 : mapped->second, wide(mine, s), c, l);
         };
         for (const auto& [name, c] : theirs.constants) {
             const auto other = mine.constants.find(name);
@@ -142,6 +152,17 @@ Comparison CompareShaders(const Shader& ours, const Shader& reference, int trial
                 Vec4 v{};
                 for (float& x : v) {
                     x = value(random);
+                }
+                // A pixel shader's colours arrive clamped to [0, 1], and compilers count on it.
+                if (!vertex && key.first == kUsageColor && reference.version.major >= 3) {
+                    for (float& x : v) {
+                        x = std::fabs(x) / 2;
+                    }
+                }
+                if (!vertex && reference.version.major < 3 && where.first == RegisterType::Input) {
+                    for (float& x : v) {
+                        x = std::fabs(x) / 2;
+                    }
                 }
                 if (where.first == RegisterType::MiscType && where.second == 0) {
                     v = {static_cast<float>(small(random) * 7 + (lane & 1)),
@@ -237,7 +258,12 @@ Comparison CompareShaders(const Shader& ours, const Shader& reference, int trial
                     compare("colour out", lane, e.colorOuts[k], g.colorOuts[k], e.written[25 + k],
                             g.written[25 + k]);
                 }
-                compare("depth", lane, e.depth, g.depth, e.written[29] & 1, g.written[29]);
+                // Depth is clamped to [0, 1] on its way to the depth test.
+                const auto clamped = [](Vec4 d) {
+                    d[0] = std::clamp(d[0], 0.0f, 1.0f);
+                    return d;
+                };
+                compare("depth", lane, clamped(e.depth), clamped(g.depth), e.written[29] & 1, g.written[29]);
             }
         }
     }

@@ -68,6 +68,7 @@ struct Value {
     std::vector<Value> elements;                  // arrays and structs: element or field after element
     int sampler = -1;                             // a sampler's register
     std::shared_ptr<const Comparison> comparison; // a boolean not yet computed
+    SourceLocation assigned;                      // where it was last assigned, for messages about outputs
 
     int Size() const { return static_cast<int>(components.size()); }
 };

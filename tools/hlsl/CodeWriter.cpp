@@ -205,7 +205,7 @@ public:
         for (std::size_t k = first; k < i.sources.size(); ++k) {
             out.sources.push_back(MakeSource(i.sources[k]));
         }
-        // Model 2's fog and point size are written whole from one component.
+        // Model 2's fog and point size, and depth, are written whole from one component.
         if (out.destination && out.destination->type == RegisterType::RastOut &&
             out.destination->number != 0) {
             const unsigned lane =

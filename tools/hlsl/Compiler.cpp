@@ -21,26 +21,30 @@ using namespace shader;
 
 namespace {
 
-// Microsoft's X5608: more slots of a kind than the model has. The message points at the instruction that
-// went past the limit (an output's final copy points back at the code before it).
+// Microsoft's X5608: more slots of a kind than the model has. The message points at the first instruction
+// past the limit (an output's final copy points back at the code before it).
 bool CheckSlots(const ir::Program& program, const Version& version, Diagnostics& diagnostics) {
     const ModelLimits limits = LimitsOf(version);
     const bool vertex = version.IsVertex();
     int arithmetic = 0;
     int texture = 0;
-    SourceLocation last;
+    SourceLocation previous, over;
     for (const ir::Instruction& i : program.code) {
         const InstructionInfo* info = FindInstruction(i.opcode);
         if (info == nullptr) {
             continue;
         }
-        const int slots = info->Slots(vertex);
         const bool isTexture = limits.textureSlots > 0 && info->family == Family::kTexture;
-        (isTexture ? texture : arithmetic) += slots;
-        if (i.where.Known() && !(i.opcode == kMov && i.destination == ir::File::kOutput)) {
-            last = i.where;
+        (isTexture ? texture : arithmetic) += info->Slots(vertex);
+        const bool outputCopy = i.opcode == kMov && i.destination == ir::File::kOutput;
+        const SourceLocation here = outputCopy || !i.where.Known() ? previous : i.where;
+        if (!over.Known() &&
+            (arithmetic > limits.slots || (limits.textureSlots > 0 && texture > limits.textureSlots))) {
+            over = here;
         }
+        previous = here;
     }
+    const SourceLocation last = over;
     const auto refuse = [&](const char* kind, int used, int allowed) {
         diagnostics.Error(last, "X5608",
                           std::string("Compiled shader code uses too many ") + kind + " instruction slots (" +

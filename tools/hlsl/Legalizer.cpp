@@ -3,6 +3,7 @@
 #include "formats/shader/ShaderModel.h"
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <set>
 
@@ -97,6 +98,9 @@ void Legalize(ir::Program& program, const Version& version) {
     // What a0.x holds: the temporary and lane of the last mova, until flow control or a write to it.
     int addressTemp = -1;
     int addressLane = 0;
+    // Copies of constant and input registers made for the read ports, by block.
+    using CopyKey = std::pair<File, int>;
+    std::vector<std::map<CopyKey, std::pair<int, unsigned>>> copies(1);
     for (Instruction& i : program.code) {
         std::vector<Instruction> before;
         if (ir::IsFlow(i.opcode)) {
@@ -155,35 +159,82 @@ void Legalize(ir::Program& program, const Version& version) {
             addressTemp = relative;
             addressLane = relativeLane;
         }
-        // Read ports: the registers of a file past its ports are copied first.
-        std::map<File, std::vector<std::pair<int, int>>> seen; // file: (index, relative)
-        for (std::size_t k = 0; k < i.sources.size(); ++k) {
-            Operand& o = i.sources[k];
-            if (o.file == File::kTemp || o.file == File::kLiteral || o.file == File::kSampler ||
-                o.file == File::kConstInt || o.file == File::kConstBool || o.file == File::kLoop ||
-                o.file == File::kPredicate) {
+        // Read ports: the registers of a file past its ports are copied first, the earlier ones, as
+        // Microsoft's compiler does; it reads one constant register an instruction in every model, and so
+        // do we. A copy of a register that does not change is shared by what follows in its block.
+        if (ir::IsFlow(i.opcode)) {
+            if (i.opcode == kElse || i.opcode == kEndIf || i.opcode == kEndRep || i.opcode == kEndLoop) {
+                copies.pop_back();
+            }
+            if (i.opcode == kIf || i.opcode == kIfC || i.opcode == kElse || i.opcode == kRep ||
+                i.opcode == kLoop) {
+                copies.emplace_back();
+            }
+        }
+        std::map<File, std::vector<std::pair<int, int>>> distinct; // file: (index, relative) in order
+        const auto ported = [](const Operand& o) {
+            return !(o.file == File::kTemp || o.file == File::kLiteral || o.file == File::kSampler ||
+                     o.file == File::kConstInt || o.file == File::kConstBool || o.file == File::kLoop ||
+                     o.file == File::kPredicate || o.file == File::kNone || o.wholeRegister);
+        };
+        for (const Operand& o : i.sources) {
+            if (ported(o)) {
+                auto& registers = distinct[o.file];
+                const std::pair<int, int> key{o.index, o.relative};
+                if (std::find(registers.begin(), registers.end(), key) == registers.end()) {
+                    registers.push_back(key);
+                }
+            }
+        }
+        for (const auto& [file, registers] : distinct) {
+            const unsigned ports =
+                file == File::kConst ? 1u : std::max(1u, FileOf(version, TypeOf(file, vertex)).readPorts);
+            if (registers.size() <= ports) {
                 continue;
             }
-            const RegisterFile file = FileOf(version, TypeOf(o.file, vertex));
-            auto& registers = seen[o.file];
-            const std::pair<int, int> key{o.index, o.relative};
-            if (std::find(registers.begin(), registers.end(), key) != registers.end()) {
-                continue;
+            for (std::size_t r = 0; r + ports < registers.size(); ++r) {
+                const auto [index, relative] = registers[r];
+                unsigned lanes = 0;
+                Operand whole;
+                for (std::size_t k = 0; k < i.sources.size(); ++k) {
+                    const Operand& o = i.sources[k];
+                    if (ported(o) && o.file == file && o.index == index && o.relative == relative) {
+                        lanes |= ir::LanesRead(o, std::max(1u, ir::PositionsRead(i, k)));
+                        whole = o;
+                    }
+                }
+                whole.swizzle = {0, 1, 2, 3};
+                if (std::popcount(lanes) == 1) {
+                    whole.swizzle.fill(
+                        static_cast<unsigned char>(std::countr_zero(lanes))); // any lane may take it
+                }
+                whole.negate = false;
+                whole.absolute = false;
+                const CopyKey key{file, index};
+                int copy = -1;
+                if (relative < 0) {
+                    for (const auto& level : copies) {
+                        const auto found = level.find(key);
+                        if (found != level.end() && (found->second.second & lanes) == lanes) {
+                            copy = found->second.first;
+                        }
+                    }
+                }
+                if (copy < 0) {
+                    copy = program.temporaries++;
+                    before.push_back(Mov(copy, lanes, whole, i.where));
+                    if (relative < 0) {
+                        copies.back()[key] = {copy, lanes};
+                    }
+                }
+                for (Operand& o : i.sources) {
+                    if (ported(o) && o.file == file && o.index == index && o.relative == relative) {
+                        o.file = File::kTemp;
+                        o.index = copy;
+                        o.relative = -1;
+                    }
+                }
             }
-            if (registers.size() < std::max(1u, file.readPorts)) {
-                registers.push_back(key);
-                continue;
-            }
-            const unsigned lanes = ir::LanesRead(o, std::max(1u, ir::PositionsRead(i, k)));
-            const int copy = program.temporaries++;
-            Operand whole = o;
-            whole.swizzle = {0, 1, 2, 3};
-            whole.negate = false;
-            whole.absolute = false;
-            before.push_back(Mov(copy, lanes, whole, i.where));
-            o.file = File::kTemp;
-            o.index = copy;
-            o.relative = -1;
         }
         // ps_2_0's swizzles.
         if (fewSwizzles) {

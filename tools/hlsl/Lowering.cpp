@@ -364,7 +364,8 @@ void Lowering::PlaceConstants(ir::Program& program) {
             continue;
         }
         ShaderConstant c;
-        c.name = p.variable->name;
+        c.name =
+            (p.variable->parameter ? "$" : "") + p.variable->name; // D3DX marks parameters of the entry point
         c.type = p.variable->type;
         c.rowMajor = p.variable->rowMajor;
         c.registerSet = kSetFloat4;
@@ -494,7 +495,7 @@ void Lowering::WriteOutput(const Value& value, const Type* type, const std::stri
         return;
     }
     ShaderOutput output;
-    output.where = where;
+    output.where = value.assigned.Known() ? value.assigned : where;
     if (!ParseSemantic(semantic, output.usage, output.usageIndex)) {
         Fail(where, "X4502", "invalid output semantic '" + semantic + "'");
         return;
@@ -934,6 +935,15 @@ Value Lowering::Arithmetic(const std::string& op, const Value& a, const Value& b
             for (std::size_t k = 0; k < result.components.size(); ++k) {
                 result.components[k].value = std::fmod(x.components[k].value, ys[k].value);
             }
+        } else if (type->IsIntegral()) {
+            // As Microsoft's compiler: the divisor given the dividend's sign, the fraction of the
+            // quotient by it times it, truncated to the integer it stands for.
+            const Value product = builder_.Multiply(x, y);
+            const Value divisor = builder_.Select(
+                builder_.Compare(">=", product, builder_.Literal(product.type, 0)), y, builder_.Negate(y));
+            const Value fraction =
+                builder_.Map(kFrc, {builder_.Multiply(x, builder_.MapScalar(kRcp, divisor))});
+            result = builder_.Truncate(builder_.Multiply(fraction, divisor));
         } else {
             // frac of |x / y| with the sign of x / y, times y.
             const Value magnitude = builder_.Absolute(quotient);
@@ -1195,7 +1205,9 @@ void Lowering::Write(const Expr& target, const Value& value) {
         return;
     }
     const Value old = Variable(*root);
-    const Value updated = WritePath(old, steps, 0, value);
+    Value part = value;
+    part.assigned = target.where;
+    const Value updated = WritePath(old, steps, 0, part);
     state_.variables[root] = Guarded(updated, old);
 }
 

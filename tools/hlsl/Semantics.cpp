@@ -157,6 +157,17 @@ FunctionDecl* Semantics::Check(TranslationUnit& unit, const std::string& entry) 
         // A global is a constant the application sets unless it is static.
         if ((global->storage & kStatic) == 0) {
             global->storage |= kUniform;
+            const Type* base = global->type;
+            while (base->shape == Type::Shape::kArray) {
+                base = base->element;
+            }
+            if (!target_.IsVertex() && base->base == Base::kHalf) {
+                diagnostics_.Error(global->where, "X3650",
+                                   "'" + global->name + "': global variables cannot use the 'half' type in " +
+                                       target_.Name() +
+                                       ". To treat this variable as a float, use the backwards compatibility "
+                                       "flag.");
+            }
         }
         CheckInitializer(*global);
         Declare(*global);
