@@ -981,6 +981,9 @@ Value Lowering::Element(const Value& aggregate, const Type* type, const Value& i
     if (Builder::AllLiteral(index)) {
         const int k = static_cast<int>(index.components[0].value);
         if (k < 0 || k >= count) {
+            if (OutOfBoundsEndsLoop()) {
+                return Zero(elementType);
+            }
             Fail(where, "X3504", "array index out of bounds");
             return Zero(elementType);
         }
@@ -1135,6 +1138,9 @@ Value Lowering::WritePath(const Value& whole, const std::vector<Step>& steps, st
         if (Builder::AllLiteral(s.index)) {
             const int k = static_cast<int>(s.index.components[0].value);
             if (k < 0 || k >= count) {
+                if (OutOfBoundsEndsLoop()) {
+                    return whole;
+                }
                 Fail(builder_.Where(), "X3504", "array index out of bounds");
                 return whole;
             }
@@ -1208,6 +1214,19 @@ void Lowering::Write(const Expr& target, const Value& value) {
     Value part = value;
     part.assigned = target.where;
     const Value updated = WritePath(old, steps, 0, part);
+    if (unguarded_ != nullptr) {
+        unguarded_->emplace(root, old); // a loop's step (Step)
+        state_.variables[root] = updated;
+        return;
+    }
+    if (observed_ != nullptr) {
+        // A counter the loop's body writes too: where the body does not run, what code after the loop sees.
+        if (const auto seen = observed_->find(root); seen != observed_->end()) {
+            state_.variables[root] = Guarded(updated, seen->second);
+            observed_->erase(seen);
+            return;
+        }
+    }
     state_.variables[root] = Guarded(updated, old);
 }
 
@@ -1587,12 +1606,21 @@ void Lowering::ExecuteLoop(const Stmt& s) {
     loop.broken = builder_.Literal(types_.Scalar(Base::kBool), 0);
     loop.continued = loop.broken;
     state_.loops.push_back(loop);
+    std::map<const VarDecl*, Value> observed; // what the counters hold for the code after the loop
+    std::map<const VarDecl*, Value>* outerObserved = observed_;
+    observed_ = &observed;
     bool first = true;
     int iterations = 0;
     for (;;) {
         if (failed_) {
             break;
         }
+        // An iteration that would index outside an array where it is not certain to run is taken for one
+        // that never runs: the loop ends before it, as Microsoft's compiler bounds a loop by the arrays
+        // it reads.
+        const State iterationStart = state_;
+        const auto observedStart = observed;
+        outOfBounds_ = false;
         if (!(s.kind == StmtKind::kDo && first) && s.expr) {
             const Value condition = Evaluate(*s.expr);
             const auto known = Builder::Known(condition);
@@ -1623,16 +1651,49 @@ void Lowering::ExecuteLoop(const Stmt& s) {
         }
         ++iterations;
         Execute(*s.then);
+        if (outOfBounds_) {
+            outOfBounds_ = false;
+            state_ = iterationStart;
+            observed = observedStart;
+            break;
+        }
         LoopState& l = state_.loops.back();
         l.continued = builder_.Literal(types_.Scalar(Base::kBool), 0);
         if (const auto alive = Builder::Known(Reached()); alive && !*alive) {
             break;
         }
         if (s.kind == StmtKind::kFor && s.step) {
-            Evaluate(*s.step);
+            StepCounters(*s.step, observed);
         }
     }
     state_.loops.pop_back();
+    for (auto& [variable, value] : observed) {
+        state_.variables[variable] = value;
+    }
+    observed_ = outerObserved;
+}
+
+bool Lowering::OutOfBoundsEndsLoop() {
+    if (observed_ == nullptr || Builder::Known(Reached()).value_or(false)) {
+        return false;
+    }
+    outOfBounds_ = true;
+    return true;
+}
+
+void Lowering::StepCounters(const Expr& step, std::map<const VarDecl*, Value>& observed) {
+    // The counter steps whether or not the iteration broke off, so the loop's condition stays known and
+    // the loop unrolls; code after the loop sees the value it had when the loop was left.
+    const Value alive = Reached();
+    std::map<const VarDecl*, Value> before;
+    unguarded_ = &before;
+    Evaluate(step);
+    unguarded_ = nullptr;
+    for (const auto& [variable, old] : before) {
+        const auto seen = observed.find(variable);
+        const Value prior = seen != observed.end() ? seen->second : old;
+        observed[variable] = builder_.Select(alive, Concrete(state_.variables[variable]), Concrete(prior));
+    }
 }
 
 void Lowering::Execute(const Stmt& s) {

@@ -149,6 +149,9 @@ private:
     void Execute(const Stmt& statement);
     void ExecuteIf(const Stmt& statement);
     void ExecuteLoop(const Stmt& statement);
+    // Whether an index outside its array ends the loop being unrolled rather than being an error.
+    bool OutOfBoundsEndsLoop();
+    void StepCounters(const Expr& step, std::map<const VarDecl*, Value>& observed);
     bool BranchKept(const Stmt& statement, const Value& condition);
     bool LoopKept(const Stmt& statement);
     void Declare(const VarDecl& variable);
@@ -188,6 +191,11 @@ private:
     State state_;
     std::vector<Frame> frames_;
     std::vector<Value> path_; // the conditions of the flattened branches being evaluated
+    // A loop's step being evaluated: the variables it writes, with their values before.
+    std::map<const VarDecl*, Value>* unguarded_ = nullptr;
+    // The innermost loop's counters as code after it sees them.
+    std::map<const VarDecl*, Value>* observed_ = nullptr;
+    bool outOfBounds_ = false; // an iteration indexed outside an array (OutOfBoundsEndsLoop)
     std::map<const VarDecl*, Value> uniforms_;
     std::map<const VarDecl*, int> samplerRegisters_;
     std::vector<const VarDecl*> used_; // the globals the entry point reaches
