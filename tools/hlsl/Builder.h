@@ -95,6 +95,20 @@ public:
     // The variable whose value was read last with a part not written, for that error's message.
     void NoteUndefined(const std::string& name) { undefinedName_ = name; }
 
+    // Where the code stands, to go back to when an attempt (unrolling a loop) is given up.
+    struct Checkpoint {
+        std::size_t instructions = 0;
+        std::map<std::string, int> computed;
+    };
+    Checkpoint Mark() const { return {program_.code.size(), computed_}; }
+    void Rewind(const Checkpoint& mark) {
+        program_.code.resize(mark.instructions);
+        computed_ = mark.computed;
+    }
+    // What a block computed is not there after it: common subexpressions found inside are forgotten.
+    std::map<std::string, int> Computed() const { return computed_; }
+    void Forget(std::map<std::string, int> computed) { computed_ = std::move(computed); }
+
     // Values.
     Value Literal(const Type* type, float value);
     Value Literals(const Type* type, const std::vector<float>& values);

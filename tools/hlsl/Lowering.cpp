@@ -22,18 +22,6 @@ constexpr int kUnrollLimit = 1024;
 // Where uniforms without register(cN) sit until the code shows how many registers each one needs.
 constexpr int kProvisionalBase = 1 << 20;
 
-const Attribute* FindAttribute(const Stmt& statement, const std::string& name) {
-    for (const Attribute& a : statement.attributes) {
-        std::string lower = a.name;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (lower == name) {
-            return &a;
-        }
-    }
-    return nullptr;
-}
-
 struct SemanticName {
     const char* name;
     unsigned usage;
@@ -706,6 +694,15 @@ bool Lowering::Lower(TranslationUnit& unit, FunctionDecl& entry, LoweredShader& 
             c.count = 1;
             out.constants.push_back(std::move(c));
         }
+    }
+    for (const auto& [variable, index] : integerUniforms_) {
+        ShaderConstant c;
+        c.name = (variable->parameter ? "$" : "") + variable->name;
+        c.type = variable->type;
+        c.registerSet = kSetInt4;
+        c.index = index;
+        c.count = 1;
+        out.constants.push_back(std::move(c));
     }
     // The table lists booleans, integers, floats and samplers, each by register.
     std::stable_sort(
@@ -1546,19 +1543,6 @@ void Lowering::Merge(const Value& condition, const State& taken, const State& ot
     state_ = std::move(merged);
 }
 
-bool Lowering::BranchKept(const Stmt& s, const Value& condition) {
-    (void)condition;
-    if (FindAttribute(s, "branch") != nullptr && !version_.IsVertex() && version_.major < 3) {
-        Fail(s.where, "X3528", "can't use flow control on this profile");
-    }
-    return false;
-}
-
-bool Lowering::LoopKept(const Stmt& s) {
-    (void)s;
-    return false;
-}
-
 void Lowering::ExecuteIf(const Stmt& s) {
     const Value condition = Evaluate(*s.expr);
     if (failed_) {
@@ -1591,17 +1575,41 @@ void Lowering::ExecuteIf(const Stmt& s) {
 }
 
 void Lowering::ExecuteLoop(const Stmt& s) {
-    if (LoopKept(s) || failed_) {
+    if (failed_) {
         return;
     }
-    int limit = kUnrollLimit;
-    if (const Attribute* unroll = FindAttribute(s, "unroll");
-        unroll != nullptr && !unroll->arguments.empty()) {
-        limit = static_cast<int>(unroll->arguments[0]);
-    }
+    const Attribute* unroll = FindAttribute(s, "unroll");
     if (s.kind == StmtKind::kFor && s.init) {
         Execute(*s.init);
     }
+    // [loop] keeps the loop where the model can; otherwise it is unrolled, and kept only when it cannot
+    // be (its count is a uniform), as Microsoft's compiler chooses.
+    if (unroll == nullptr && FindAttribute(s, "loop") != nullptr && KeepLoop(s)) {
+        return;
+    }
+    const State before = state_;
+    const Builder::Checkpoint mark = builder_.Mark();
+    if (!UnrollLoop(s, unroll != nullptr && !unroll->arguments.empty()
+                           ? static_cast<int>(unroll->arguments[0])
+                           : kUnrollLimit)) {
+        return;
+    }
+    if (unroll == nullptr && !failed_) {
+        state_ = before;
+        builder_.Rewind(mark);
+        if (KeepLoop(s)) {
+            return;
+        }
+    }
+    Fail(s.where, "X3511",
+         "unable to unroll loop, loop does not appear to terminate in a timely manner (" +
+             std::to_string(kUnrollLimit) +
+             " iterations) or unrolled loop is too large, use the [unroll(n)] attribute to force an exact "
+             "higher number");
+}
+
+bool Lowering::UnrollLoop(const Stmt& s, int limit) {
+    bool unbounded = false;
     LoopState loop;
     loop.broken = builder_.Literal(types_.Scalar(Base::kBool), 0);
     loop.continued = loop.broken;
@@ -1638,15 +1646,7 @@ void Lowering::ExecuteLoop(const Stmt& s) {
             break;
         }
         if (iterations >= limit) {
-            if (limit < kUnrollLimit) {
-                break; // [unroll(n)]: n iterations at most
-            }
-            Fail(s.where, "X3511",
-                 "unable to unroll loop, loop does not appear to terminate in a timely manner (" +
-                     std::to_string(iterations) +
-                     " iterations) or unrolled loop is too large, use the [unroll(n)] attribute to force an "
-                     "exact "
-                     "higher number");
+            unbounded = limit >= kUnrollLimit; // [unroll(n)]: n iterations at most
             break;
         }
         ++iterations;
@@ -1671,6 +1671,7 @@ void Lowering::ExecuteLoop(const Stmt& s) {
         state_.variables[variable] = value;
     }
     observed_ = outerObserved;
+    return unbounded;
 }
 
 bool Lowering::OutOfBoundsEndsLoop() {
@@ -1750,6 +1751,18 @@ void Lowering::Execute(const Stmt& s) {
     case StmtKind::kEmpty:
         break;
     }
+}
+
+const Attribute* FindAttribute(const Stmt& statement, const std::string& name) {
+    for (const Attribute& a : statement.attributes) {
+        std::string lower = a.name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower == name) {
+            return &a;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace vorask::hlsl

@@ -152,8 +152,22 @@ private:
     // Whether an index outside its array ends the loop being unrolled rather than being an error.
     bool OutOfBoundsEndsLoop();
     void StepCounters(const Expr& step, std::map<const VarDecl*, Value>& observed);
+    // Unrolls; true when the loop did not end within the limit.
+    bool UnrollLoop(const Stmt& statement, int limit);
+    // Kept flow control (KeptFlow.cpp): a branch on a boolean register, a loop counted by an integer
+    // register, each with the variables it writes carried in fixed temporaries.
     bool BranchKept(const Stmt& statement, const Value& condition);
-    bool LoopKept(const Stmt& statement);
+    bool KeepLoop(const Stmt& statement);
+    struct Carried {
+        const VarDecl* variable = nullptr;
+        std::vector<int> temporaries; // four components each, in the order the value flattens
+    };
+    std::vector<Carried> Carry(const std::vector<const VarDecl*>& variables);
+    void WriteBack(const std::vector<Carried>& carried);
+    void Reload(const std::vector<Carried>& carried);
+    int IntegerRegisterFor(const VarDecl* uniform);
+    int IntegerLiteralRegister(int count);
+    int FreeIntegerRegister() const;
     void Declare(const VarDecl& variable);
     void Return(const Stmt& statement);
 
@@ -195,6 +209,7 @@ private:
     std::map<const VarDecl*, Value>* unguarded_ = nullptr;
     // The innermost loop's counters as code after it sees them.
     std::map<const VarDecl*, Value>* observed_ = nullptr;
+    std::map<const VarDecl*, int> integerUniforms_; // int uniforms a kept loop counts by, in i#
     bool outOfBounds_ = false; // an iteration indexed outside an array (OutOfBoundsEndsLoop)
     std::map<const VarDecl*, Value> uniforms_;
     std::map<const VarDecl*, int> samplerRegisters_;
@@ -204,6 +219,9 @@ private:
     bool failed_ = false;
     SourceLocation returnWhere_;
 };
+
+// A statement's attribute by its name in lower case ("unroll", "loop", "branch"); null when it has none.
+const Attribute* FindAttribute(const Stmt& statement, const std::string& name);
 
 // The usage and index a semantic names ("TEXCOORD3": texcoord, 3); false for none Direct3D 9 has.
 bool ParseSemantic(const std::string& semantic, unsigned& usage, unsigned& index);

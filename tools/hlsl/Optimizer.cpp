@@ -41,7 +41,46 @@ void AddReads(const Instruction& i, std::map<int, unsigned>& live) {
 
 } // namespace
 
+// Drops the writes of temporaries no effect depends on even through others: those a loop only carries
+// round to itself (a counter nothing reads), which liveness around the loop's edge keeps.
+void RemoveUnreachedValues(Program& program) {
+    std::map<int, std::vector<std::size_t>> writers;
+    for (std::size_t n = 0; n < program.code.size(); ++n) {
+        if (program.code[n].destination == File::kTemp) {
+            writers[program.code[n].index].push_back(n);
+        }
+    }
+    std::vector<int> work;
+    std::map<int, bool> useful;
+    const auto need = [&](const Instruction& i) {
+        for (const Operand& o : i.sources) {
+            for (int t : {o.file == File::kTemp ? o.index : -1, o.relative}) {
+                if (t >= 0 && !useful[t]) {
+                    useful[t] = true;
+                    work.push_back(t);
+                }
+            }
+        }
+    };
+    for (const Instruction& i : program.code) {
+        if (HasEffect(i)) {
+            need(i);
+        }
+    }
+    while (!work.empty()) {
+        const int t = work.back();
+        work.pop_back();
+        for (std::size_t n : writers[t]) {
+            need(program.code[n]);
+        }
+    }
+    std::erase_if(program.code, [&](const Instruction& i) {
+        return i.destination == File::kTemp && !HasEffect(i) && !useful[i.index];
+    });
+}
+
 void RemoveDeadCode(Program& program) {
+    RemoveUnreachedValues(program);
     auto& code = program.code;
     for (bool changed = true; changed;) {
         changed = false;

@@ -1,0 +1,394 @@
+// The lowering's kept flow control: where the model has static flow control, a branch on a boolean
+// register (if b#) and a loop counted by an integer register (rep i#) stay in the code instead of being
+// flattened or unrolled. The variables such a block writes live in fixed temporaries across it: copied in
+// before, written back at its end, read from them after.
+#include "tools/hlsl/Lowering.h"
+
+#include <algorithm>
+#include <set>
+
+namespace vorask::hlsl {
+
+using namespace shader;
+
+namespace {
+
+const Expr* Strip(const Expr* e) {
+    while (e != nullptr && e->kind == ExprKind::kConvert && !e->operands.empty()) {
+        e = e->operands[0].get();
+    }
+    return e;
+}
+
+// The variable an l-value writes: a[i].x writes a.
+const VarDecl* RootOf(const Expr* e) {
+    while (e != nullptr &&
+           (e->kind == ExprKind::kMember || e->kind == ExprKind::kIndex || e->kind == ExprKind::kConvert)) {
+        e = e->operands.empty() ? nullptr : e->operands[0].get();
+    }
+    return e != nullptr && e->kind == ExprKind::kName ? e->variable : nullptr;
+}
+
+void Written(const Stmt* s, std::vector<const VarDecl*>& out, std::set<const FunctionDecl*>& seen);
+
+void Written(const Expr* e, std::vector<const VarDecl*>& out, std::set<const FunctionDecl*>& seen) {
+    if (e == nullptr) {
+        return;
+    }
+    const auto add = [&](const Expr* target) {
+        if (const VarDecl* v = RootOf(target); v != nullptr) {
+            out.push_back(v);
+        }
+    };
+    if (e->kind == ExprKind::kAssign || e->kind == ExprKind::kIncDec) {
+        add(e->operands[0].get());
+    }
+    if (e->kind == ExprKind::kCall) {
+        const FunctionDecl* f = e->function != nullptr && e->function->definition != nullptr
+                                    ? e->function->definition
+                                    : e->function;
+        if (f != nullptr) {
+            for (std::size_t k = 0; k < f->parameters.size() && k < e->operands.size(); ++k) {
+                if ((f->parameters[k]->storage & kOut) != 0) {
+                    add(e->operands[k].get());
+                }
+            }
+            if (f->body && seen.insert(f).second) {
+                Written(f->body.get(), out, seen); // the globals it writes
+            }
+        } else if (e->name == "sincos" || e->name == "modf" || e->name == "frexp") {
+            for (std::size_t k = 1; k < e->operands.size(); ++k) {
+                add(e->operands[k].get());
+            }
+        }
+    }
+    for (const auto& o : e->operands) {
+        Written(o.get(), out, seen);
+    }
+}
+
+void Written(const Stmt* s, std::vector<const VarDecl*>& out, std::set<const FunctionDecl*>& seen) {
+    if (s == nullptr) {
+        return;
+    }
+    for (const auto& child : s->body) {
+        Written(child.get(), out, seen);
+    }
+    for (const auto& d : s->decls) {
+        Written(d->initializer.get(), out, seen);
+    }
+    Written(s->expr.get(), out, seen);
+    Written(s->step.get(), out, seen);
+    Written(s->init.get(), out, seen);
+    Written(s->then.get(), out, seen);
+    Written(s->otherwise.get(), out, seen);
+}
+
+// Whether the statement leaves the block other than at its end: a return anywhere, a break or continue
+// that is not inside a loop of its own.
+bool Jumps(const Stmt* s, bool inLoop) {
+    if (s == nullptr) {
+        return false;
+    }
+    switch (s->kind) {
+    case StmtKind::kReturn:
+        return true;
+    case StmtKind::kBreak:
+    case StmtKind::kContinue:
+        return !inLoop;
+    default:
+        break;
+    }
+    const bool loop = s->kind == StmtKind::kFor || s->kind == StmtKind::kWhile || s->kind == StmtKind::kDo;
+    for (const auto& child : s->body) {
+        if (Jumps(child.get(), inLoop || loop)) {
+            return true;
+        }
+    }
+    return Jumps(s->init.get(), inLoop) || Jumps(s->then.get(), inLoop || loop) ||
+           Jumps(s->otherwise.get(), inLoop || loop);
+}
+
+// The counter a step advances by one: i++, ++i, i += 1.
+const VarDecl* CounterOf(const Expr* step) {
+    step = Strip(step);
+    if (step == nullptr) {
+        return nullptr;
+    }
+    if (step->kind == ExprKind::kIncDec && step->op == "++") {
+        return RootOf(step->operands[0].get()) == nullptr ||
+                       Strip(step->operands[0].get())->kind != ExprKind::kName
+                   ? nullptr
+                   : RootOf(step->operands[0].get());
+    }
+    if (step->kind == ExprKind::kAssign && step->op == "+=") {
+        const Expr* by = Strip(step->operands[1].get());
+        if (by->kind == ExprKind::kLiteral && by->value == 1 &&
+            Strip(step->operands[0].get())->kind == ExprKind::kName) {
+            return RootOf(step->operands[0].get());
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool Lowering::BranchKept(const Stmt& s, const Value& condition) {
+    const bool hasFlow = version_.IsVertex() || version_.major >= 3;
+    if (FindAttribute(s, "branch") != nullptr && !hasFlow) {
+        Fail(s.where, "X3528", "can't use flow control on this profile");
+        return false;
+    }
+    // A boolean register: static flow control, which every model but ps_2_0 has, kept unless [flatten].
+    if (!hasFlow || FindAttribute(s, "flatten") != nullptr || condition.comparison || condition.Size() != 1 ||
+        condition.components[0].file != ir::File::kConstBool || condition.components[0].negate ||
+        Jumps(s.then.get(), false) || Jumps(s.otherwise.get(), false)) {
+        return false;
+    }
+    std::vector<const VarDecl*> written;
+    std::set<const FunctionDecl*> seen;
+    Written(s.then.get(), written, seen);
+    Written(s.otherwise.get(), written, seen);
+    const std::vector<Carried> carried = Carry(written);
+    ir::Operand flag;
+    flag.file = ir::File::kConstBool;
+    flag.index = condition.components[0].index;
+    builder_.At(s.where);
+    builder_.EmitEffect(kIf, {flag});
+    const auto computed = builder_.Computed();
+    Execute(*s.then);
+    WriteBack(carried);
+    builder_.Forget(computed);
+    if (s.otherwise) {
+        builder_.EmitEffect(kElse, {});
+        Reload(carried);
+        Execute(*s.otherwise);
+        WriteBack(carried);
+        builder_.Forget(computed);
+    }
+    builder_.EmitEffect(kEndIf, {});
+    Reload(carried);
+    return true;
+}
+
+bool Lowering::KeepLoop(const Stmt& s) {
+    // rep: every model but ps_2_0; counted loops only, left only at their end.
+    if ((!version_.IsVertex() && version_.major < 3) || s.kind != StmtKind::kFor || !s.expr || !s.step ||
+        Jumps(s.then.get(), false)) {
+        return false;
+    }
+    const VarDecl* counter = CounterOf(s.step.get());
+    const Expr* condition = Strip(s.expr.get());
+    if (counter == nullptr || condition->kind != ExprKind::kBinary ||
+        (condition->op != "<" && condition->op != "<=") ||
+        RootOf(Strip(condition->operands[0].get())) != counter ||
+        Strip(condition->operands[0].get())->kind != ExprKind::kName) {
+        return false;
+    }
+    const auto current = state_.variables.find(counter);
+    if (current == state_.variables.end() || !Builder::AllLiteral(current->second) ||
+        current->second.Size() != 1) {
+        return false;
+    }
+    const int start = static_cast<int>(current->second.components[0].value);
+    const Expr* bound = Strip(condition->operands[1].get());
+    int registerIndex = -1;
+    if (bound->kind == ExprKind::kName && bound->variable != nullptr && bound->variable->global &&
+        (bound->variable->storage & kUniform) != 0 && bound->variable->type->IsScalar() &&
+        bound->variable->type->IsIntegral()) {
+        // A count the application sets: an integer register, as many times as it says.
+        if (start != 0 || condition->op != "<") {
+            return false;
+        }
+        registerIndex = IntegerRegisterFor(bound->variable);
+    } else {
+        const Value n = Evaluate(*condition->operands[1]);
+        if (!Builder::AllLiteral(n) || n.Size() != 1) {
+            return false;
+        }
+        const int count = static_cast<int>(n.components[0].value) - start + (condition->op == "<=" ? 1 : 0);
+        if (count <= 0) {
+            return true; // it never runs
+        }
+        if (count > 255) {
+            return false; // more than an integer register counts
+        }
+        registerIndex = IntegerLiteralRegister(count);
+    }
+    if (registerIndex < 0) {
+        return false;
+    }
+    std::vector<const VarDecl*> written;
+    std::set<const FunctionDecl*> seen;
+    Written(s.then.get(), written, seen);
+    Written(s.step.get(), written, seen);
+    const std::vector<Carried> carried = Carry(written);
+    ir::Operand count;
+    count.file = ir::File::kConstInt;
+    count.index = registerIndex;
+    builder_.At(s.where);
+    builder_.EmitEffect(kRep, {count});
+    const auto computed = builder_.Computed();
+    LoopState loop;
+    loop.broken = builder_.Literal(types_.Scalar(Base::kBool), 0);
+    loop.continued = loop.broken;
+    state_.loops.push_back(loop);
+    std::map<const VarDecl*, Value>* outerObserved = observed_;
+    observed_ = nullptr;
+    Execute(*s.then);
+    Evaluate(*s.step);
+    observed_ = outerObserved;
+    state_.loops.pop_back();
+    WriteBack(carried);
+    builder_.EmitEffect(kEndRep, {});
+    builder_.Forget(computed);
+    Reload(carried);
+    return true;
+}
+
+std::vector<Lowering::Carried> Lowering::Carry(const std::vector<const VarDecl*>& variables) {
+    std::vector<Carried> carried;
+    for (const VarDecl* v : variables) {
+        const auto found = state_.variables.find(v);
+        const bool already =
+            std::any_of(carried.begin(), carried.end(), [&](const Carried& c) { return c.variable == v; });
+        if (found == state_.variables.end() || already) {
+            continue;
+        }
+        const Value value = Concrete(found->second);
+        std::vector<Component> components;
+        Flatten(value, components);
+        if (components.empty()) {
+            continue; // a sampler: nothing in registers
+        }
+        Carried c;
+        c.variable = v;
+        for (std::size_t first = 0; first < components.size(); first += 4) {
+            const int temporary = builder_.NewTemporary();
+            c.temporaries.push_back(temporary);
+            std::vector<Component> part;
+            unsigned mask = 0;
+            for (std::size_t k = first; k < components.size() && k < first + 4; ++k) {
+                part.push_back(components[k].IsUndefined() ? Component::Literal(0) : components[k]);
+                mask |= 1u << (k - first);
+            }
+            builder_.EmitInto(temporary, mask, kMov, {builder_.Use(part)});
+        }
+        carried.push_back(std::move(c));
+    }
+    Reload(carried);
+    return carried;
+}
+
+void Lowering::WriteBack(const std::vector<Carried>& carried) {
+    struct Move {
+        int temporary;
+        unsigned mask;
+        std::vector<Component> components;
+    };
+    std::set<int> fixed;
+    for (const Carried& c : carried) {
+        fixed.insert(c.temporaries.begin(), c.temporaries.end());
+    }
+    std::vector<Move> moves;
+    for (const Carried& c : carried) {
+        std::vector<Component> components;
+        Flatten(Concrete(state_.variables[c.variable]), components);
+        for (std::size_t t = 0; t < c.temporaries.size(); ++t) {
+            Move m{c.temporaries[t], 0, {}};
+            for (std::size_t k = 4 * t; k < components.size() && k < 4 * t + 4; ++k) {
+                const Component& x = components[k];
+                const bool same = x.kind == Component::Kind::kRegister && x.file == ir::File::kTemp &&
+                                  x.index == m.temporary && x.lane == k - 4 * t && !x.negate &&
+                                  x.relative < 0;
+                if (!same && !x.IsUndefined()) {
+                    m.mask |= 1u << (k - 4 * t);
+                }
+                m.components.push_back(x.IsUndefined() ? Component::Literal(0) : x);
+            }
+            if (m.mask != 0) {
+                moves.push_back(std::move(m));
+            }
+        }
+    }
+    // A new value that reads another fixed temporary is copied first, so that no write-back reads what an
+    // earlier one has overwritten.
+    for (Move& m : moves) {
+        const bool crosses = std::any_of(m.components.begin(), m.components.end(), [&](const Component& x) {
+            return x.kind == Component::Kind::kRegister && x.file == ir::File::kTemp &&
+                   x.index != m.temporary && fixed.count(x.index) != 0;
+        });
+        if (crosses && moves.size() > 1) {
+            const int copy = builder_.NewTemporary();
+            builder_.EmitInto(copy, 0xF, kMov, {builder_.Use(m.components)});
+            for (std::size_t k = 0; k < m.components.size(); ++k) {
+                m.components[k] = Component::Register(ir::File::kTemp, copy, static_cast<int>(k));
+            }
+        }
+    }
+    for (const Move& m : moves) {
+        builder_.EmitInto(m.temporary, m.mask, kMov, {builder_.Use(m.components)});
+    }
+}
+
+void Lowering::Reload(const std::vector<Carried>& carried) {
+    for (const Carried& c : carried) {
+        Value& value = state_.variables[c.variable];
+        std::vector<Component> components;
+        Flatten(Concrete(value), components);
+        for (std::size_t k = 0; k < components.size(); ++k) {
+            components[k] =
+                Component::Register(ir::File::kTemp, c.temporaries[k / 4], static_cast<int>(k % 4));
+        }
+        std::size_t at = 0;
+        value = FromComponents(value.type, components, at);
+    }
+}
+
+int Lowering::IntegerRegisterFor(const VarDecl* uniform) {
+    const auto bound = uniforms_.find(uniform);
+    if (bound != uniforms_.end() && bound->second.Size() == 1 &&
+        bound->second.components[0].file == ir::File::kConstInt) {
+        return bound->second.components[0].index;
+    }
+    if (const auto placed = integerUniforms_.find(uniform); placed != integerUniforms_.end()) {
+        return placed->second;
+    }
+    const int index = FreeIntegerRegister();
+    if (index >= 0) {
+        integerUniforms_[uniform] = index;
+    }
+    return index;
+}
+
+int Lowering::IntegerLiteralRegister(int count) {
+    for (const IntegerLiteral& literal : out_->integers) {
+        if (literal.values[0] == count) {
+            return literal.index;
+        }
+    }
+    const int index = FreeIntegerRegister();
+    if (index >= 0) {
+        out_->integers.push_back({index, {count, 0, 0, 0}});
+    }
+    return index;
+}
+
+int Lowering::FreeIntegerRegister() const {
+    for (int index = 0; index < 16; ++index) {
+        bool taken = std::any_of(out_->integers.begin(), out_->integers.end(),
+                                 [&](const IntegerLiteral& l) { return l.index == index; });
+        for (const auto& [variable, value] : uniforms_) {
+            taken = taken || (variable->binding.file == 'i' && variable->binding.index == index);
+        }
+        for (const auto& [variable, placed] : integerUniforms_) {
+            taken = taken || placed == index;
+        }
+        if (!taken) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+} // namespace vorask::hlsl
