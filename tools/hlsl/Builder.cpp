@@ -136,8 +136,9 @@ std::vector<Component> Builder::Gather(const std::vector<Component>& components)
     int temporary = -1;
     if (auto found = computed_.find(key); found != computed_.end()) {
         temporary = found->second;
+    } else if (temporary = NewTemporary(); GatherAffine(components, temporary)) {
+        computed_[key] = temporary;
     } else {
-        temporary = NewTemporary();
         std::vector<bool> done(components.size(), false);
         for (int k = 0; k < count; ++k) {
             if (done[static_cast<std::size_t>(k)]) {
@@ -258,7 +259,154 @@ void Builder::EmitInto(int temporary, unsigned mask, Opcode opcode, std::vector<
     i.saturate = saturate;
     i.sources = std::move(sources);
     i.where = where_;
+    NoteAffine(i);
     program_.code.push_back(std::move(i));
+}
+
+void Builder::NoteAffine(const ir::Instruction& i) {
+    // What the instruction writes no longer holds what was noted of it, nor what was derived from it.
+    for (unsigned lane = 0; lane < 4; ++lane) {
+        if (i.mask & (1u << lane)) {
+            affine_.erase({i.index, static_cast<int>(lane)});
+        }
+    }
+    std::erase_if(affine_, [&](const auto& entry) {
+        return entry.second.file == ir::File::kTemp && entry.second.index == i.index;
+    });
+    if (i.opcode != kMov && i.opcode != kMul && i.opcode != kAdd && i.opcode != kMad) {
+        return;
+    }
+    if (i.saturate || i.destination != ir::File::kTemp) {
+        return;
+    }
+    int reg = -1;
+    for (std::size_t k = 0; k < i.sources.size(); ++k) {
+        const ir::Operand& o = i.sources[k];
+        if (o.file == ir::File::kLiteral) {
+            continue;
+        }
+        if (reg >= 0 || o.absolute || o.relative >= 0 || o.loopRelative || o.file == ir::File::kNone) {
+            return;
+        }
+        reg = static_cast<int>(k);
+    }
+    if (reg < 0 || (i.opcode == kMad && reg == 2)) {
+        return;
+    }
+    const ir::Operand& base = i.sources[static_cast<std::size_t>(reg)];
+    for (unsigned lane = 0; lane < 4; ++lane) {
+        if (!(i.mask & (1u << lane))) {
+            continue;
+        }
+        const auto literal = [&](std::size_t k) { return i.sources[k].literal[lane]; };
+        float scale = base.negate ? -1.0f : 1.0f;
+        float offset = 0;
+        switch (i.opcode) {
+        case kMul:
+            scale *= literal(reg == 0 ? 1 : 0);
+            break;
+        case kAdd:
+            offset = literal(reg == 0 ? 1 : 0);
+            break;
+        case kMad:
+            scale *= literal(reg == 0 ? 1 : 0);
+            offset = literal(2);
+            break;
+        default:
+            break;
+        }
+        Affine a{base.file, base.index, base.swizzle[lane], scale, offset};
+        if (base.file == ir::File::kTemp) {
+            if (const auto inner = affine_.find({base.index, base.swizzle[lane]}); inner != affine_.end()) {
+                a = {inner->second.file, inner->second.index, inner->second.lane, scale * inner->second.scale,
+                     scale * inner->second.offset + offset};
+            }
+        }
+        affine_[{i.index, static_cast<int>(lane)}] = a;
+    }
+}
+
+bool Builder::GatherAffine(const std::vector<Component>& components, int temporary) {
+    if (components.size() < 2 || components.size() > 4) {
+        return false;
+    }
+    std::vector<Affine> lanes;
+    const Affine* base = nullptr;
+    bool derived = false;
+    for (const Component& c : components) {
+        Affine a;
+        if (c.IsLiteral()) {
+            a.file = ir::File::kLiteral;
+            a.scale = 0;
+            a.offset = c.value;
+        } else if (c.IsUndefined() || c.relative >= 0 || c.loopRelative) {
+            return false;
+        } else {
+            a = {c.file, c.index, c.lane, c.negate ? -1.0f : 1.0f, 0};
+            if (c.file == ir::File::kTemp) {
+                if (const auto found = affine_.find({c.index, c.lane}); found != affine_.end()) {
+                    a = found->second;
+                    a.scale *= c.negate ? -1.0f : 1.0f;
+                    a.offset *= c.negate ? -1.0f : 1.0f;
+                    derived = true;
+                }
+            }
+        }
+        lanes.push_back(a);
+    }
+    bool literal = false;
+    for (const Affine& a : lanes) {
+        if (a.file == ir::File::kLiteral) {
+            literal = true;
+        } else if (base == nullptr) {
+            base = &a;
+        } else if (a.file != base->file || a.index != base->index) {
+            return false;
+        }
+    }
+    if (base == nullptr || (!literal && !derived)) {
+        return false;
+    }
+    ir::Operand source;
+    source.file = base->file;
+    source.index = base->index;
+    ir::Operand scale, offset;
+    scale.file = offset.file = ir::File::kLiteral;
+    std::vector<float> values;
+    bool anyOffset = false;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const Affine& a = lanes[std::min(k, lanes.size() - 1)];
+        source.swizzle[k] = a.file == ir::File::kLiteral ? base->lane : a.lane;
+        scale.literal[k] = a.scale;
+        offset.literal[k] = a.offset;
+        anyOffset = anyOffset || a.offset != 0;
+        for (float v : {std::fabs(a.scale), std::fabs(a.offset)}) {
+            if (std::find(values.begin(), values.end(), v) == values.end()) {
+                values.push_back(v);
+            }
+        }
+    }
+    // One def register must hold the literals, and ps_2_0 reads only its few swizzles.
+    if (values.size() > 4) {
+        return false;
+    }
+    if (!Pixel() || version_.major >= 3) {
+        // any swizzle
+    } else {
+        const auto& w = source.swizzle;
+        const bool identity = w[0] == 0 && w[1] == 1 && w[2] == 2 && w[3] == 3;
+        const bool replicate = w[0] == w[1] && w[1] == w[2] && w[2] == w[3];
+        if (!identity && !replicate) {
+            return false;
+        }
+    }
+    const unsigned mask = (1u << components.size()) - 1;
+    if (anyOffset) {
+        EmitInto(temporary, mask, kMad, {source, scale, offset});
+    } else {
+        EmitInto(temporary, mask, kMul, {source, scale});
+    }
+    return true;
 }
 
 void Builder::EmitEffect(Opcode opcode, std::vector<ir::Operand> sources, unsigned control) {

@@ -165,6 +165,18 @@ public:
 
 private:
     std::optional<float> Fold(shader::Opcode opcode, const std::vector<float>& lanes) const;
+    // A lane computed as scale * base + offset from one lane of one register by mov, mul, add or mad with
+    // literals, so that a vector of such lanes (and literals) is made by one instruction.
+    struct Affine {
+        ir::File file = ir::File::kNone;
+        int index = 0;
+        unsigned char lane = 0;
+        float scale = 1;
+        float offset = 0;
+    };
+    void NoteAffine(const ir::Instruction& instruction);
+    bool GatherAffine(const std::vector<Component>& components, int temporary);
+    std::map<std::pair<int, int>, Affine> affine_; // (temporary, lane)
     ir::Operand LiteralOperand(const std::vector<Component>& components) const;
 
     shader::Version version_;

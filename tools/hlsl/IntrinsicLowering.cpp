@@ -701,7 +701,7 @@ Value IntrinsicLowering::Call(const Expr& call) {
                            (b_.Version().IsVertex() ? "vertex" : "pixel") + " shader instruction set");
         return Scalar(0);
     case Intrinsic::kNormalize: {
-        if (x.Size() == 3) {
+        if (x.Size() == 3 && !Builder::AllLiteral(x)) {
             Value out;
             out.type = x.type;
             out.components = b_.Emit(kNrm, 3, {b_.Use(x.components)});

@@ -185,6 +185,7 @@ Operand Compose(const Operand& source, const Operand& reader, unsigned positions
     for (unsigned k = 0; k < 4; ++k) {
         if (positions & (1u << k)) {
             out.swizzle[k] = source.swizzle[reader.swizzle[k]];
+            out.literal[k] = source.literal[reader.swizzle[k]];
         }
     }
     // Positions not read repeat one that is, so that the swizzle stays simple.
@@ -193,6 +194,7 @@ Operand Compose(const Operand& source, const Operand& reader, unsigned positions
             for (unsigned j = 0; j < 4; ++j) {
                 if (positions & (1u << j)) {
                     out.swizzle[k] = out.swizzle[j];
+                    out.literal[k] = out.literal[j];
                     break;
                 }
             }
@@ -337,6 +339,7 @@ void CoalesceCopies(Program& program, const Version& version) {
                         for (unsigned j = 0; j < 4; ++j) {
                             if (into & (1u << j)) {
                                 moved.swizzle[j] = o.swizzle[s.swizzle[j]];
+                                moved.literal[j] = o.literal[s.swizzle[j]]; // a literal's lanes move alike
                             }
                         }
                         o = moved;
