@@ -233,11 +233,8 @@ bool Lowering::KeepLoop(const Stmt& s) {
     loop.broken = builder_.Literal(types_.Scalar(Base::kBool), 0);
     loop.continued = loop.broken;
     state_.loops.push_back(loop);
-    std::map<const VarDecl*, Value>* outerObserved = observed_;
-    observed_ = nullptr;
     Execute(*s.then);
     Evaluate(*s.step);
-    observed_ = outerObserved;
     state_.loops.pop_back();
     WriteBack(carried);
     builder_.EmitEffect(kEndRep, {});

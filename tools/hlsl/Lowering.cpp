@@ -1211,18 +1211,31 @@ void Lowering::Write(const Expr& target, const Value& value) {
     Value part = value;
     part.assigned = target.where;
     const Value updated = WritePath(old, steps, 0, part);
-    if (unguarded_ != nullptr) {
-        unguarded_->emplace(root, old); // a loop's step (Step)
-        state_.variables[root] = updated;
-        return;
-    }
-    if (observed_ != nullptr) {
-        // A counter the loop's body writes too: where the body does not run, what code after the loop sees.
-        if (const auto seen = observed_->find(root); seen != observed_->end()) {
-            state_.variables[root] = Guarded(updated, seen->second);
-            observed_->erase(seen);
+    if (!state_.loops.empty() && state_.loops.back().unrolled) {
+        // In a loop being unrolled a write needs no guard by the loop's break, nor by a return that leaves
+        // it: no code that runs after them reads it there. So counters stay known and the loop unrolls.
+        // Code after the loop sees what it held when the loop was left.
+        LoopState& loop = state_.loops.back();
+        const auto seen = loop.observed.find(root);
+        const Value prior = seen != loop.observed.end() ? seen->second : old;
+        const Value alive = Reached();
+        const auto known = Builder::Known(alive);
+        loop.observed[root] =
+            known ? (*known ? updated : prior) : builder_.Select(alive, Concrete(updated), Concrete(prior));
+        if (!Builder::AllLiteral(updated)) {
+            // Only what stays known gains by it; the rest is guarded as anywhere, which the code after
+            // the loop shares.
+            state_.variables[root] = Guarded(updated, old);
             return;
         }
+        Value running = builder_.Not(loop.continued);
+        for (std::size_t k = loop.frames; k < state_.frames.size(); ++k) {
+            running = builder_.And(running, builder_.Not(state_.frames[k].done));
+        }
+        const auto certain = Builder::Known(running);
+        state_.variables[root] =
+            certain ? (*certain ? updated : old) : builder_.Select(running, Concrete(updated), Concrete(old));
+        return;
     }
     state_.variables[root] = Guarded(updated, old);
 }
@@ -1535,6 +1548,29 @@ void Lowering::Merge(const Value& condition, const State& taken, const State& ot
                                                     Concrete(other.frames[k].returned));
     }
     for (std::size_t k = 0; k < merged.loops.size() && k < taken.loops.size(); ++k) {
+        // What the code after a loop sees: written on one side only, the other side's is the variable.
+        std::map<const VarDecl*, Value> observed;
+        for (const State* side : {&taken, &other}) {
+            for (const auto& [variable, value] : side->loops[k].observed) {
+                observed[variable];
+            }
+        }
+        const auto seen = [](const State& side, std::size_t loop, const VarDecl* variable) -> const Value* {
+            const auto o = side.loops[loop].observed.find(variable);
+            if (o != side.loops[loop].observed.end()) {
+                return &o->second;
+            }
+            const auto v = side.variables.find(variable);
+            return v != side.variables.end() ? &v->second : nullptr;
+        };
+        merged.loops[k].observed.clear();
+        for (const auto& [variable, unused] : observed) {
+            const Value* a = seen(taken, k, variable);
+            const Value* b = seen(other, k, variable);
+            if (a != nullptr && b != nullptr) {
+                merged.loops[k].observed[variable] = builder_.Select(condition, Concrete(*a), Concrete(*b));
+            }
+        }
         merged.loops[k].broken =
             builder_.Select(condition, Concrete(taken.loops[k].broken), Concrete(other.loops[k].broken));
         merged.loops[k].continued = builder_.Select(condition, Concrete(taken.loops[k].continued),
@@ -1613,10 +1649,9 @@ bool Lowering::UnrollLoop(const Stmt& s, int limit) {
     LoopState loop;
     loop.broken = builder_.Literal(types_.Scalar(Base::kBool), 0);
     loop.continued = loop.broken;
+    loop.unrolled = true;
+    loop.frames = state_.frames.size();
     state_.loops.push_back(loop);
-    std::map<const VarDecl*, Value> observed; // what the counters hold for the code after the loop
-    std::map<const VarDecl*, Value>* outerObserved = observed_;
-    observed_ = &observed;
     bool first = true;
     int iterations = 0;
     for (;;) {
@@ -1627,7 +1662,6 @@ bool Lowering::UnrollLoop(const Stmt& s, int limit) {
         // that never runs: the loop ends before it, as Microsoft's compiler bounds a loop by the arrays
         // it reads.
         const State iterationStart = state_;
-        const auto observedStart = observed;
         outOfBounds_ = false;
         if (!(s.kind == StmtKind::kDo && first) && s.expr) {
             const Value condition = Evaluate(*s.expr);
@@ -1654,7 +1688,6 @@ bool Lowering::UnrollLoop(const Stmt& s, int limit) {
         if (outOfBounds_) {
             outOfBounds_ = false;
             state_ = iterationStart;
-            observed = observedStart;
             break;
         }
         LoopState& l = state_.loops.back();
@@ -1663,38 +1696,25 @@ bool Lowering::UnrollLoop(const Stmt& s, int limit) {
             break;
         }
         if (s.kind == StmtKind::kFor && s.step) {
-            StepCounters(*s.step, observed);
+            Evaluate(*s.step);
         }
     }
+    const std::map<const VarDecl*, Value> observed = std::move(state_.loops.back().observed);
     state_.loops.pop_back();
-    for (auto& [variable, value] : observed) {
-        state_.variables[variable] = value;
+    for (const auto& [variable, value] : observed) {
+        if (state_.variables.count(variable) != 0) {
+            state_.variables[variable] = value;
+        }
     }
-    observed_ = outerObserved;
     return unbounded;
 }
 
 bool Lowering::OutOfBoundsEndsLoop() {
-    if (observed_ == nullptr || Builder::Known(Reached()).value_or(false)) {
+    if (state_.loops.empty() || !state_.loops.back().unrolled || Builder::Known(Reached()).value_or(false)) {
         return false;
     }
     outOfBounds_ = true;
     return true;
-}
-
-void Lowering::StepCounters(const Expr& step, std::map<const VarDecl*, Value>& observed) {
-    // The counter steps whether or not the iteration broke off, so the loop's condition stays known and
-    // the loop unrolls; code after the loop sees the value it had when the loop was left.
-    const Value alive = Reached();
-    std::map<const VarDecl*, Value> before;
-    unguarded_ = &before;
-    Evaluate(step);
-    unguarded_ = nullptr;
-    for (const auto& [variable, old] : before) {
-        const auto seen = observed.find(variable);
-        const Value prior = seen != observed.end() ? seen->second : old;
-        observed[variable] = builder_.Select(alive, Concrete(state_.variables[variable]), Concrete(prior));
-    }
 }
 
 void Lowering::Execute(const Stmt& s) {

@@ -103,6 +103,10 @@ private:
     struct LoopState {
         Value broken;    // a break was taken
         Value continued; // a continue was taken in this iteration
+        bool unrolled = false;
+        std::size_t frames = 0; // the frames open when it began
+        // An unrolled loop's variables as the code after it sees them (Write).
+        std::map<const VarDecl*, Value> observed;
     };
     // What a flattened branch changes and its merge selects.
     struct State {
@@ -151,7 +155,6 @@ private:
     void ExecuteLoop(const Stmt& statement);
     // Whether an index outside its array ends the loop being unrolled rather than being an error.
     bool OutOfBoundsEndsLoop();
-    void StepCounters(const Expr& step, std::map<const VarDecl*, Value>& observed);
     // Unrolls; true when the loop did not end within the limit.
     bool UnrollLoop(const Stmt& statement, int limit);
     // Kept flow control (KeptFlow.cpp): a branch on a boolean register, a loop counted by an integer
@@ -205,10 +208,6 @@ private:
     State state_;
     std::vector<Frame> frames_;
     std::vector<Value> path_; // the conditions of the flattened branches being evaluated
-    // A loop's step being evaluated: the variables it writes, with their values before.
-    std::map<const VarDecl*, Value>* unguarded_ = nullptr;
-    // The innermost loop's counters as code after it sees them.
-    std::map<const VarDecl*, Value>* observed_ = nullptr;
     std::map<const VarDecl*, int> integerUniforms_; // int uniforms a kept loop counts by, in i#
     bool outOfBounds_ = false; // an iteration indexed outside an array (OutOfBoundsEndsLoop)
     std::map<const VarDecl*, Value> uniforms_;
