@@ -322,8 +322,147 @@ void Builder::NoteAffine(const ir::Instruction& i) {
                      scale * inner->second.offset + offset};
             }
         }
-        affine_[{i.index, static_cast<int>(lane)}] = a;
+        if (!(a.file == ir::File::kTemp &&
+              a.index == i.index)) { // a register in terms of itself says nothing
+            affine_[{i.index, static_cast<int>(lane)}] = a;
+        }
     }
+}
+
+std::optional<Builder::Affine> Builder::AffineOf(const Component& c) const {
+    if (c.IsLiteral()) {
+        return Affine{ir::File::kLiteral, 0, 0, 0, c.value};
+    }
+    if (c.IsUndefined() || c.relative >= 0 || c.loopRelative) {
+        return std::nullopt;
+    }
+    Affine a{c.file, c.index, c.lane, 1, 0};
+    if (c.file == ir::File::kTemp) {
+        if (const auto found = affine_.find({c.index, c.lane}); found != affine_.end()) {
+            a = found->second;
+        }
+    }
+    if (c.negate) {
+        a.scale = -a.scale;
+        a.offset = -a.offset;
+    }
+    return a;
+}
+
+std::optional<std::vector<Component>>
+Builder::MapAffine(Opcode opcode, const std::vector<std::vector<Component>>& spread, int count) {
+    // Lane by lane: the result as scale * base + offset, when the operation keeps it so.
+    std::vector<Affine> lanes;
+    for (int k = 0; k < count; ++k) {
+        std::vector<Affine> x;
+        for (const auto& operand : spread) {
+            const auto a = AffineOf(operand[static_cast<std::size_t>(k)]);
+            if (!a) {
+                return std::nullopt;
+            }
+            x.push_back(*a);
+        }
+        const auto isLiteral = [](const Affine& a) { return a.file == ir::File::kLiteral; };
+        const auto sameBase = [](const Affine& a, const Affine& b) {
+            return a.file == b.file && a.index == b.index && a.lane == b.lane;
+        };
+        const auto sum = [&](const Affine& a, const Affine& b) -> std::optional<Affine> {
+            if (isLiteral(a)) {
+                return Affine{b.file, b.index, b.lane, b.scale, a.offset + b.offset};
+            }
+            if (isLiteral(b) || sameBase(a, b)) {
+                return Affine{a.file, a.index, a.lane, a.scale + (isLiteral(b) ? 0 : b.scale),
+                              a.offset + b.offset};
+            }
+            return std::nullopt;
+        };
+        const auto product = [&](const Affine& a, const Affine& b) -> std::optional<Affine> {
+            if (isLiteral(a) || isLiteral(b)) {
+                const Affine& v = isLiteral(a) ? b : a;
+                const float by = isLiteral(a) ? a.offset : b.offset;
+                return Affine{v.file, v.index, v.lane, v.scale * by, v.offset * by};
+            }
+            return std::nullopt;
+        };
+        std::optional<Affine> r = opcode == kAdd   ? sum(x[0], x[1])
+                                  : opcode == kMul ? product(x[0], x[1])
+                                                   : product(x[0], x[1]);
+        if (r && opcode == kMad) {
+            r = sum(*r, x[2]);
+        }
+        if (!r) {
+            return std::nullopt;
+        }
+        if (r->scale == 0) {
+            r->file = ir::File::kLiteral; // the register drops out: x - x, x * 0
+        }
+        lanes.push_back(*r);
+    }
+    // One base register for the lanes that are not literals; worth it only when the operands were not
+    // already that register and literals.
+    const Affine* base = nullptr;
+    bool changed = false;
+    for (const Affine& a : lanes) {
+        if (a.file == ir::File::kLiteral) {
+            changed = true;
+            continue;
+        }
+        if (base != nullptr && (a.file != base->file || a.index != base->index)) {
+            return std::nullopt;
+        }
+        base = &a;
+    }
+    for (const auto& operand : spread) {
+        for (int k = 0; k < count; ++k) {
+            const Component& c = operand[static_cast<std::size_t>(k)];
+            changed = changed || (c.kind == Component::Kind::kRegister &&
+                                  (base == nullptr || c.file != base->file || c.index != base->index));
+        }
+    }
+    if (!changed) {
+        return std::nullopt;
+    }
+    std::vector<Component> out(static_cast<std::size_t>(count));
+    bool plain = true;
+    for (int k = 0; k < count; ++k) {
+        const Affine& a = lanes[static_cast<std::size_t>(k)];
+        if (a.file == ir::File::kLiteral) {
+            out[static_cast<std::size_t>(k)] = Component::Literal(a.offset);
+        } else {
+            plain = plain && a.scale == 1 && a.offset == 0;
+        }
+    }
+    if (base == nullptr) {
+        return out;
+    }
+    if (plain) {
+        for (int k = 0; k < count; ++k) {
+            const Affine& a = lanes[static_cast<std::size_t>(k)];
+            if (a.file != ir::File::kLiteral) {
+                out[static_cast<std::size_t>(k)] = Component::Register(a.file, a.index, a.lane);
+            }
+        }
+        return out;
+    }
+    std::vector<Component> components;
+    for (int k = 0; k < count; ++k) {
+        const Affine& a = lanes[static_cast<std::size_t>(k)];
+        Component c =
+            Component::Register(base->file, base->index, a.file == ir::File::kLiteral ? base->lane : a.lane);
+        components.push_back(c);
+    }
+    // The lanes as one instruction over the base: GatherAffine's form, the literal lanes included.
+    std::vector<Affine> saved;
+    const int temporary = NewTemporary();
+    if (!EmitAffine(lanes, *base, temporary)) {
+        return std::nullopt;
+    }
+    for (int k = 0; k < count; ++k) {
+        if (lanes[static_cast<std::size_t>(k)].file != ir::File::kLiteral) {
+            out[static_cast<std::size_t>(k)] = Component::Register(ir::File::kTemp, temporary, k);
+        }
+    }
+    return out;
 }
 
 bool Builder::GatherAffine(const std::vector<Component>& components, int temporary) {
@@ -331,30 +470,17 @@ bool Builder::GatherAffine(const std::vector<Component>& components, int tempora
         return false;
     }
     std::vector<Affine> lanes;
-    const Affine* base = nullptr;
     bool derived = false;
     for (const Component& c : components) {
-        Affine a;
-        if (c.IsLiteral()) {
-            a.file = ir::File::kLiteral;
-            a.scale = 0;
-            a.offset = c.value;
-        } else if (c.IsUndefined() || c.relative >= 0 || c.loopRelative) {
+        const auto a = AffineOf(c);
+        if (!a) {
             return false;
-        } else {
-            a = {c.file, c.index, c.lane, c.negate ? -1.0f : 1.0f, 0};
-            if (c.file == ir::File::kTemp) {
-                if (const auto found = affine_.find({c.index, c.lane}); found != affine_.end()) {
-                    a = found->second;
-                    a.scale *= c.negate ? -1.0f : 1.0f;
-                    a.offset *= c.negate ? -1.0f : 1.0f;
-                    derived = true;
-                }
-            }
         }
-        lanes.push_back(a);
+        derived = derived || (c.file == ir::File::kTemp && affine_.count({c.index, c.lane}) != 0);
+        lanes.push_back(*a);
     }
     bool literal = false;
+    const Affine* base = nullptr;
     for (const Affine& a : lanes) {
         if (a.file == ir::File::kLiteral) {
             literal = true;
@@ -367,20 +493,24 @@ bool Builder::GatherAffine(const std::vector<Component>& components, int tempora
     if (base == nullptr || (!literal && !derived)) {
         return false;
     }
+    return EmitAffine(lanes, *base, temporary);
+}
+
+bool Builder::EmitAffine(const std::vector<Affine>& lanes, const Affine& base, int temporary) {
     ir::Operand source;
-    source.file = base->file;
-    source.index = base->index;
+    source.file = base.file;
+    source.index = base.index;
     ir::Operand scale, offset;
     scale.file = offset.file = ir::File::kLiteral;
     std::vector<float> values;
     bool anyOffset = false;
     for (std::size_t k = 0; k < 4; ++k) {
         const Affine& a = lanes[std::min(k, lanes.size() - 1)];
-        source.swizzle[k] = a.file == ir::File::kLiteral ? base->lane : a.lane;
-        scale.literal[k] = a.scale;
+        source.swizzle[k] = a.file == ir::File::kLiteral ? base.lane : a.lane;
+        scale.literal[k] = a.file == ir::File::kLiteral ? 0 : a.scale;
         offset.literal[k] = a.offset;
         anyOffset = anyOffset || a.offset != 0;
-        for (float v : {std::fabs(a.scale), std::fabs(a.offset)}) {
+        for (float v : {std::fabs(scale.literal[k]), std::fabs(a.offset)}) {
             if (std::find(values.begin(), values.end(), v) == values.end()) {
                 values.push_back(v);
             }
@@ -390,9 +520,7 @@ bool Builder::GatherAffine(const std::vector<Component>& components, int tempora
     if (values.size() > 4) {
         return false;
     }
-    if (!Pixel() || version_.major >= 3) {
-        // any swizzle
-    } else {
+    if (Pixel() && version_.major < 3) {
         const auto& w = source.swizzle;
         const bool identity = w[0] == 0 && w[1] == 1 && w[2] == 2 && w[3] == 3;
         const bool replicate = w[0] == w[1] && w[1] == w[2] && w[2] == w[3];
@@ -400,7 +528,7 @@ bool Builder::GatherAffine(const std::vector<Component>& components, int tempora
             return false;
         }
     }
-    const unsigned mask = (1u << components.size()) - 1;
+    const unsigned mask = (1u << lanes.size()) - 1;
     if (anyOffset) {
         EmitInto(temporary, mask, kMad, {source, scale, offset});
     } else {
@@ -521,6 +649,12 @@ Value Builder::Map(Opcode opcode, const std::vector<Value>& operands, bool satur
     if (opcode == kMov && !saturate) {
         result.components = spread[0];
         return result;
+    }
+    if (!saturate && count <= 4 && (opcode == kAdd || opcode == kMul || opcode == kMad)) {
+        if (auto affine = MapAffine(opcode, spread, count)) {
+            result.components = std::move(*affine);
+            return result;
+        }
     }
     for (int start = 0; start < count; start += 4) {
         const int width = std::min(4, count - start);

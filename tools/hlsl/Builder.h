@@ -109,6 +109,17 @@ public:
     std::map<std::string, int> Computed() const { return computed_; }
     void Forget(std::map<std::string, int> computed) { computed_ = std::move(computed); }
 
+    // A temporary whose value changes where the code runs again or elsewhere (a loop's or branch's fixed
+    // temporary): nothing known of how it was computed holds everywhere it is read.
+    void Unrelate(int temporary) {
+        for (int lane = 0; lane < 4; ++lane) {
+            affine_.erase({temporary, lane});
+        }
+        std::erase_if(affine_, [&](const auto& e) {
+            return e.second.file == ir::File::kTemp && e.second.index == temporary;
+        });
+    }
+
     // Values.
     Value Literal(const Type* type, float value);
     Value Literals(const Type* type, const std::vector<float>& values);
@@ -175,7 +186,13 @@ private:
         float offset = 0;
     };
     void NoteAffine(const ir::Instruction& instruction);
+    std::optional<Affine> AffineOf(const Component& component) const;
     bool GatherAffine(const std::vector<Component>& components, int temporary);
+    // add, mul or mad whose every lane stays scale * base + offset of one register: folded to literals
+    // where the register drops out, else one instruction over the register itself.
+    std::optional<std::vector<Component>>
+    MapAffine(shader::Opcode opcode, const std::vector<std::vector<Component>>& spread, int count);
+    bool EmitAffine(const std::vector<Affine>& lanes, const Affine& base, int temporary);
     std::map<std::pair<int, int>, Affine> affine_; // (temporary, lane)
     ir::Operand LiteralOperand(const std::vector<Component>& components) const;
 

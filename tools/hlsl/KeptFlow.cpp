@@ -330,6 +330,9 @@ void Lowering::WriteBack(const std::vector<Carried>& carried) {
 
 void Lowering::Reload(const std::vector<Carried>& carried) {
     for (const Carried& c : carried) {
+        for (int temporary : c.temporaries) {
+            builder_.Unrelate(temporary);
+        }
         Value& value = state_.variables[c.variable];
         std::vector<Component> components;
         Flatten(Concrete(value), components);
