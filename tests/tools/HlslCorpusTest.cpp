@@ -1,0 +1,127 @@
+// The HLSL compiler against Microsoft's, row by row of the reference corpus (tests/hlsl): every case
+// compiles where Microsoft's compiles it and computes what Microsoft's bytecode computes on the
+// interpreter, over random inputs, constants and textures; every refusal is ours too, at Microsoft's line
+// for the error sources.
+#include "formats/shader/Decoder.h"
+#include "tools/ShaderComparison.h"
+#include "tools/hlsl/Compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace vorask {
+namespace {
+
+const std::string kCorpus = VORASK_HLSL_CORPUS_DIRECTORY;
+
+struct Row {
+    std::string name;
+    std::string profile;
+    std::string flags;   // 0x0, 0x4 (skip optimisation), 0x8 (row-major packing)
+    std::string outcome; // "ok" or "error CODE LINE:COLUMN"
+
+    bool IsError() const { return name.starts_with("e_"); }
+    std::string Source() const { return kCorpus + (IsError() ? "/errors/" : "/cases/") + name + ".hlsl"; }
+    std::string Reference() const {
+        const std::string variant = flags == "0x4" ? ".skipopt" : flags == "0x8" ? ".packrow" : "";
+        return kCorpus + "/reference/" + name + "." + profile + variant + ".bin";
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& row) {
+    return out << row.name << " " << row.profile << " " << row.flags;
+}
+
+std::vector<Row> Rows() {
+    std::vector<Row> rows;
+    std::ifstream manifest(kCorpus + "/cases.tsv");
+    std::string line;
+    std::getline(manifest, line); // the header
+    while (std::getline(manifest, line)) {
+        std::vector<std::string> fields;
+        std::stringstream columns(line);
+        for (std::string field; std::getline(columns, field, '\t');) {
+            fields.push_back(field);
+        }
+        if (fields.size() >= 4) {
+            rows.push_back({fields[0], fields[1], fields[2], fields[3]});
+        }
+    }
+    return rows;
+}
+
+hlsl::CompileResult CompileRow(const Row& row) {
+    hlsl::CompileOptions options;
+    options.profile = row.profile;
+    options.skipOptimization = row.flags == "0x4";
+    options.rowMajor = row.flags == "0x8";
+    return hlsl::Compile(row.Source(), options, hlsl::ReadSourceFile);
+}
+
+std::string Messages(const hlsl::CompileResult& result) {
+    std::string text;
+    for (const std::string& m : result.messages) {
+        text += m + "\n";
+    }
+    return text;
+}
+
+class Corpus : public testing::TestWithParam<Row> {};
+
+TEST_P(Corpus, CompilesAsMicrosoftsCompilerDoes) {
+    const Row& row = GetParam();
+    const hlsl::CompileResult result = CompileRow(row);
+    if (row.outcome != "ok") {
+        // "error CODE LINE:COLUMN", "-" where Microsoft's gives no position, "none" for #error.
+        std::istringstream words(row.outcome);
+        std::string error, code, position;
+        words >> error >> code >> position;
+        ASSERT_FALSE(result.succeeded) << "accepted what Microsoft's compiler refuses with " << row.outcome;
+        EXPECT_TRUE(result.bytecode.empty());
+        std::string first;
+        for (const std::string& m : result.messages) {
+            if (first.empty() && m.find(": error") != std::string::npos) {
+                first = m;
+            }
+        }
+        if (code != "none") {
+            EXPECT_NE(first.find("error " + code + ":"), std::string::npos)
+                << first << "\nexpected " << row.outcome;
+        }
+        if (row.IsError() && position != "-") {
+            const std::string line = position.substr(0, position.find(':'));
+            EXPECT_NE(first.find(".hlsl:" + line + ":"), std::string::npos)
+                << first << "\nexpected " << row.outcome;
+        }
+        return;
+    }
+    ASSERT_TRUE(result.succeeded) << Messages(result);
+    std::ifstream file(row.Reference(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    ASSERT_FALSE(bytes.empty()) << row.Reference();
+    std::vector<shader::Token> words(bytes.size() / 4);
+    std::memcpy(words.data(), bytes.data(), words.size() * 4);
+    const auto reference = shader::Decode(words);
+    ASSERT_TRUE(reference) << reference.Error().Text();
+    const auto compared = testing_support::CompareShaders(result.shader, *reference, 16, 2026);
+    EXPECT_TRUE(compared.same) << compared.difference;
+}
+
+std::string RowName(const testing::TestParamInfo<Row>& info) {
+    std::string name = info.param.name + "_" + info.param.profile +
+                       (info.param.flags == "0x4"   ? "_skipopt"
+                        : info.param.flags == "0x8" ? "_packrow"
+                                                    : "");
+    for (char& c : name) {
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hlsl, Corpus, testing::ValuesIn(Rows()), RowName);
+
+} // namespace
+} // namespace vorask
