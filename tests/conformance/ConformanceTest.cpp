@@ -5,6 +5,8 @@
 // native build says so through the frame probe it is started with, Wine through its trace of
 // IDirect3DDevice9::Present (six of them: Wine's command thread may still hold the latest three, so at
 // least three have reached the screen). On a failure the difference image and both frames are saved.
+// The pairs Microsoft's compiler made from our sources are drawn once more from the bytecode our compiler
+// makes of the same sources, by both builds, against Microsoft's under Wine.
 #include "player/ChildProcess.h"
 #include "player/Wait.h"
 #include "player/XServer.h"
@@ -60,16 +62,24 @@ fs::path ShaderFile(const std::string& name) {
     return fs::exists(corpus) ? corpus : fs::path(VORASK_ASSEMBLED_DIRECTORY) / (name + ".bin");
 }
 
+// The same shader compiled from its HLSL source by our compiler (vorask-asset compile), when it has one.
+fs::path CompiledFile(const std::string& name) {
+    return fs::path(VORASK_COMPILED_DIRECTORY) / (name + ".bin");
+}
+
 // The folder the program is started in: data/ holds the grid as the blue sphere's mesh and the pair as the
 // default effect, and nothing else.
-fs::path Prepare(const Pair& pair) {
+fs::path Prepare(const Pair& pair, bool compiledByUs = false) {
     const fs::path folder = fs::path(testing::TempDir()) / ("conformance-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "data");
     fs::copy_file(fs::path(VORASK_CONFORMANCE_DIRECTORY) / "grid.mesh.binary",
                   folder / "data/blueball.mesh.binary");
-    fs::copy_file(ShaderFile(pair.vertex), folder / "data/pair.vs.binary");
-    fs::copy_file(ShaderFile(pair.pixel), folder / "data/pair.ps.binary");
+    const auto shader = [&](const std::string& name) {
+        return compiledByUs ? CompiledFile(name) : ShaderFile(name);
+    };
+    fs::copy_file(shader(pair.vertex), folder / "data/pair.vs.binary");
+    fs::copy_file(shader(pair.pixel), folder / "data/pair.ps.binary");
     std::string effect = std::string("pair.vs.binary") + '\0' + "pair.ps.binary" + '\0';
     for (int i = 0; i < 4; ++i) {
         effect += static_cast<char>(pair.flags >> (8 * i));
@@ -113,17 +123,14 @@ std::optional<Screenshot> Frame(XServer& server, const Build& build, const fs::p
     return shot;
 }
 
-class ConformanceTest : public testing::TestWithParam<Pair> {};
+// The two builds as the test starts them on its display.
+struct Builds {
+    Build native;
+    Build windows;
+};
 
-TEST_P(ConformanceTest, NativeFrameMatchesDirect3D9UnderWine) {
-    const Pair& pair = GetParam();
-    ASSERT_TRUE(fs::exists(VORASK_WINDOWS_PACKAGE "/vorask.exe"))
-        << "no Windows build at " VORASK_WINDOWS_PACKAGE ": build the windows preset first";
-    XServer server;
-    ASSERT_TRUE(server.Running()) << server.Error();
-    const fs::path folder = Prepare(pair);
+Builds BuildsOn(XServer& server, const std::string& prefix = VORASK_WINE_PREFIX) {
     const Environment display = {{"DISPLAY", server.DisplayName()}, {"WAYLAND_DISPLAY", std::nullopt}};
-
     Build native{"the native build", {VORASK_EXECUTABLE}, display, [](const std::string& text) {
                      return text.find("first-frame-ns") != std::string::npos;
                  }};
@@ -134,50 +141,114 @@ TEST_P(ConformanceTest, NativeFrameMatchesDirect3D9UnderWine) {
                   {"wine", VORASK_WINDOWS_PACKAGE "/vorask.exe"},
                   display,
                   [](const std::string& text) { return Count(text, "d3d9_device_Present") >= 6; }};
-    windows.environment.emplace("WINEPREFIX", VORASK_WINE_PREFIX);
+    windows.environment.emplace("WINEPREFIX", prefix);
     windows.environment.emplace("WINEDEBUG", "-all,trace+d3d9");
     windows.environment.emplace("WINEDLLOVERRIDES", "mscoree,mshtml=");
+    return {native, windows};
+}
 
-    const auto ours = Frame(server, native, folder);
-    const auto reference = Frame(server, windows, folder);
-    ASSERT_TRUE(ours && reference);
-    ASSERT_EQ(ours->Width(), reference->Width());
-    ASSERT_EQ(ours->Height(), reference->Height());
-
-    std::vector<std::uint32_t> difference(static_cast<std::size_t>(ours->Width() * ours->Height()));
+// Whether a frame agrees with the reference within 2/255 on 99.9% of the pixels; prints the figures and,
+// on a failure, saves the difference image and both frames under the label.
+bool Matches(const Screenshot& ours, const Screenshot& reference, const std::string& label) {
+    EXPECT_EQ(ours.Width(), reference.Width());
+    EXPECT_EQ(ours.Height(), reference.Height());
+    if (ours.Width() != reference.Width() || ours.Height() != reference.Height()) {
+        return false;
+    }
+    std::vector<std::uint32_t> difference(static_cast<std::size_t>(ours.Width() * ours.Height()));
     long within1 = 0, within2 = 0;
     int largest = 0;
-    for (int y = 0; y < ours->Height(); ++y) {
-        for (int x = 0; x < ours->Width(); ++x) {
-            const Rgb a = ours->At(x, y);
-            const Rgb b = reference->At(x, y);
+    for (int y = 0; y < ours.Height(); ++y) {
+        for (int x = 0; x < ours.Width(); ++x) {
+            const Rgb a = ours.At(x, y);
+            const Rgb b = reference.At(x, y);
             const int d =
                 std::max({std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
             largest = std::max(largest, d);
             within1 += d <= 1 ? 1 : 0;
             within2 += d <= 2 ? 1 : 0;
             const auto shade = static_cast<std::uint32_t>(std::min(255, d * 16));
-            difference[static_cast<std::size_t>(y * ours->Width() + x)] = shade << 16 | shade << 8 | shade;
+            difference[static_cast<std::size_t>(y * ours.Width() + x)] = shade << 16 | shade << 8 | shade;
         }
     }
-    const double pixels = static_cast<double>(ours->Width()) * ours->Height();
-    std::printf("%s: %.3f%% within 1/255, %.3f%% within 2/255, largest difference %d\n", pair.name.c_str(),
+    const double pixels = static_cast<double>(ours.Width()) * ours.Height();
+    std::printf("%s: %.3f%% within 1/255, %.3f%% within 2/255, largest difference %d\n", label.c_str(),
                 100.0 * static_cast<double>(within1) / pixels, 100.0 * static_cast<double>(within2) / pixels,
                 largest);
     const bool matches = static_cast<double>(within2) / pixels >= 0.999;
-    const std::string prefix = testing::TempDir() + "/conformance-" + pair.name;
+    const std::string prefix = testing::TempDir() + "/conformance-" + label;
     if (!matches || std::getenv("VORASK_KEEP_FRAMES") != nullptr) {
-        Screenshot(ours->Width(), ours->Height(), difference).Save(prefix + "-difference.ppm");
-        ours->Save(prefix + "-native.ppm");
-        reference->Save(prefix + "-wine.ppm");
+        Screenshot(ours.Width(), ours.Height(), difference).Save(prefix + "-difference.ppm");
+        ours.Save(prefix + "-ours.ppm");
+        reference.Save(prefix + "-reference.ppm");
     }
     if (!matches) {
-        ADD_FAILURE() << pair.name << ": " << pixels - static_cast<double>(within2)
+        ADD_FAILURE() << label << ": " << pixels - static_cast<double>(within2)
                       << " pixels differ by more than 2/255; the difference image is " << prefix
                       << "-difference.ppm";
     }
+    return matches;
+}
+
+class ConformanceTest : public testing::TestWithParam<Pair> {};
+
+TEST_P(ConformanceTest, NativeFrameMatchesDirect3D9UnderWine) {
+    const Pair& pair = GetParam();
+    ASSERT_TRUE(fs::exists(VORASK_WINDOWS_PACKAGE "/vorask.exe"))
+        << "no Windows build at " VORASK_WINDOWS_PACKAGE ": build the windows preset first";
+    XServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    const fs::path folder = Prepare(pair);
+    const Builds builds = BuildsOn(server);
+    const auto ours = Frame(server, builds.native, folder);
+    const auto reference = Frame(server, builds.windows, folder);
+    ASSERT_TRUE(ours && reference);
+    Matches(*ours, *reference, pair.name);
     fs::remove_all(folder);
 }
+
+// The pairs whose two shaders Microsoft's compiler made from sources we have.
+std::vector<Pair> CompiledPairs() {
+    std::vector<Pair> pairs;
+    for (const Pair& pair : Pairs()) {
+        if (fs::exists(CompiledFile(pair.vertex)) && fs::exists(CompiledFile(pair.pixel))) {
+            pairs.push_back(pair);
+        }
+    }
+    return pairs;
+}
+
+class CompiledConformanceTest : public testing::TestWithParam<Pair> {};
+
+// The same sources compiled by our compiler draw, natively and in the Windows build under Wine (a second
+// implementation of Direct3D 9 accepting and running our bytecode), the frame Microsoft's bytecode draws
+// under Wine.
+TEST_P(CompiledConformanceTest, OurCompilersBytecodeDrawsWhatMicrosoftsDraws) {
+    const Pair& pair = GetParam();
+    ASSERT_TRUE(fs::exists(VORASK_WINDOWS_PACKAGE "/vorask.exe"))
+        << "no Windows build at " VORASK_WINDOWS_PACKAGE ": build the windows preset first";
+    XServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    const Builds builds = BuildsOn(server);
+    const fs::path microsofts = Prepare(pair);
+    const auto reference = Frame(server, builds.windows, microsofts);
+    fs::remove_all(microsofts);
+    const fs::path ours = Prepare(pair, true);
+    const auto native = Frame(server, builds.native, ours);
+    const auto wine = Frame(server, builds.windows, ours);
+    fs::remove_all(ours);
+    ASSERT_TRUE(reference && native && wine);
+    Matches(*native, *reference, pair.name + "-compiled-native");
+    Matches(*wine, *reference, pair.name + "-compiled-wine");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, CompiledConformanceTest, testing::ValuesIn(CompiledPairs()),
+                         [](const testing::TestParamInfo<Pair>& info) {
+                             std::string name = info.param.name;
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Pairs, ConformanceTest, testing::ValuesIn(Pairs()),
                          [](const testing::TestParamInfo<Pair>& info) {

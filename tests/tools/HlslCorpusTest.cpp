@@ -3,6 +3,7 @@
 // interpreter, over random inputs, constants and textures; every refusal is ours too, at Microsoft's line
 // for the error sources.
 #include "formats/shader/Decoder.h"
+#include "tools/asset/ShaderAssembler.h"
 #include "tools/ShaderComparison.h"
 #include "tools/hlsl/Compiler.h"
 
@@ -122,6 +123,26 @@ std::string RowName(const testing::TestParamInfo<Row>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hlsl, Corpus, testing::ValuesIn(Rows()), RowName);
+
+// The scene's shaders are HLSL now; each computes what its hand-written assembly computed.
+TEST(SceneShaders, ComputeWhatTheirAssemblyComputes) {
+    for (const auto& [name, profile] : {std::pair{"default.vs", "vs_2_0"}, std::pair{"default.ps", "ps_2_0"},
+                                        std::pair{"transparent.ps", "ps_2_0"}}) {
+        const std::string stem = std::string(VORASK_ASSETS_DIRECTORY) + "/shaders/" + name;
+        hlsl::CompileOptions options;
+        options.profile = profile;
+        const hlsl::CompileResult compiled = hlsl::Compile(stem + ".hlsl", options, hlsl::ReadSourceFile);
+        ASSERT_TRUE(compiled.succeeded) << Messages(compiled);
+        const auto assembly = hlsl::ReadSourceFile(stem + ".asm");
+        ASSERT_TRUE(assembly) << stem;
+        const auto words = asset::Assemble(*assembly);
+        ASSERT_TRUE(words) << words.Error().Text();
+        const auto assembled = shader::Decode(*words);
+        ASSERT_TRUE(assembled);
+        const auto compared = testing_support::CompareShaders(compiled.shader, *assembled, 16, 7);
+        EXPECT_TRUE(compared.same) << name << ": " << compared.difference;
+    }
+}
 
 } // namespace
 } // namespace vorask

@@ -729,6 +729,8 @@ Value IntrinsicLowering::Call(const Expr& call) {
         return typed(b_.Floor(b_.Add(x, b_.Literal(x.type, 0.5f))));
     case Intrinsic::kRsqrt:
         return typed(b_.MapScalar(kRsq, x));
+    case Intrinsic::kRcp:
+        return typed(b_.MapScalar(kRcp, x));
     case Intrinsic::kSaturate:
         return typed(b_.Saturate(x));
     case Intrinsic::kSign: {

@@ -72,6 +72,7 @@ enum class Signature : unsigned char {
     X(Normalize, "normalize", 1, 1, kFloatMap)                                                               \
     X(Pow, "pow", 2, 2, kFloatMap)                                                                           \
     X(Radians, "radians", 1, 1, kFloatMap)                                                                   \
+    X(Rcp, "rcp", 1, 1, kFloatMap)                                                                           \
     X(Reflect, "reflect", 2, 2, kFloatMap)                                                                   \
     X(Refract, "refract", 3, 3, kFloatMap)                                                                   \
     X(Round, "round", 1, 1, kFloatMap)                                                                       \

@@ -109,6 +109,36 @@ bool Jumps(const Stmt* s, bool inLoop) {
            Jumps(s->otherwise.get(), inLoop || loop);
 }
 
+// Whether the statement leaves the block but by a break of the loop being kept: a return anywhere, a
+// continue of that loop (which Direct3D 9 has no instruction for).
+bool LeavesButByBreak(const Stmt* s, bool inLoop) {
+    if (s == nullptr) {
+        return false;
+    }
+    if (s->kind == StmtKind::kReturn || (s->kind == StmtKind::kContinue && !inLoop)) {
+        return true;
+    }
+    const bool loop = s->kind == StmtKind::kFor || s->kind == StmtKind::kWhile || s->kind == StmtKind::kDo;
+    for (const auto& child : s->body) {
+        if (LeavesButByBreak(child.get(), inLoop || loop)) {
+            return true;
+        }
+    }
+    return LeavesButByBreak(s->init.get(), inLoop) || LeavesButByBreak(s->then.get(), inLoop || loop) ||
+           LeavesButByBreak(s->otherwise.get(), inLoop || loop);
+}
+
+// Direct3D's comparison control of a source comparison operator; 0 for none.
+unsigned ComparisonControl(const std::string& op) {
+    return op == ">"    ? kGt
+           : op == "==" ? kEq
+           : op == ">=" ? kGe
+           : op == "<"  ? kLt
+           : op == "!=" ? kNe
+           : op == "<=" ? kLe
+                        : 0;
+}
+
 // The counter a step advances by one: i++, ++i, i += 1.
 const VarDecl* CounterOf(const Expr* step) {
     step = Strip(step);
@@ -133,11 +163,85 @@ const VarDecl* CounterOf(const Expr* step) {
 
 } // namespace
 
+void Lowering::ConditionOperands(const Value& condition, unsigned& control, ir::Operand& left,
+                                 ir::Operand& right) {
+    if (condition.comparison && condition.comparison->left.Size() == 1 &&
+        condition.comparison->right.Size() == 1 && ComparisonControl(condition.comparison->op) != 0) {
+        control = ComparisonControl(condition.comparison->op);
+        left = builder_.Use(condition.comparison->left.components);
+        right = builder_.Use(condition.comparison->right.components);
+        return;
+    }
+    const Value flag = builder_.Materialise(condition);
+    control = kNe;
+    left = builder_.Use({flag.components[0]});
+    right = builder_.Use({Component::Literal(0)});
+}
+
+bool Lowering::KeepDynamicBranch(const Stmt& s, const Value& condition) {
+    // Model 3's dynamic branch: asked for by [branch], or needed for a break of a kept loop inside it.
+    const bool breaks = !keptLoops_.empty() && !state_.loops.empty() && !state_.loops.back().unrolled &&
+                        Jumps(s.then.get(), false) != Jumps(s.then.get(), true);
+    const bool breaksElse = !keptLoops_.empty() && !state_.loops.empty() && !state_.loops.back().unrolled &&
+                            Jumps(s.otherwise.get(), false) != Jumps(s.otherwise.get(), true);
+    if (version_.major < 3 || FindAttribute(s, "flatten") != nullptr ||
+        (FindAttribute(s, "branch") == nullptr && !breaks && !breaksElse) ||
+        LeavesButByBreak(s.then.get(), false) || LeavesButByBreak(s.otherwise.get(), false) ||
+        ((breaks || breaksElse) &&
+         (keptLoops_.empty() || state_.loops.empty() || state_.loops.back().unrolled))) {
+        return false;
+    }
+    if (Jumps(s.then.get(), false) && !breaks) {
+        return false;
+    }
+    std::vector<const VarDecl*> written;
+    std::set<const FunctionDecl*> seen;
+    Written(s.then.get(), written, seen);
+    Written(s.otherwise.get(), written, seen);
+    const std::vector<Carried> carried = Carry(written);
+    unsigned control = 0;
+    ir::Operand left, right;
+    ConditionOperands(condition, control, left, right);
+    builder_.At(s.where);
+    builder_.EmitEffect(kIfC, {left, right}, control);
+    const auto computed = builder_.Computed();
+    const std::vector<LoopState> loops = state_.loops;
+    Execute(*s.then);
+    WriteBack(carried);
+    builder_.Forget(computed);
+    state_.loops = loops;
+    if (s.otherwise) {
+        builder_.EmitEffect(kElse, {});
+        Reload(carried);
+        Execute(*s.otherwise);
+        WriteBack(carried);
+        builder_.Forget(computed);
+        state_.loops = loops;
+    }
+    builder_.EmitEffect(kEndIf, {});
+    Reload(carried);
+    return true;
+}
+
+bool Lowering::KeptBreak() {
+    if (keptLoops_.empty() || state_.loops.empty() || state_.loops.back().unrolled) {
+        return false;
+    }
+    // What the iteration changed goes to the loop's fixed temporaries before it is left.
+    WriteBack(keptLoops_.back());
+    builder_.EmitEffect(kBreak, {});
+    state_.loops.back().broken = builder_.Literal(types_.Scalar(Base::kBool), 1); // nothing after it runs
+    return true;
+}
+
 bool Lowering::BranchKept(const Stmt& s, const Value& condition) {
     const bool hasFlow = version_.IsVertex() || version_.major >= 3;
     if (FindAttribute(s, "branch") != nullptr && !hasFlow) {
         Fail(s.where, "X3528", "can't use flow control on this profile");
         return false;
+    }
+    if (KeepDynamicBranch(s, condition)) {
+        return true;
     }
     // A boolean register: static flow control, which every model but ps_2_0 has, kept unless [flatten].
     if (!hasFlow || FindAttribute(s, "flatten") != nullptr || condition.comparison || condition.Size() != 1 ||
@@ -172,23 +276,28 @@ bool Lowering::BranchKept(const Stmt& s, const Value& condition) {
 }
 
 bool Lowering::KeepLoop(const Stmt& s) {
-    // rep: every model but ps_2_0; counted loops only, left only at their end.
-    if ((!version_.IsVertex() && version_.major < 3) || s.kind != StmtKind::kFor || !s.expr || !s.step ||
-        Jumps(s.then.get(), false)) {
+    // rep: every model but ps_2_0. Model 3 also leaves a loop where its condition fails or it breaks.
+    if (!version_.IsVertex() && version_.major < 3) {
         return false;
     }
-    const VarDecl* counter = CounterOf(s.step.get());
-    const Expr* condition = Strip(s.expr.get());
-    if (counter == nullptr || condition->kind != ExprKind::kBinary ||
-        (condition->op != "<" && condition->op != "<=") ||
-        RootOf(Strip(condition->operands[0].get())) != counter ||
-        Strip(condition->operands[0].get())->kind != ExprKind::kName) {
+    const bool dynamic = version_.major >= 3;
+    if (!dynamic && Jumps(s.then.get(), false)) {
         return false;
     }
-    const auto current = state_.variables.find(counter);
-    if (current == state_.variables.end() || !Builder::AllLiteral(current->second) ||
-        current->second.Size() != 1) {
+    if (LeavesButByBreak(s.then.get(), false)) {
         return false;
+    }
+    const VarDecl* counter = s.kind == StmtKind::kFor ? CounterOf(s.step.get()) : nullptr;
+    const Expr* condition = s.expr ? Strip(s.expr.get()) : nullptr;
+    const auto current = counter != nullptr ? state_.variables.find(counter) : state_.variables.end();
+    const bool counted = counter != nullptr && condition != nullptr && condition->kind == ExprKind::kBinary &&
+                         (condition->op == "<" || condition->op == "<=") &&
+                         RootOf(Strip(condition->operands[0].get())) == counter &&
+                         Strip(condition->operands[0].get())->kind == ExprKind::kName &&
+                         current != state_.variables.end() && Builder::AllLiteral(current->second) &&
+                         current->second.Size() == 1;
+    if (!counted) {
+        return dynamic && KeepConditionLoop(s);
     }
     const int start = static_cast<int>(current->second.components[0].value);
     const Expr* bound = Strip(condition->operands[1].get());
@@ -218,11 +327,28 @@ bool Lowering::KeepLoop(const Stmt& s) {
     if (registerIndex < 0) {
         return false;
     }
+    EmitKeptLoop(s, registerIndex, false);
+    return true;
+}
+
+bool Lowering::KeepConditionLoop(const Stmt& s) {
+    // As Microsoft's compiler keeps a loop it cannot count: at most 255 rounds, left where the condition
+    // fails.
+    const int registerIndex = IntegerLiteralRegister(255);
+    if (registerIndex < 0) {
+        return false;
+    }
+    EmitKeptLoop(s, registerIndex, true);
+    return true;
+}
+
+void Lowering::EmitKeptLoop(const Stmt& s, int registerIndex, bool testCondition) {
     std::vector<const VarDecl*> written;
     std::set<const FunctionDecl*> seen;
     Written(s.then.get(), written, seen);
     Written(s.step.get(), written, seen);
-    const std::vector<Carried> carried = Carry(written);
+    Written(s.expr.get(), written, seen);
+    keptLoops_.push_back(Carry(written));
     ir::Operand count;
     count.file = ir::File::kConstInt;
     count.index = registerIndex;
@@ -233,14 +359,38 @@ bool Lowering::KeepLoop(const Stmt& s) {
     loop.broken = builder_.Literal(types_.Scalar(Base::kBool), 0);
     loop.continued = loop.broken;
     state_.loops.push_back(loop);
+    if (testCondition && s.expr && s.kind != StmtKind::kDo) {
+        LeaveUnless(Evaluate(*s.expr));
+    }
     Execute(*s.then);
-    Evaluate(*s.step);
+    if (s.step) {
+        Evaluate(*s.step);
+    }
+    if (testCondition && s.expr && s.kind == StmtKind::kDo) {
+        LeaveUnless(Evaluate(*s.expr));
+    }
     state_.loops.pop_back();
-    WriteBack(carried);
+    WriteBack(keptLoops_.back());
     builder_.EmitEffect(kEndRep, {});
     builder_.Forget(computed);
-    Reload(carried);
-    return true;
+    Reload(keptLoops_.back());
+    keptLoops_.pop_back();
+}
+
+void Lowering::LeaveUnless(const Value& condition) {
+    if (const auto known = Builder::Known(condition)) {
+        if (!*known) {
+            KeptBreak();
+        }
+        return;
+    }
+    // break_comp on the opposite comparison; the carried values are in place at the loop's top or end.
+    unsigned control = 0;
+    ir::Operand left, right;
+    ConditionOperands(builder_.Not(condition), control, left, right);
+    WriteBack(keptLoops_.back());
+    Reload(keptLoops_.back());
+    builder_.EmitEffect(kBreakC, {left, right}, control);
 }
 
 std::vector<Lowering::Carried> Lowering::Carry(const std::vector<const VarDecl*>& variables) {

@@ -417,7 +417,14 @@ Value Lowering::InputValue(const Type* type, const std::string& semantic, Source
         out_->inputs.push_back(input);
         return v;
     }
-    if (!ParseSemantic(semantic, input.usage, input.usageIndex)) {
+    // "_centroid" asks a pixel shader's input to be interpolated at the covered samples' centre.
+    std::string named = semantic;
+    constexpr std::string_view kCentroid = "_CENTROID";
+    if (!version_.IsVertex() && upper.size() > kCentroid.size() && upper.ends_with(kCentroid)) {
+        named = semantic.substr(0, semantic.size() - kCentroid.size());
+        input.centroid = true;
+    }
+    if (!ParseSemantic(named, input.usage, input.usageIndex)) {
         Fail(where, "X4502", "invalid input semantic '" + semantic + "'");
         return Zero(type);
     }
@@ -1749,6 +1756,9 @@ void Lowering::Execute(const Stmt& s) {
         ExecuteLoop(s);
         break;
     case StmtKind::kBreak: {
+        if (KeptBreak()) {
+            break;
+        }
         LoopState& l = state_.loops.back();
         l.broken = builder_.Or(l.broken, Reached());
         break;

@@ -161,6 +161,13 @@ private:
     // register, each with the variables it writes carried in fixed temporaries.
     bool BranchKept(const Stmt& statement, const Value& condition);
     bool KeepLoop(const Stmt& statement);
+    bool KeepConditionLoop(const Stmt& statement);
+    void EmitKeptLoop(const Stmt& statement, int countRegister, bool testCondition);
+    void LeaveUnless(const Value& condition);
+    bool KeepDynamicBranch(const Stmt& statement, const Value& condition);
+    // A break of a kept loop: its values written back, then the instruction; false outside one.
+    bool KeptBreak();
+    void ConditionOperands(const Value& condition, unsigned& control, ir::Operand& left, ir::Operand& right);
     struct Carried {
         const VarDecl* variable = nullptr;
         std::vector<int> temporaries; // four components each, in the order the value flattens
@@ -207,7 +214,8 @@ private:
     FunctionDecl* entry_ = nullptr;
     State state_;
     std::vector<Frame> frames_;
-    std::vector<Value> path_; // the conditions of the flattened branches being evaluated
+    std::vector<Value> path_;                     // the conditions of the flattened branches being evaluated
+    std::vector<std::vector<Carried>> keptLoops_; // the kept loops being written, innermost last
     std::map<const VarDecl*, int> integerUniforms_; // int uniforms a kept loop counts by, in i#
     bool outOfBounds_ = false; // an iteration indexed outside an array (OutOfBoundsEndsLoop)
     std::map<const VarDecl*, Value> uniforms_;

@@ -268,9 +268,8 @@ void CoalesceCopies(Program& program, const Version& version) {
             if (s.file != File::kTemp || s.negate || s.absolute || s.relative >= 0) {
                 continue;
             }
-            if (mov.destination == File::kOutput && !version.IsVertex() && version.major < 3) {
-                continue; // ps_2_0 writes its outputs with mov alone
-            }
+            // ps_2_0 writes its outputs with mov alone, as Microsoft's compiler does.
+            const bool movOnly = mov.destination == File::kOutput && !version.IsVertex() && version.major < 3;
             const auto& writers = uses.writers[s.index];
             const auto& readers = uses.readers[s.index];
             if (readers.size() != 1 || writers.empty() || writers.back() >= n) {
@@ -314,7 +313,8 @@ void CoalesceCopies(Program& program, const Version& version) {
                 const bool movable = ir::PerLane(i.opcode) || scalar || (identity && into == i.mask);
                 const InstructionInfo* info = FindInstruction(i.opcode);
                 const bool texture = info != nullptr && info->family == Family::kTexture;
-                if (!movable || i.destination != File::kTemp || (i.saturate && !mov.saturate && false) ||
+                if (!movable || i.destination != File::kTemp || (movOnly && i.opcode != kMov) ||
+                    (i.saturate && !mov.saturate && false) ||
                     (mov.saturate && (!saturateAllowed || texture || i.opcode == kMova)) ||
                     (texture && mov.destination == File::kOutput && version.IsVertex()) ||
                     (scalar && std::popcount(i.mask) != 1) || i.opcode == kMova) {
