@@ -18,6 +18,8 @@ namespace {
 
 // The most iterations a loop is unrolled to before it is taken not to end.
 constexpr int kUnrollLimit = 1024;
+// The most instructions unrolling may make of a whole shader.
+constexpr std::size_t kUnrolledInstructionLimit = 1 << 17;
 
 // Where uniforms without register(cN) sit until the code shows how many registers each one needs.
 constexpr int kProvisionalBase = 1 << 20;
@@ -1688,6 +1690,11 @@ bool Lowering::UnrollLoop(const Stmt& s, int limit) {
         }
         if (iterations >= limit) {
             unbounded = limit >= kUnrollLimit; // [unroll(n)]: n iterations at most
+            break;
+        }
+        // Loops within loops multiply: the whole shader unrolls to a bounded size, or is refused.
+        if (--iterationBudget_ < 0 || builder_.Program().code.size() > kUnrolledInstructionLimit) {
+            unbounded = true;
             break;
         }
         ++iterations;

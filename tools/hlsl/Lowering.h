@@ -217,7 +217,9 @@ private:
     std::vector<Value> path_;                     // the conditions of the flattened branches being evaluated
     std::vector<std::vector<Carried>> keptLoops_; // the kept loops being written, innermost last
     std::map<const VarDecl*, int> integerUniforms_; // int uniforms a kept loop counts by, in i#
-    bool outOfBounds_ = false; // an iteration indexed outside an array (OutOfBoundsEndsLoop)
+    bool outOfBounds_ = false;
+    int iterationBudget_ = 1 << 16; // loop iterations unrolled in the whole shader // an iteration indexed
+                                    // outside an array (OutOfBoundsEndsLoop)
     std::map<const VarDecl*, Value> uniforms_;
     std::map<const VarDecl*, int> samplerRegisters_;
     std::vector<const VarDecl*> used_; // the globals the entry point reaches
