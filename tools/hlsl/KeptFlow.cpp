@@ -136,7 +136,7 @@ unsigned ComparisonControl(const std::string& op) {
            : op == "<"  ? kLt
            : op == "!=" ? kNe
            : op == "<=" ? kLe
-                        : 0;
+                        : 0u;
 }
 
 // The counter a step advances by one: i++, ++i, i += 1.

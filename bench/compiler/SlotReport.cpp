@@ -1,0 +1,80 @@
+// Instruction slots of our compiler's code against Microsoft's, over the reference corpus: for every row
+// that compiles, ours / Microsoft's as each listing counts them; per profile the median, the largest and
+// the worst cases, as a Markdown table (standard output).
+//   vorask_slot_report CORPUS_DIR
+#include "tools/hlsl/Compiler.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+int main(int count, char** values) {
+    using namespace vorask;
+    if (count < 2) {
+        std::fprintf(stderr, "usage: vorask_slot_report CORPUS_DIR\n");
+        return 1;
+    }
+    const std::string corpus = values[1];
+    std::ifstream manifest(corpus + "/cases.tsv");
+    std::string line;
+    std::getline(manifest, line);
+    struct Row {
+        double ratio;
+        std::string name;
+        int ours;
+        int theirs;
+    };
+    std::map<std::string, std::vector<Row>> profiles;
+    int failures = 0;
+    while (std::getline(manifest, line)) {
+        std::vector<std::string> f;
+        std::stringstream columns(line);
+        for (std::string field; std::getline(columns, field, '\t');) {
+            f.push_back(field);
+        }
+        if (f.size() < 5 || f[3] != "ok" || f[0].starts_with("e_") || std::atoi(f[4].c_str()) == 0) {
+            continue;
+        }
+        hlsl::CompileOptions options;
+        options.profile = f[1];
+        options.skipOptimization = f[2] == "0x4";
+        options.rowMajor = f[2] == "0x8";
+        const auto result = hlsl::Compile(corpus + "/cases/" + f[0] + ".hlsl", options, hlsl::ReadSourceFile);
+        if (!result.succeeded) {
+            ++failures;
+            continue;
+        }
+        const int theirs = std::atoi(f[4].c_str());
+        const std::string name = f[0] + (f[2] == "0x4"   ? " (skip optimisation)"
+                                         : f[2] == "0x8" ? " (row-major)"
+                                                         : "");
+        profiles[f[1]].push_back(
+            {static_cast<double>(result.instructionSlots) / theirs, name, result.instructionSlots, theirs});
+    }
+    std::printf("| profile | cases | median ours / Microsoft's | largest | above 1.5 | worst cases |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (auto& [profile, rows] : profiles) {
+        std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.ratio < b.ratio; });
+        const std::size_t n = rows.size();
+        const double median = n % 2 ? rows[n / 2].ratio : (rows[n / 2 - 1].ratio + rows[n / 2].ratio) / 2;
+        const long above =
+            std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.ratio > 1.5; });
+        std::string worst;
+        for (std::size_t k = n; k-- > 0 && k + 4 > n;) {
+            char text[160];
+            std::snprintf(text, sizeof text, "%s%s %d/%d", worst.empty() ? "" : ", ", rows[k].name.c_str(),
+                          rows[k].ours, rows[k].theirs);
+            worst += text;
+        }
+        std::printf("| %s | %zu | %.3f | %.2f | %ld | %s |\n", profile.c_str(), n, median, rows.back().ratio,
+                    above, worst.c_str());
+    }
+    if (failures > 0) {
+        std::printf("\n%d rows did not compile\n", failures);
+    }
+    return failures > 0 ? 1 : 0;
+}
