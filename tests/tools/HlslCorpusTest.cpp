@@ -3,8 +3,8 @@
 // interpreter, over random inputs, constants and textures; every refusal is ours too, at Microsoft's line
 // for the error sources.
 #include "formats/shader/Decoder.h"
-#include "tools/asset/ShaderAssembler.h"
 #include "tools/ShaderComparison.h"
+#include "tools/asset/ShaderAssembler.h"
 #include "tools/hlsl/Compiler.h"
 
 #include <gtest/gtest.h>
