@@ -136,9 +136,11 @@ std::vector<Component> Builder::Gather(const std::vector<Component>& components)
     int temporary = -1;
     if (auto found = computed_.find(key); found != computed_.end()) {
         temporary = found->second;
-    } else if (temporary = NewTemporary(); GatherAffine(components, temporary)) {
+    } else if (const auto affine = GatherAffine(components)) {
+        temporary = *affine;
         computed_[key] = temporary;
     } else {
+        temporary = NewTemporary();
         std::vector<bool> done(components.size(), false);
         for (int k = 0; k < count; ++k) {
             if (done[static_cast<std::size_t>(k)]) {
@@ -384,11 +386,16 @@ Builder::MapAffine(Opcode opcode, const std::vector<std::vector<Component>>& spr
             }
             return std::nullopt;
         };
-        std::optional<Affine> r = opcode == kAdd   ? sum(x[0], x[1])
-                                  : opcode == kMul ? product(x[0], x[1])
-                                                   : product(x[0], x[1]);
+        // A lane the register drops out of (times zero) is a literal.
+        const auto settle = [](std::optional<Affine> a) {
+            if (a && a->scale == 0) {
+                a->file = ir::File::kLiteral;
+            }
+            return a;
+        };
+        std::optional<Affine> r = settle(opcode == kAdd ? sum(x[0], x[1]) : product(x[0], x[1]));
         if (r && opcode == kMad) {
-            r = sum(*r, x[2]);
+            r = settle(sum(*r, x[2]));
         }
         if (!r) {
             return std::nullopt;
@@ -413,11 +420,16 @@ Builder::MapAffine(Opcode opcode, const std::vector<std::vector<Component>>& spr
         base = &a;
     }
     for (const auto& operand : spread) {
+        // An operand of another register, or of registers and literals mixed, would need gathering.
+        bool registers = false, literals = false;
         for (int k = 0; k < count; ++k) {
             const Component& c = operand[static_cast<std::size_t>(k)];
+            registers = registers || c.kind == Component::Kind::kRegister;
+            literals = literals || c.IsLiteral();
             changed = changed || (c.kind == Component::Kind::kRegister &&
                                   (base == nullptr || c.file != base->file || c.index != base->index));
         }
+        changed = changed || (registers && literals);
     }
     if (!changed) {
         return std::nullopt;
@@ -444,19 +456,12 @@ Builder::MapAffine(Opcode opcode, const std::vector<std::vector<Component>>& spr
         }
         return out;
     }
-    std::vector<Component> components;
-    for (int k = 0; k < count; ++k) {
-        const Affine& a = lanes[static_cast<std::size_t>(k)];
-        Component c =
-            Component::Register(base->file, base->index, a.file == ir::File::kLiteral ? base->lane : a.lane);
-        components.push_back(c);
-    }
     // The lanes as one instruction over the base: GatherAffine's form, the literal lanes included.
-    std::vector<Affine> saved;
-    const int temporary = NewTemporary();
-    if (!EmitAffine(lanes, *base, temporary)) {
+    const auto made = EmitAffine(lanes, *base);
+    if (!made) {
         return std::nullopt;
     }
+    const int temporary = *made;
     for (int k = 0; k < count; ++k) {
         if (lanes[static_cast<std::size_t>(k)].file != ir::File::kLiteral) {
             out[static_cast<std::size_t>(k)] = Component::Register(ir::File::kTemp, temporary, k);
@@ -465,16 +470,16 @@ Builder::MapAffine(Opcode opcode, const std::vector<std::vector<Component>>& spr
     return out;
 }
 
-bool Builder::GatherAffine(const std::vector<Component>& components, int temporary) {
+std::optional<int> Builder::GatherAffine(const std::vector<Component>& components) {
     if (components.size() < 2 || components.size() > 4) {
-        return false;
+        return std::nullopt;
     }
     std::vector<Affine> lanes;
     bool derived = false;
     for (const Component& c : components) {
         const auto a = AffineOf(c);
         if (!a) {
-            return false;
+            return std::nullopt;
         }
         derived = derived || (c.file == ir::File::kTemp && affine_.count({c.index, c.lane}) != 0);
         lanes.push_back(*a);
@@ -487,16 +492,16 @@ bool Builder::GatherAffine(const std::vector<Component>& components, int tempora
         } else if (base == nullptr) {
             base = &a;
         } else if (a.file != base->file || a.index != base->index) {
-            return false;
+            return std::nullopt;
         }
     }
     if (base == nullptr || (!literal && !derived)) {
-        return false;
+        return std::nullopt;
     }
-    return EmitAffine(lanes, *base, temporary);
+    return EmitAffine(lanes, *base);
 }
 
-bool Builder::EmitAffine(const std::vector<Affine>& lanes, const Affine& base, int temporary) {
+std::optional<int> Builder::EmitAffine(const std::vector<Affine>& lanes, const Affine& base) {
     ir::Operand source;
     source.file = base.file;
     source.index = base.index;
@@ -518,23 +523,20 @@ bool Builder::EmitAffine(const std::vector<Affine>& lanes, const Affine& base, i
     }
     // One def register must hold the literals, and ps_2_0 reads only its few swizzles.
     if (values.size() > 4) {
-        return false;
+        return std::nullopt;
     }
     if (Pixel() && version_.major < 3) {
         const auto& w = source.swizzle;
         const bool identity = w[0] == 0 && w[1] == 1 && w[2] == 2 && w[3] == 3;
         const bool replicate = w[0] == w[1] && w[1] == w[2] && w[2] == w[3];
         if (!identity && !replicate) {
-            return false;
+            return std::nullopt;
         }
     }
-    const unsigned mask = (1u << lanes.size()) - 1;
-    if (anyOffset) {
-        EmitInto(temporary, mask, kMad, {source, scale, offset});
-    } else {
-        EmitInto(temporary, mask, kMul, {source, scale});
-    }
-    return true;
+    const int width = static_cast<int>(lanes.size());
+    const auto made =
+        anyOffset ? Emit(kMad, width, {source, scale, offset}) : Emit(kMul, width, {source, scale});
+    return made[0].index;
 }
 
 void Builder::EmitEffect(Opcode opcode, std::vector<ir::Operand> sources, unsigned control) {

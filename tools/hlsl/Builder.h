@@ -187,12 +187,12 @@ private:
     };
     void NoteAffine(const ir::Instruction& instruction);
     std::optional<Affine> AffineOf(const Component& component) const;
-    bool GatherAffine(const std::vector<Component>& components, int temporary);
+    std::optional<int> GatherAffine(const std::vector<Component>& components); // the temporary made
     // add, mul or mad whose every lane stays scale * base + offset of one register: folded to literals
     // where the register drops out, else one instruction over the register itself.
     std::optional<std::vector<Component>>
     MapAffine(shader::Opcode opcode, const std::vector<std::vector<Component>>& spread, int count);
-    bool EmitAffine(const std::vector<Affine>& lanes, const Affine& base, int temporary);
+    std::optional<int> EmitAffine(const std::vector<Affine>& lanes, const Affine& base);
     std::map<std::pair<int, int>, Affine> affine_; // (temporary, lane)
     ir::Operand LiteralOperand(const std::vector<Component>& components) const;
 
