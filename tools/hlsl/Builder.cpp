@@ -129,9 +129,9 @@ std::vector<Component> Builder::Gather(const std::vector<Component>& components)
     for (const Component& c : components) {
         key += "|" + std::to_string(static_cast<int>(c.kind)) + ":" +
                std::to_string(static_cast<int>(c.file)) + ":" + std::to_string(c.index) + ":" +
-               std::to_string(c.lane) + (c.negate ? "-" : "+") + std::to_string(c.value) + ":" +
-               std::to_string(c.relative) + ":" + std::to_string(c.relativeLane) +
-               (c.loopRelative ? "L" : "");
+               std::to_string(c.lane) + (c.negate ? "-" : "+") + (c.absolute ? "a" : "") +
+               std::to_string(c.value) + ":" + std::to_string(c.relative) + ":" +
+               std::to_string(c.relativeLane) + (c.loopRelative ? "L" : "");
     }
     int temporary = -1;
     if (auto found = computed_.find(key); found != computed_.end()) {
@@ -171,6 +171,7 @@ std::vector<Component> Builder::Gather(const std::vector<Component>& components)
                 source.file = first.file;
                 source.index = first.index;
                 source.negate = first.negate;
+                source.absolute = first.absolute;
                 source.relative = first.relative;
                 source.relativeLane = first.relativeLane;
                 source.loopRelative = first.loopRelative;
@@ -219,6 +220,7 @@ ir::Operand Builder::Use(const std::vector<Component>& components) {
     o.file = first.file;
     o.index = first.index;
     o.negate = first.negate;
+    o.absolute = first.absolute;
     o.relative = first.relative;
     o.relativeLane = first.relativeLane;
     o.loopRelative = first.loopRelative;
@@ -335,7 +337,7 @@ std::optional<Builder::Affine> Builder::AffineOf(const Component& c) const {
     if (c.IsLiteral()) {
         return Affine{ir::File::kLiteral, 0, 0, 0, c.value};
     }
-    if (c.IsUndefined() || c.relative >= 0 || c.loopRelative) {
+    if (c.IsUndefined() || c.relative >= 0 || c.loopRelative || c.absolute) {
         return std::nullopt;
     }
     Affine a{c.file, c.index, c.lane, 1, 0};
@@ -820,7 +822,22 @@ Value Builder::Saturate(const Value& a) {
 }
 
 Value Builder::Absolute(const Value& a) {
-    return Map(kAbs, {a});
+    // Model 3 reads a magnitude through the _abs source modifier; model 2 computes it with abs.
+    if (version_.major < 3 || a.comparison) {
+        return Map(kAbs, {a});
+    }
+    Value out = a;
+    for (Component& c : out.components) {
+        if (c.IsLiteral()) {
+            c.value = std::fabs(c.value);
+        } else if (c.kind == Component::Kind::kRegister && c.relative < 0 && !c.loopRelative) {
+            c.absolute = true;
+            c.negate = false;
+        } else {
+            return Map(kAbs, {a});
+        }
+    }
+    return out;
 }
 
 Value Builder::Floor(const Value& a) {

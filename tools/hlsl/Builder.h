@@ -30,7 +30,8 @@ struct Component {
     int index = 0;
     unsigned char lane = 0;
     bool negate = false;
-    int relative = -1; // a uniform read through an index: the temporary holding it
+    bool absolute = false; // model 3's _abs source modifier (negate then applies to the magnitude)
+    int relative = -1;     // a uniform read through an index: the temporary holding it
     unsigned char relativeLane = 0;
     bool loopRelative = false;
 
@@ -52,7 +53,8 @@ struct Component {
     bool IsUndefined() const { return kind == Kind::kUndefined; }
     bool SameRegister(const Component& o) const {
         return kind == Kind::kRegister && o.kind == Kind::kRegister && file == o.file && index == o.index &&
-               relative == o.relative && relativeLane == o.relativeLane && loopRelative == o.loopRelative;
+               relative == o.relative && relativeLane == o.relativeLane && loopRelative == o.loopRelative &&
+               absolute == o.absolute;
     }
     friend bool operator==(const Component& a, const Component& b) {
         return a.kind == b.kind && (a.kind != Kind::kLiteral || a.value == b.value) &&

@@ -439,7 +439,7 @@ Value IntrinsicLowering::Texture(const Expr& call, const std::vector<Value>& arg
     std::vector<hlsl::Component> lanes = coordinate.components;
     ir::Operand coordinateOperand;
     const bool identity = [&] {
-        if (!OneRegister(lanes) || lanes[0].negate || lanes[0].relative >= 0) {
+        if (!OneRegister(lanes) || lanes[0].negate || lanes[0].absolute || lanes[0].relative >= 0) {
             return false;
         }
         for (std::size_t k = 0; k < lanes.size(); ++k) {

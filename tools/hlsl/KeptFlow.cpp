@@ -246,7 +246,7 @@ bool Lowering::BranchKept(const Stmt& s, const Value& condition) {
     // A boolean register: static flow control, which every model but ps_2_0 has, kept unless [flatten].
     if (!hasFlow || FindAttribute(s, "flatten") != nullptr || condition.comparison || condition.Size() != 1 ||
         condition.components[0].file != ir::File::kConstBool || condition.components[0].negate ||
-        Jumps(s.then.get(), false) || Jumps(s.otherwise.get(), false)) {
+        condition.components[0].absolute || Jumps(s.then.get(), false) || Jumps(s.otherwise.get(), false)) {
         return false;
     }
     std::vector<const VarDecl*> written;
@@ -446,7 +446,7 @@ void Lowering::WriteBack(const std::vector<Carried>& carried) {
             for (std::size_t k = 4 * t; k < components.size() && k < 4 * t + 4; ++k) {
                 const Component& x = components[k];
                 const bool same = x.kind == Component::Kind::kRegister && x.file == ir::File::kTemp &&
-                                  x.index == m.temporary && x.lane == k - 4 * t && !x.negate &&
+                                  x.index == m.temporary && x.lane == k - 4 * t && !x.negate && !x.absolute &&
                                   x.relative < 0;
                 if (!same && !x.IsUndefined()) {
                     m.mask |= 1u << (k - 4 * t);
