@@ -163,6 +163,21 @@ const VarDecl* CounterOf(const Expr* step) {
 
 } // namespace
 
+bool ContainsLoop(const Stmt* s) {
+    if (s == nullptr) {
+        return false;
+    }
+    if (s->kind == StmtKind::kFor || s->kind == StmtKind::kWhile || s->kind == StmtKind::kDo) {
+        return true;
+    }
+    for (const auto& child : s->body) {
+        if (ContainsLoop(child.get())) {
+            return true;
+        }
+    }
+    return ContainsLoop(s->then.get()) || ContainsLoop(s->otherwise.get());
+}
+
 void Lowering::ConditionOperands(const Value& condition, unsigned& control, ir::Operand& left,
                                  ir::Operand& right) {
     if (condition.comparison && condition.comparison->left.Size() == 1 &&

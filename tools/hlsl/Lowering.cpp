@@ -1629,7 +1629,9 @@ void Lowering::ExecuteLoop(const Stmt& s) {
     }
     // [loop] keeps the loop where the model can; otherwise it is unrolled, and kept only when it cannot
     // be (its count is a uniform), as Microsoft's compiler chooses.
-    if (unroll == nullptr && FindAttribute(s, "loop") != nullptr && KeepLoop(s)) {
+    // Model 3 keeps the outer loop of a nest too, as Microsoft's compiler does, unrolling the inner ones.
+    if (unroll == nullptr && (FindAttribute(s, "loop") != nullptr || (version_.major >= 3 && ContainsLoop(s.then.get()))) &&
+        KeepLoop(s)) {
         return;
     }
     const State before = state_;

@@ -232,6 +232,9 @@ private:
 // A statement's attribute by its name in lower case ("unroll", "loop", "branch"); null when it has none.
 const Attribute* FindAttribute(const Stmt& statement, const std::string& name);
 
+// Whether a statement holds a loop (not looking into the functions it calls).
+bool ContainsLoop(const Stmt* statement);
+
 // The usage and index a semantic names ("TEXCOORD3": texcoord, 3); false for none Direct3D 9 has.
 bool ParseSemantic(const std::string& semantic, unsigned& usage, unsigned& index);
 
