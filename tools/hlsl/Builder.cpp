@@ -433,6 +433,31 @@ Builder::MapAffine(Opcode opcode, const std::vector<std::vector<Component>>& spr
         }
         changed = changed || (registers && literals);
     }
+    // Lanes some instruction has computed already, all in one register: read there.
+    int found = -1;
+    std::vector<Component> reused(static_cast<std::size_t>(count));
+    for (int k = 0; k < count && found != -2; ++k) {
+        const Affine& a = lanes[static_cast<std::size_t>(k)];
+        if (a.file == ir::File::kLiteral) {
+            reused[static_cast<std::size_t>(k)] = Component::Literal(a.offset);
+            continue;
+        }
+        bool hit = false;
+        for (const auto& [where, known] : affine_) {
+            if (known.file == a.file && known.index == a.index && known.lane == a.lane &&
+                known.scale == a.scale && known.offset == a.offset && (found < 0 || where.first == found)) {
+                found = where.first;
+                reused[static_cast<std::size_t>(k)] =
+                    Component::Register(ir::File::kTemp, where.first, where.second);
+                hit = true;
+                break;
+            }
+        }
+        found = hit ? found : -2;
+    }
+    if (found >= 0) {
+        return reused;
+    }
     if (!changed) {
         return std::nullopt;
     }

@@ -108,8 +108,24 @@ public:
         computed_ = mark.computed;
     }
     // What a block computed is not there after it: common subexpressions found inside are forgotten.
-    std::map<std::string, int> Computed() const { return computed_; }
-    void Forget(std::map<std::string, int> computed) { computed_ = std::move(computed); }
+    // A lane computed as scale * base + offset from one lane of one register by mov, mul, add or mad with
+    // literals, so that a vector of such lanes (and literals) is made by one instruction.
+    struct Affine {
+        ir::File file = ir::File::kNone;
+        int index = 0;
+        unsigned char lane = 0;
+        float scale = 1;
+        float offset = 0;
+    };
+    struct Knowledge {
+        std::map<std::string, int> computed;
+        std::map<std::pair<int, int>, Affine> affine;
+    };
+    Knowledge Computed() const { return {computed_, affine_}; }
+    void Forget(Knowledge known) {
+        computed_ = std::move(known.computed);
+        affine_ = std::move(known.affine);
+    }
 
     // A temporary whose value changes where the code runs again or elsewhere (a loop's or branch's fixed
     // temporary): nothing known of how it was computed holds everywhere it is read.
@@ -178,15 +194,6 @@ public:
 
 private:
     std::optional<float> Fold(shader::Opcode opcode, const std::vector<float>& lanes) const;
-    // A lane computed as scale * base + offset from one lane of one register by mov, mul, add or mad with
-    // literals, so that a vector of such lanes (and literals) is made by one instruction.
-    struct Affine {
-        ir::File file = ir::File::kNone;
-        int index = 0;
-        unsigned char lane = 0;
-        float scale = 1;
-        float offset = 0;
-    };
     void NoteAffine(const ir::Instruction& instruction);
     std::optional<Affine> AffineOf(const Component& component) const;
     std::optional<int> GatherAffine(const std::vector<Component>& components); // the temporary made

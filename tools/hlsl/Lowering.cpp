@@ -1541,6 +1541,14 @@ void Lowering::Kill(const Value& x) {
 }
 
 void Lowering::Merge(const Value& condition, const State& taken, const State& other) {
+    // A flag set on one side only is the condition itself, kept a comparison for whoever selects by it.
+    const auto flag = [&](const Value& a, const Value& b) {
+        const auto ka = Builder::Known(a), kb = Builder::Known(b);
+        if (ka && kb && *ka != *kb) {
+            return *ka ? condition : builder_.Not(condition);
+        }
+        return builder_.Select(condition, Concrete(a), Concrete(b));
+    };
     // Variables either side changed, selected by the condition; those declared inside a branch go.
     State merged = other;
     for (const auto& [variable, value] : taken.variables) {
@@ -1551,8 +1559,7 @@ void Lowering::Merge(const Value& condition, const State& taken, const State& ot
         merged.variables[variable] = builder_.Select(condition, Concrete(value), Concrete(found->second));
     }
     for (std::size_t k = 0; k < merged.frames.size() && k < taken.frames.size(); ++k) {
-        merged.frames[k].done =
-            builder_.Select(condition, Concrete(taken.frames[k].done), Concrete(other.frames[k].done));
+        merged.frames[k].done = flag(taken.frames[k].done, other.frames[k].done);
         merged.frames[k].returned = builder_.Select(condition, Concrete(taken.frames[k].returned),
                                                     Concrete(other.frames[k].returned));
     }
@@ -1580,10 +1587,8 @@ void Lowering::Merge(const Value& condition, const State& taken, const State& ot
                 merged.loops[k].observed[variable] = builder_.Select(condition, Concrete(*a), Concrete(*b));
             }
         }
-        merged.loops[k].broken =
-            builder_.Select(condition, Concrete(taken.loops[k].broken), Concrete(other.loops[k].broken));
-        merged.loops[k].continued = builder_.Select(condition, Concrete(taken.loops[k].continued),
-                                                    Concrete(other.loops[k].continued));
+        merged.loops[k].broken = flag(taken.loops[k].broken, other.loops[k].broken);
+        merged.loops[k].continued = flag(taken.loops[k].continued, other.loops[k].continued);
     }
     state_ = std::move(merged);
 }
@@ -1630,7 +1635,8 @@ void Lowering::ExecuteLoop(const Stmt& s) {
     // [loop] keeps the loop where the model can; otherwise it is unrolled, and kept only when it cannot
     // be (its count is a uniform), as Microsoft's compiler chooses.
     // Model 3 keeps the outer loop of a nest too, as Microsoft's compiler does, unrolling the inner ones.
-    if (unroll == nullptr && (FindAttribute(s, "loop") != nullptr || (version_.major >= 3 && ContainsLoop(s.then.get()))) &&
+    if (unroll == nullptr &&
+        (FindAttribute(s, "loop") != nullptr || (version_.major >= 3 && ContainsLoop(s.then.get()))) &&
         KeepLoop(s)) {
         return;
     }
