@@ -1021,6 +1021,13 @@ Value Builder::Select(const Value& condition, const Value& aIn, const Value& bIn
     }
     const Value a = aIn.comparison ? Materialise(aIn) : aIn;
     const Value b = bIn.comparison ? Materialise(bIn) : bIn;
+    // A boolean already 0 or 1 selecting 1 or 0 is itself.
+    if (!condition.comparison && condition.type != nullptr && condition.type->base == Base::kBool &&
+        condition.Size() >= std::max(a.Size(), b.Size()) && IsLiteral(a, 1) && IsLiteral(b, 0)) {
+        Value out = condition;
+        out.type = a.type;
+        return out;
+    }
     if (!a.elements.empty()) {
         Value out = a;
         for (std::size_t k = 0; k < a.elements.size() && k < b.elements.size(); ++k) {
