@@ -333,6 +333,91 @@ void Builder::NoteAffine(const ir::Instruction& i) {
     }
 }
 
+std::optional<std::vector<Component>> Builder::MapInPlace(Opcode opcode,
+                                                          const std::vector<std::vector<Component>>& spread,
+                                                          int count, bool saturate) {
+    // ps_2_0 swizzles little: per-lane arithmetic on lanes its swizzles cannot bring into place is done in
+    // the lanes they are in, as Microsoft's compiler does, and read from there.
+    if (!Pixel() || version_.major >= 3 || !ir::PerLane(opcode) || count < 2) {
+        return std::nullopt;
+    }
+    std::vector<int> lanes;
+    for (const auto& operand : spread) {
+        const Component& first = operand[0];
+        if (first.IsLiteral()) {
+            for (const Component& c : operand) {
+                if (!c.IsLiteral()) {
+                    return std::nullopt;
+                }
+            }
+            continue;
+        }
+        std::vector<int> these;
+        for (const Component& c : operand) {
+            if (!c.SameRegister(first) || c.negate != first.negate || c.relative >= 0) {
+                return std::nullopt;
+            }
+            these.push_back(c.lane);
+        }
+        if (!lanes.empty() && these != lanes) {
+            return std::nullopt;
+        }
+        lanes = these;
+    }
+    if (lanes.empty()) {
+        return std::nullopt;
+    }
+    unsigned mask = 0;
+    bool identity = true;
+    for (int k = 0; k < count; ++k) {
+        const int lane = lanes[static_cast<std::size_t>(k)];
+        if (mask & (1u << lane)) {
+            return std::nullopt; // a lane read twice: a replicate or a pattern, which Use can do
+        }
+        mask |= 1u << lane;
+        identity = identity && lane == k;
+    }
+    if (identity) {
+        return std::nullopt;
+    }
+    std::vector<ir::Operand> sources;
+    for (const auto& operand : spread) {
+        ir::Operand o;
+        if (operand[0].IsLiteral()) {
+            o.file = ir::File::kLiteral;
+            for (int k = 0; k < count; ++k) {
+                o.literal[static_cast<std::size_t>(lanes[static_cast<std::size_t>(k)])] =
+                    operand[static_cast<std::size_t>(k)].value;
+            }
+        } else {
+            const Component& first = operand[0];
+            o.file = first.file;
+            o.index = first.index;
+            o.negate = first.negate;
+            o.absolute = first.absolute;
+        }
+        sources.push_back(o);
+    }
+    std::string key =
+        "inplace/" + std::to_string(opcode) + "/" + std::to_string(mask) + (saturate ? "s" : "");
+    for (const ir::Operand& o : sources) {
+        key += "|" + Key(o);
+    }
+    int temporary;
+    if (const auto found = computed_.find(key); found != computed_.end()) {
+        temporary = found->second;
+    } else {
+        temporary = NewTemporary();
+        EmitInto(temporary, mask, opcode, std::move(sources), 0, saturate);
+        computed_[key] = temporary;
+    }
+    std::vector<Component> out;
+    for (int k = 0; k < count; ++k) {
+        out.push_back(Component::Register(ir::File::kTemp, temporary, lanes[static_cast<std::size_t>(k)]));
+    }
+    return out;
+}
+
 std::optional<Builder::Affine> Builder::AffineOf(const Component& c) const {
     if (c.IsLiteral()) {
         return Affine{ir::File::kLiteral, 0, 0, 0, c.value};
@@ -559,6 +644,19 @@ std::optional<int> Builder::EmitAffine(const std::vector<Affine>& lanes, const A
         if (!identity && !replicate) {
             return std::nullopt;
         }
+        // Its def registers are read at the lanes that use them: two vectors of literals take two
+        // registers, and an instruction reads one; one of them must be a single value.
+        const auto single = [&](const ir::Operand& o) {
+            for (std::size_t k = 1; k < lanes.size(); ++k) {
+                if (o.literal[k] != o.literal[0]) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (anyOffset && !single(scale) && !single(offset)) {
+            return std::nullopt;
+        }
     }
     const int width = static_cast<int>(lanes.size());
     const auto made =
@@ -682,6 +780,12 @@ Value Builder::Map(Opcode opcode, const std::vector<Value>& operands, bool satur
     if (!saturate && count <= 4 && (opcode == kAdd || opcode == kMul || opcode == kMad)) {
         if (auto affine = MapAffine(opcode, spread, count)) {
             result.components = std::move(*affine);
+            return result;
+        }
+    }
+    if (count <= 4) {
+        if (auto placed = MapInPlace(opcode, spread, count, saturate)) {
+            result.components = std::move(*placed);
             return result;
         }
     }

@@ -196,6 +196,11 @@ private:
     std::optional<float> Fold(shader::Opcode opcode, const std::vector<float>& lanes) const;
     void NoteAffine(const ir::Instruction& instruction);
     std::optional<Affine> AffineOf(const Component& component) const;
+    // ps_2_0: per-lane arithmetic computed in the lanes its operands are in, when its swizzles could not
+    // bring them into place.
+    std::optional<std::vector<Component>> MapInPlace(shader::Opcode opcode,
+                                                     const std::vector<std::vector<Component>>& spread,
+                                                     int count, bool saturate);
     std::optional<int> GatherAffine(const std::vector<Component>& components); // the temporary made
     // add, mul or mad whose every lane stays scale * base + offset of one register: folded to literals
     // where the register drops out, else one instruction over the register itself.
