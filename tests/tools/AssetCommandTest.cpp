@@ -162,6 +162,16 @@ TEST_F(AssetCommand, EveryMistakeGetsOneLineAndExitStatusOne) {
         {{"assemble", "@a.asm=vs_2_0\n.constant float4x4 a c0\n.constant float4 b c2\nmov oPos, c0\n", "-o",
           out},
          "@:3:18: 'b' overlaps 'a' (registers 0 to 3)"},
+        // HLSL: Microsoft's messages and numbers, the command's settings.
+        {{"compile", "@s.hlsl=float4 main() : COLOR0 { return x; }\n", "--profile", "ps_2_0"},
+         "@:1:33: error X3004: undeclared identifier 'x'"},
+        {{"compile", "@s.hlsl=float4 main() : COLOR0 { return 1; }\n"},
+         "vorask-asset compile: missing --profile vs_2_0|vs_3_0|ps_2_0|ps_3_0"},
+        {{"compile", "@s.hlsl=float4 main() : COLOR0 { return 1; }\n", "--profile", "ps_1_4"},
+         "vorask-asset compile: --profile takes vs_2_0, vs_3_0, ps_2_0 or ps_3_0, not 'ps_1_4'"},
+        {{"compile", "@s.hlsl=float4 main() : COLOR0 { return 1; }\n", "--profile", "ps_2_0", "--entry",
+          "shade"},
+         "@: error X3501: 'shade': entrypoint not found"},
         // Effects: the shaders they pair.
         {{"effect", "@e.txt=vertex v2.vs.binary\nfragment p3.ps.binary\n", "-o", out},
          "@:1:8: a vs_2_0 vertex shader does not pair with a ps_3_0 pixel shader"},
@@ -212,6 +222,45 @@ TEST_F(AssetCommand, EveryMistakeGetsOneLineAndExitStatusOne) {
     }
     player::ChildProcess inspect({VORASK_ASSET_TOOL, "inspect", empty}, ".", {});
     EXPECT_EQ(inspect.WaitForExit(std::chrono::seconds(10)), 1) << "an empty shader file is malformed";
+}
+
+// compile as a build runs it: macros, include folders, another entry point and a depfile that lists
+// what was included; the bytecode reads back, and "-o -" writes the same bytes.
+TEST_F(AssetCommand, CompileTakesMacrosIncludeFoldersAnEntryAndListsWhatItIncluded) {
+    fs::create_directories(folder_ / "include");
+    Write("include/tint.hlsli", "float4 Tint(float4 c) { return c * SCALE; }\n");
+    const std::string source =
+        Write("tinted.hlsl",
+              "#include \"tint.hlsli\"\nfloat4 shade(float4 c : COLOR0) : COLOR0 { return Tint(c); }\n");
+    const std::string output = (folder_ / "tinted.ps.binary").string();
+    const std::string depfile = (folder_ / "tinted.d").string();
+    ASSERT_EQ(RunTool({"compile", source, "--profile", "ps_2_0", "--entry", "shade", "-D", "SCALE=0.5", "-I",
+                       (folder_ / "include").string(), "-o", output, "--depfile", depfile})
+                  .status,
+              0);
+    std::ifstream in(depfile);
+    const std::string listed(std::istreambuf_iterator<char>(in), {});
+    EXPECT_THAT(listed, testing::StartsWith(output + ": " + source));
+    EXPECT_THAT(listed, testing::HasSubstr("tint.hlsli"));
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const fs::path listing = folder_ / "tinted.txt";
+    player::ChildProcess disassemble(
+        {"sh", "-c",
+         std::string(VORASK_ASSET_TOOL) + " disassemble '" + output + "' > '" + listing.string() + "'"},
+        ".", {});
+    ASSERT_EQ(disassemble.WaitForExit(std::chrono::seconds(10)), 0);
+    EXPECT_THAT(read(listing), testing::HasSubstr("mul r0, v0, c0.x"));
+    const fs::path piped = folder_ / "piped.bin";
+    player::ChildProcess compile({"sh", "-c",
+                                  std::string(VORASK_ASSET_TOOL) + " compile '" + source +
+                                      "' --profile ps_2_0 --entry shade -DSCALE=0.5 -I'" +
+                                      (folder_ / "include").string() + "' -o - > '" + piped.string() + "'"},
+                                 ".", {});
+    ASSERT_EQ(compile.WaitForExit(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(read(piped), read(output));
 }
 
 // What the tool writes to standard output with "-o -" is the file it writes otherwise; --version answers.
