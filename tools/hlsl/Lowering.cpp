@@ -56,6 +56,9 @@ bool ParseSemantic(const std::string& semantic, unsigned& usage, unsigned& index
         --digits;
     }
     const std::string stem = upper.substr(0, digits);
+    if (upper.size() - digits > 4) {
+        return false; // no register has an index that large
+    }
     index = digits < upper.size() ? static_cast<unsigned>(std::stoul(upper.substr(digits))) : 0;
     for (const SemanticName& s : kSemantics) {
         if (stem == s.name) {

@@ -1,6 +1,7 @@
 #include "tools/hlsl/Parser.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -183,6 +184,10 @@ long long Parser::ConstantInteger(const char* what) {
     std::function<std::optional<long long>(const Expr&)> fold =
         [&](const Expr& x) -> std::optional<long long> {
         if (x.kind == ExprKind::kLiteral) {
+            // Beyond what any array or argument may be: not a size at all.
+            if (!(std::fabs(x.value) < 1e15)) {
+                return std::nullopt;
+            }
             return static_cast<long long>(x.value);
         }
         if (x.kind == ExprKind::kBinary && x.operands.size() == 2) {
@@ -191,13 +196,13 @@ long long Parser::ConstantInteger(const char* what) {
             if (!a || !b) {
                 return std::nullopt;
             }
-            if (x.op == "+")
-                return *a + *b;
-            if (x.op == "-")
-                return *a - *b;
-            if (x.op == "*")
-                return *a * *b;
-            if (x.op == "/" && *b != 0)
+            long long r = 0;
+            if ((x.op == "+" && !__builtin_add_overflow(*a, *b, &r)) ||
+                (x.op == "-" && !__builtin_sub_overflow(*a, *b, &r)) ||
+                (x.op == "*" && !__builtin_mul_overflow(*a, *b, &r))) {
+                return r;
+            }
+            if (x.op == "/" && *b != 0 && *b != -1)
                 return *a / *b;
         }
         if (x.kind == ExprKind::kUnary && x.op == "-" && !x.operands.empty()) {
