@@ -2,6 +2,7 @@
 // compiles where Microsoft's compiles it and computes what Microsoft's bytecode computes on the
 // interpreter, over random inputs, constants and textures; every refusal is ours too, at Microsoft's line
 // for the error sources.
+#include "formats/shader/ConstantTable.h"
 #include "formats/shader/Decoder.h"
 #include "tools/ShaderComparison.h"
 #include "tools/asset/ShaderAssembler.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -109,6 +111,29 @@ TEST_P(Corpus, CompilesAsMicrosoftsCompilerDoes) {
     ASSERT_TRUE(reference) << reference.Error().Text();
     const auto compared = testing_support::CompareShaders(result.shader, *reference, 16, 2026);
     EXPECT_TRUE(compared.same) << compared.difference;
+    // The constant table as D3DX reads it: the same names, each of the same class, type and shape.
+    const auto ours = shader::FindConstantTable(result.shader);
+    const auto theirs = shader::FindConstantTable(*reference);
+    ASSERT_EQ(ours.Ok(), theirs.Ok());
+    if (theirs) {
+        ASSERT_EQ(ours->constants.size(), theirs->constants.size());
+        for (const shader::ConstantInfo& expected : theirs->constants) {
+            const auto found =
+                std::find_if(ours->constants.begin(), ours->constants.end(),
+                             [&](const shader::ConstantInfo& c) { return c.name == expected.name; });
+            ASSERT_NE(found, ours->constants.end()) << expected.name;
+            EXPECT_EQ(found->registerSet, expected.registerSet) << expected.name;
+            EXPECT_EQ(found->registerCount, expected.registerCount) << expected.name;
+            EXPECT_EQ(found->registerIndex, expected.registerIndex) << expected.name;
+            EXPECT_EQ(found->parameterClass, expected.parameterClass) << expected.name;
+            EXPECT_EQ(found->parameterType, expected.parameterType) << expected.name;
+            EXPECT_EQ(found->rows, expected.rows) << expected.name;
+            EXPECT_EQ(found->columns, expected.columns) << expected.name;
+            EXPECT_EQ(found->elements, expected.elements) << expected.name;
+            EXPECT_EQ(found->structMembers, expected.structMembers) << expected.name;
+            EXPECT_EQ(found->hasDefaultValue, expected.hasDefaultValue) << expected.name;
+        }
+    }
 }
 
 std::string RowName(const testing::TestParamInfo<Row>& info) {

@@ -91,7 +91,17 @@ ConstantTable Table(const LoweredShader& lowered, const Version& version, const 
         if (!c.used) {
             continue;
         }
-        const ConstantMember type = Describe(c.type, c.rowMajor);
+        ConstantMember type = Describe(c.type, c.rowMajor);
+        // A plain sampler is described by the lookups it takes.
+        if (c.registerSet == kSetSampler && type.parameterType == kTypeSampler) {
+            for (const ShaderSampler& s : lowered.samplers) {
+                if (s.index == c.index) {
+                    type.parameterType = s.textureType == kTextureCube     ? kTypeSamplerCube
+                                         : s.textureType == kTextureVolume ? kTypeSampler3D
+                                                                           : kTypeSampler2D;
+                }
+            }
+        }
         ConstantInfo info;
         info.name = c.name;
         info.registerSet = c.registerSet;

@@ -1,5 +1,6 @@
 #include "tools/hlsl/Compiler.h"
 
+#include "formats/shader/ConstantTable.h"
 #include "formats/shader/Encoder.h"
 #include "formats/shader/ShaderModel.h"
 #include "formats/shader/Validator.h"
@@ -59,6 +60,25 @@ bool CheckSlots(const ir::Program& program, const Version& version, Diagnostics&
         return refuse("texture", texture, limits.textureSlots);
     }
     return true;
+}
+
+// A uniform the optimiser left unread is not in the table: the application need not set it.
+void DropUnreadConstants(LoweredShader& lowered) {
+    for (ShaderConstant& c : lowered.constants) {
+        if (c.registerSet == kSetSampler || !c.used) {
+            continue;
+        }
+        const ir::File file = c.registerSet == kSetBool   ? ir::File::kConstBool
+                              : c.registerSet == kSetInt4 ? ir::File::kConstInt
+                                                          : ir::File::kConst;
+        bool read = false;
+        for (const ir::Instruction& i : lowered.program.code) {
+            for (const ir::Operand& o : i.sources) {
+                read = read || (o.file == file && o.index >= c.index && o.index < c.index + c.count);
+            }
+        }
+        c.used = read;
+    }
 }
 
 } // namespace
@@ -122,6 +142,7 @@ CompileResult Compile(const std::string& path, const CompileOptions& options, co
     LiteralPool pool(*version, lowered.literalBase);
     const std::vector<Definition> definitions = pool.Place(lowered.program);
     Legalize(lowered.program, *version);
+    DropUnreadConstants(lowered);
     if (!CheckSlots(lowered.program, *version, diagnostics) ||
         !AllocateRegisters(lowered.program, *version, diagnostics)) {
         return finish();
