@@ -190,6 +190,11 @@ long long Parser::ConstantInteger(const char* what) {
             }
             return static_cast<long long>(x.value);
         }
+        for (const ExprPtr& operand : x.operands) {
+            if (!operand) {
+                return std::nullopt; // a part the parser could not read, already reported
+            }
+        }
         if (x.kind == ExprKind::kBinary && x.operands.size() == 2) {
             const auto a = fold(*x.operands[0]);
             const auto b = fold(*x.operands[1]);
