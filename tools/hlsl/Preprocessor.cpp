@@ -325,12 +325,19 @@ Token Preprocessor::FetchUnexpanded() {
         pushedBack_.pop_back();
         return t;
     }
-    while (!expansions_.empty() && expansions_.back().next >= expansions_.back().tokens.size()) {
+    while (expansions_.size() > barrier_ && expansions_.back().next >= expansions_.back().tokens.size()) {
         expansions_.pop_back();
     }
-    if (!expansions_.empty()) {
+    if (!expansions_.empty() && expansions_.back().next < expansions_.back().tokens.size()) {
         Expansion& e = expansions_.back();
         return e.tokens[e.next++];
+    }
+    if (barrier_ > 0) {
+        // Tokens expanded apart (ExpandAll) end where they end: nothing is read from the files.
+        Token end;
+        end.kind = TokenKind::kEnd;
+        end.text = "<argument end>";
+        return end;
     }
     return RawFromFiles();
 }
@@ -473,6 +480,8 @@ std::vector<Token> Preprocessor::ExpandAll(std::vector<Token> tokens) {
     pushedBack_.clear();
     expansions_.push_back({"", std::move(tokens), 0});
     const std::size_t depth = expansions_.size();
+    const std::size_t outerBarrier = barrier_;
+    barrier_ = depth;
     std::vector<Token> out;
     for (;;) {
         Token t = Fetch();
@@ -484,6 +493,7 @@ std::vector<Token> Preprocessor::ExpandAll(std::vector<Token> tokens) {
         }
         out.push_back(std::move(t));
     }
+    barrier_ = outerBarrier;
     while (expansions_.size() >= depth) {
         expansions_.pop_back();
     }

@@ -79,6 +79,7 @@ private:
     std::map<std::string, Macro> macros_;
     std::vector<std::unique_ptr<File>> files_;
     std::vector<Expansion> expansions_;
+    std::size_t barrier_ = 0; // the expansions ExpandAll reads within; 0: the files follow them
     std::vector<Token> pushedBack_;
     std::vector<std::string> filesRead_;
     int includeDepth_ = 0;
