@@ -64,6 +64,16 @@ struct Component {
 
 struct Comparison;
 
+// A literal taken as a whole number (an index, a count): toward zero, NaN as -1, and kept within
+// +-2^30 so that what is done with it cannot overflow.
+inline int WholeNumber(float value) {
+    if (!(value == value)) {
+        return -1;
+    }
+    constexpr float kLimit = 1 << 30;
+    return static_cast<int>(value > kLimit ? kLimit : value < -kLimit ? -kLimit : value);
+}
+
 struct Value {
     const Type* type = nullptr;
     std::vector<Component> components;            // numbers: row after row

@@ -314,7 +314,7 @@ bool Lowering::KeepLoop(const Stmt& s) {
     if (!counted) {
         return dynamic && KeepConditionLoop(s);
     }
-    const int start = static_cast<int>(current->second.components[0].value);
+    const int start = WholeNumber(current->second.components[0].value);
     const Expr* bound = Strip(condition->operands[1].get());
     int registerIndex = -1;
     if (bound->kind == ExprKind::kName && bound->variable != nullptr && bound->variable->global &&
@@ -330,7 +330,7 @@ bool Lowering::KeepLoop(const Stmt& s) {
         if (!Builder::AllLiteral(n) || n.Size() != 1) {
             return false;
         }
-        const int count = static_cast<int>(n.components[0].value) - start + (condition->op == "<=" ? 1 : 0);
+        const int count = WholeNumber(n.components[0].value) - start + (condition->op == "<=" ? 1 : 0);
         if (count <= 0) {
             return true; // it never runs
         }

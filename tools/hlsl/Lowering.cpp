@@ -988,7 +988,7 @@ Value Lowering::Element(const Value& aggregate, const Type* type, const Value& i
         return v;
     };
     if (Builder::AllLiteral(index)) {
-        const int k = static_cast<int>(index.components[0].value);
+        const int k = WholeNumber(index.components[0].value);
         if (k < 0 || k >= count) {
             if (OutOfBoundsEndsLoop()) {
                 return Zero(elementType);
@@ -1145,7 +1145,7 @@ Value Lowering::WritePath(const Value& whole, const std::vector<Step>& steps, st
             }
         };
         if (Builder::AllLiteral(s.index)) {
-            const int k = static_cast<int>(s.index.components[0].value);
+            const int k = WholeNumber(s.index.components[0].value);
             if (k < 0 || k >= count) {
                 if (OutOfBoundsEndsLoop()) {
                     return whole;
