@@ -122,13 +122,8 @@ GlDevice::~GlDevice() {
     // The context's objects go with it; they are deleted first only while the window can still host it.
     if (context_ != nullptr) {
         if (MakeCurrent()) {
-            for (const auto& [pair, program] : programs_) {
-                glDeleteProgram(program.name);
-            }
-            for (const auto& [key, array] : vertexArrays_) {
-                glDeleteVertexArrays(1, &array.name);
-            }
-            glDeleteVertexArrays(1, &vertexArray_);
+            programs_.DeleteAll();
+            vertexArrays_.DeleteAll();
             glDeleteFramebuffers(1, &framebuffer_); // names of 0 are ignored
             glDeleteRenderbuffers(1, &colorBuffer_);
             glDeleteRenderbuffers(1, &depthBuffer_);
@@ -178,8 +173,7 @@ bool GlDevice::Open() {
         }
     }
     glViewport(0, 0, width, height);
-    glGenVertexArrays(1, &vertexArray_);
-    glBindVertexArray(vertexArray_);
+    vertexArrays_.Create();
     states_.Reset(presentation_.EnableAutoDepthStencil != FALSE, glsl::TurnsY(clipSpace_));
 
     // Presentation waits for the retrace unless told not to; where the display has none (Xvfb), the pacer
@@ -299,57 +293,16 @@ void GlDevice::DestroyIfUnused() {
 }
 
 void GlDevice::ForgetBuffer(unsigned name) {
-    // A vertex array keeps a deleted buffer it refers to, and GL may hand the name out again: the arrays
-    // that use the buffer go with it.
-    ForgetVertexArrays([name](const LayoutKey& key, const VertexArray& array) {
-        return key.buffer == name || array.elements == name;
-    });
+    vertexArrays_.ForgetBuffer(name, [this] { return MakeCurrent(); });
 }
 
 void GlDevice::ForgetDeclaration(const void* declaration) {
-    // Another declaration may come at its address.
-    ForgetVertexArrays(
-        [declaration](const LayoutKey& key, const VertexArray&) { return key.declaration == declaration; });
-}
-
-template <typename Predicate>
-void GlDevice::ForgetVertexArrays(Predicate uses) {
-    for (auto it = vertexArrays_.begin(); it != vertexArrays_.end();) {
-        if (!uses(it->first, it->second)) {
-            ++it;
-            continue;
-        }
-        if (MakeCurrent()) {
-            if (currentArray_ == &it->second) {
-                glBindVertexArray(vertexArray_);
-            }
-            glDeleteVertexArrays(1, &it->second.name);
-        }
-        if (currentArray_ == &it->second) {
-            currentArray_ = nullptr;
-        }
-        it = vertexArrays_.erase(it);
-    }
+    vertexArrays_.ForgetDeclaration(declaration, [this] { return MakeCurrent(); });
 }
 
 void GlDevice::ForgetShader(unsigned name) {
-    for (auto it = programs_.begin(); it != programs_.end();) {
-        if (it->first.first == name || it->first.second == name) {
-            if (MakeCurrent()) {
-                glDeleteProgram(it->second.name);
-            }
-            if (currentProgram_ == it->second.name) {
-                currentProgram_ = 0;
-            }
-            if (lastProgram_ == &it->second) {
-                lastProgram_ = nullptr;
-            }
-            it = programs_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    ForgetVertexArrays([name](const LayoutKey& key, const VertexArray&) { return key.shader == name; });
+    programs_.Forget(name, [this] { return MakeCurrent(); });
+    vertexArrays_.ForgetShader(name, [this] { return MakeCurrent(); });
 }
 
 HRESULT GlDevice::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) {
@@ -506,13 +459,13 @@ HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
 
 HRESULT GlDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
     Hold(declaration_, declaration);
-    layoutChanged_ = true;
+    vertexArrays_.Changed();
     return S_OK;
 }
 
 HRESULT GlDevice::SetVertexShader(IDirect3DVertexShader9* shader) {
     Hold(vertexShader_, shader);
-    layoutChanged_ = true;
+    vertexArrays_.Changed();
     return S_OK;
 }
 
@@ -521,35 +474,18 @@ HRESULT GlDevice::SetPixelShader(IDirect3DPixelShader9* shader) {
     return S_OK;
 }
 
-void GlDevice::ChangedRegisters::Store(float* file, std::size_t start, const float* data, std::size_t count) {
-    // The whole write counts as changed: finding the registers within it that did costs more than
-    // uploading the few that did not.
-    std::memcpy(file + 4 * start, data, 16 * count);
-    first = std::min(first, start);
-    end = std::max(end, start + count);
-}
-
 HRESULT GlDevice::SetVertexShaderConstantF(UINT startRegister, const float* data, UINT count) {
-    if (data == nullptr || startRegister > kVertexConstants || count > kVertexConstants - startRegister) {
+    if (!programs_.StoreVertex(startRegister, data, count)) {
         Refuse(GlMessage::kConstantRange, "vertex shader");
         return D3DERR_INVALIDCALL;
-    }
-    // Values that change nothing leave the registers clean, so the next draw uploads nothing for them.
-    if (std::memcmp(vertexConstants_.data() + 4 * startRegister, data, 16 * std::size_t{count}) != 0) {
-        vertexChanged_.Store(vertexConstants_.data(), startRegister, data, count);
-        ++vertexWrites_;
     }
     return S_OK;
 }
 
 HRESULT GlDevice::SetPixelShaderConstantF(UINT startRegister, const float* data, UINT count) {
-    if (data == nullptr || startRegister > kPixelConstants || count > kPixelConstants - startRegister) {
+    if (!programs_.StorePixel(startRegister, data, count)) {
         Refuse(GlMessage::kConstantRange, "pixel shader");
         return D3DERR_INVALIDCALL;
-    }
-    if (std::memcmp(pixelConstants_.data() + 4 * startRegister, data, 16 * std::size_t{count}) != 0) {
-        pixelChanged_.Store(pixelConstants_.data(), startRegister, data, count);
-        ++pixelWrites_;
     }
     return S_OK;
 }
@@ -562,7 +498,7 @@ HRESULT GlDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, U
     Hold(streamBuffer_, buffer);
     streamOffset_ = offset;
     streamStride_ = stride;
-    layoutChanged_ = true;
+    vertexArrays_.Changed();
     // A buffer keeps its size, so the vertices a draw may read from this stream are known from here on.
     streamVertices_ = streamBuffer_ != nullptr && stride != 0 && streamBuffer_->Size() > offset
                           ? (streamBuffer_->Size() - offset) / stride
@@ -628,169 +564,15 @@ HRESULT GlDevice::BeginScene() {
     return S_OK;
 }
 
-GlDevice::Program* GlDevice::ProgramFor(GlShader<IDirect3DVertexShader9>* vertex,
-                                        GlShader<IDirect3DPixelShader9>* pixel) {
-    const auto key = std::pair(vertex->Name(), pixel->Name());
-    if (lastProgram_ != nullptr && key == lastProgramKey_) {
-        return lastProgram_;
-    }
-    if (auto found = programs_.find(key); found != programs_.end()) {
-        if (found->second.name == 0) {
-            return nullptr;
-        }
-        lastProgramKey_ = key;
-        lastProgram_ = &found->second;
-        return lastProgram_;
-    }
-    Program program;
-    program.name = glCreateProgram();
-    glAttachShader(program.name, vertex->Name());
-    glAttachShader(program.name, pixel->Name());
-    glLinkProgram(program.name);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        char log[2048] = {};
-        glGetProgramInfoLog(program.name, sizeof log, nullptr, log);
-        Refuse(GlMessage::kProgramNotLinked, log);
-        glDeleteProgram(program.name);
-        programs_[key] = Program{}; // remembered, so a failing pair is not linked again every draw
-        return nullptr;
-    }
-    glUseProgram(program.name);
-    currentProgram_ = program.name;
-    program.vertexConstants =
-        glGetUniformLocation(program.name, std::string(glsl::kVertexUniforms.floatConstants).c_str());
-    program.pixelConstants =
-        glGetUniformLocation(program.name, std::string(glsl::kPixelUniforms.floatConstants).c_str());
-    const GLint fixup = glGetUniformLocation(program.name, std::string(glsl::kFixupUniform).c_str());
-    program.bgra = kGlEs ? glGetUniformLocation(program.name, std::string(glsl::kBgraUniform).c_str()) : -1;
-    const auto width = static_cast<float>(presentation_.BackBufferWidth);
-    const auto height = static_cast<float>(presentation_.BackBufferHeight);
-    glUniform4f(fixup, 1.0f / width, 1.0f / height, width, height);
-    for (const auto& sampler : pixel->Translated().samplers) {
-        glUniform1i(glGetUniformLocation(program.name, glsl::SamplerUniform(sampler.registerNumber).c_str()),
-                    static_cast<GLint>(sampler.registerNumber));
-    }
-    program.vertexRegisters = std::min<std::size_t>(kVertexConstants, vertex->Translated().constantsRead);
-    program.pixelRegisters = std::min<std::size_t>(kPixelConstants, pixel->Translated().constantsRead);
-    program.uploadedVertex.assign(4 * program.vertexRegisters, 0.0f);
-    program.uploadedPixel.assign(4 * program.pixelRegisters, 0.0f);
-    return &programs_.emplace(key, std::move(program)).first->second;
-}
-
-void GlDevice::UploadConstants(Program& program) {
-    // Nothing to do when no register changed since this program was last given its constants. A program
-    // that was the last brought up to date takes the registers changed since, in one call; another one
-    // compares the registers the shader reads (up to the highest it may address) with what it holds and
-    // takes each run of changed registers in one call.
-    const auto upload = [](GLint location, const float* wanted, std::vector<float>& uploaded,
-                           std::size_t registers, std::uint64_t& programWrites, std::uint64_t writes,
-                           ChangedRegisters& changed) {
-        if (location < 0 || programWrites == writes) {
-            return;
-        }
-        const auto send = [&](std::size_t first, std::size_t end) {
-            std::memcpy(uploaded.data() + 4 * first, wanted + 4 * first, 16 * (end - first));
-            glUniform4fv(location + static_cast<GLint>(first), static_cast<GLsizei>(end - first),
-                         wanted + 4 * first);
-        };
-        if (programWrites == changed.since) {
-            // Up to date when the range began: each register in it has changed since, so it goes up as it is.
-            const std::size_t first = std::min(changed.first, registers);
-            const std::size_t end = std::min(changed.end, registers);
-            if (first < end) {
-                send(first, end);
-            }
-        } else {
-            for (std::size_t r = 0; r < registers;) {
-                if (std::memcmp(wanted + 4 * r, uploaded.data() + 4 * r, 16) == 0) {
-                    ++r;
-                    continue;
-                }
-                const std::size_t first = r;
-                while (r < registers && std::memcmp(wanted + 4 * r, uploaded.data() + 4 * r, 16) != 0) {
-                    ++r;
-                }
-                send(first, r);
-            }
-        }
-        programWrites = writes;
-        changed = ChangedRegisters{writes};
-    };
-    upload(program.vertexConstants, vertexConstants_.data(), program.uploadedVertex, program.vertexRegisters,
-           program.vertexWrites, vertexWrites_, vertexChanged_);
-    upload(program.pixelConstants, pixelConstants_.data(), program.uploadedPixel, program.pixelRegisters,
-           program.pixelWrites, pixelWrites_, pixelChanged_);
-}
-
 void GlDevice::BindElementBuffer(unsigned name) {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
-    if (currentArray_ != nullptr) {
-        currentArray_->elements = name;
-    }
+    vertexArrays_.BindElements(name, true);
 }
 
-void GlDevice::BindVertexLayout() {
-    // One vertex array per layout (declaration, vertex shader, buffer, offset, stride), specified once;
-    // nothing to look up while none of them was set again since the last draw.
-    if (currentArray_ != nullptr && !layoutChanged_) {
-        return;
-    }
-    layoutChanged_ = false;
-    const LayoutKey key{declaration_, vertexShader_->Name(), streamBuffer_->Name(), streamOffset_,
-                        streamStride_};
-    if (currentArray_ != nullptr && currentKey_ == key) {
-        return;
-    }
-    auto [found, created] = vertexArrays_.try_emplace(key);
-    VertexArray& array = found->second;
-    if (created) {
-        glGenVertexArrays(1, &array.name);
-        glBindVertexArray(array.name);
-        currentArray_ = &array;
-        SpecifyVertexLayout();
-    } else {
-        glBindVertexArray(array.name);
-        currentArray_ = &array;
-    }
-    currentKey_ = key;
-}
-
-void GlDevice::SpecifyVertexLayout(UINT firstVertex) {
-    // Attributes without an element stay disabled: the shader reads (0, 0, 0, 1) from them.
-    glBindBuffer(GL_ARRAY_BUFFER, streamBuffer_->Name());
-    const std::uintptr_t start = streamOffset_ + std::uintptr_t{firstVertex} * streamStride_;
-    unsigned bgraMask = 0;
-    for (const glsl::ShaderInput& input : vertexShader_->Translated().inputs) {
-        for (const D3DVERTEXELEMENT9& element : declaration_->Elements()) {
-            if (element.Usage != input.usage || element.UsageIndex != input.usageIndex) {
-                continue;
-            }
-            const auto offset = reinterpret_cast<const void*>(start + element.Offset);
-            const auto stride = static_cast<GLsizei>(streamStride_);
-            glEnableVertexAttribArray(input.registerNumber);
-            switch (element.Type) {
-            case D3DDECLTYPE_D3DCOLOR:
-                // Bytes blue, green, red, alpha in memory; GL_BGRA hands the shader red, green, blue, alpha.
-                // GLES has no GL_BGRA here: the shader swaps the bytes itself (GlApi.h).
-                glVertexAttribPointer(input.registerNumber, kColorAttributeSize, GL_UNSIGNED_BYTE, GL_TRUE,
-                                      stride, offset);
-                bgraMask |= 1u << input.registerNumber;
-                break;
-            case D3DDECLTYPE_UBYTE4:
-                glVertexAttribPointer(input.registerNumber, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, offset);
-                break;
-            default:
-                glVertexAttribPointer(input.registerNumber, element.Type + 1, GL_FLOAT, GL_FALSE, stride,
-                                      offset);
-                break;
-            }
-        }
-    }
-    if (currentArray_ != nullptr) {
-        currentArray_->bgraMask = bgraMask;
-    }
+GlVertexArrayCache::Layout GlDevice::CurrentLayout() const {
+    return {declaration_,          declaration_->Elements(),
+            vertexShader_->Name(), vertexShader_->Translated().inputs,
+            streamBuffer_->Name(), streamOffset_,
+            streamStride_};
 }
 
 std::optional<GlMessage> GlDevice::CheckDraw(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
@@ -846,36 +628,32 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInde
     if (!MakeCurrent()) {
         return D3DERR_INVALIDCALL;
     }
-    Program* program = ProgramFor(vertexShader_, pixelShader_);
+    GlProgramCache::Program* program = programs_.Use(
+        vertexShader_->Name(), vertexShader_->Translated(), pixelShader_->Name(), pixelShader_->Translated(),
+        presentation_.BackBufferWidth, presentation_.BackBufferHeight);
     if (program == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    if (currentProgram_ != program->name) {
-        glUseProgram(program->name);
-        currentProgram_ = program->name;
-    }
-    UploadConstants(*program);
-    BindVertexLayout();
-    if (currentArray_->elements != indexBuffer_->Name()) { // the index buffer is the vertex array's state
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_->Name());
-        currentArray_->elements = indexBuffer_->Name();
-    }
+    programs_.Upload(*program);
+    const GlVertexArrayCache::Layout layout = CurrentLayout();
+    vertexArrays_.Bind(layout);
+    vertexArrays_.BindElements(indexBuffer_->Name());
     const bool wide = indexBuffer_->Wide();
     const auto first =
         reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * (wide ? 4 : 2));
     const auto count = static_cast<GLsizei>(3 * primitiveCount);
     const GLenum indexType = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-    if (kGlEs && program->bgra >= 0 && program->bgraMask != currentArray_->bgraMask) {
-        glUniform1i(program->bgra, static_cast<GLint>(currentArray_->bgraMask));
-        program->bgraMask = currentArray_->bgraMask;
+    if (kGlEs && program->bgra >= 0 && program->bgraMask != vertexArrays_.BgraMask()) {
+        glUniform1i(program->bgra, static_cast<GLint>(vertexArrays_.BgraMask()));
+        program->bgraMask = vertexArrays_.BgraMask();
     }
     if (baseVertexIndex == 0) {
         glDrawElements(GL_TRIANGLES, count, indexType, first); // the plain call is the cheaper one in Mesa
     } else if (kGlEs) {
         // No base-vertex draws in GLES 3.0: the attributes start at the base vertex for this draw.
-        SpecifyVertexLayout(static_cast<UINT>(baseVertexIndex));
+        vertexArrays_.Specify(layout, static_cast<UINT>(baseVertexIndex));
         glDrawElements(GL_TRIANGLES, count, indexType, first);
-        SpecifyVertexLayout();
+        vertexArrays_.Specify(layout, 0);
     } else {
         DrawElementsBaseVertex(count, indexType, first, baseVertexIndex);
     }

@@ -9,15 +9,19 @@
 // refresh rate unless the presentation interval is immediate (FramePacer.h).
 //
 // Drawing: indexed triangle lists with the declaration, stream, indices, shaders and constants in force.
-// Shader pairs are linked once into programs and kept; constants, vertex layout, program and bindings reach
-// GL only when they differ from what the previous draw left, and a draw allocates nothing. A draw whose
+// Shader pairs are linked once into programs and kept with the constants (GlProgramCache.h), vertex layouts
+// into vertex arrays (GlVertexArrayCache.h); constants, vertex layout, program and bindings reach GL only
+// when they differ from what the previous draw left, and a draw allocates nothing. The device keeps the
+// state it was given and checks each call. A draw whose
 // range or indices reach past its buffers fails with D3DERR_INVALIDCALL and draws nothing.
 #pragma once
 
 #include "formats/shader/ShaderModel.h"
 #include "platform/gl/FramePacer.h"
 #include "platform/gl/GlLog.h"
+#include "platform/gl/GlProgramCache.h"
 #include "platform/gl/GlStateCache.h"
+#include "platform/gl/GlVertexArrayCache.h"
 #include "platform/gl/glsl/GlslTranslator.h"
 #include "platform/subset/Direct3D9Subset.h"
 
@@ -90,25 +94,6 @@ public:
     void ForgetDeclaration(const void* declaration);
 
 private:
-    static constexpr unsigned kVertexConstants = shader::kMaxVertexFloatConstants;
-    static constexpr unsigned kPixelConstants = shader::kMaxPixelFloatConstants;
-
-    static constexpr std::uint64_t kNeverUploaded = UINT64_MAX;
-    struct Program {
-        unsigned name = 0;
-        int vertexConstants = -1;
-        int pixelConstants = -1;
-        std::size_t vertexRegisters = 0; // the registers the shaders read, from c0 up to the highest
-        std::size_t pixelRegisters = 0;
-        std::vector<float> uploadedVertex; // what this program's uniforms hold
-        std::vector<float> uploadedPixel;
-        // The device's write counts when these were last brought up to date (kNeverUploaded at first).
-        std::uint64_t vertexWrites = kNeverUploaded;
-        std::uint64_t pixelWrites = kNeverUploaded;
-        int bgra = -1; // GLSL ES: the D3DCOLOR inputs' uniform (GlApi.h), and what it holds
-        unsigned bgraMask = 0;
-    };
-
     GlDevice(const D3DDEVICE_CREATION_PARAMETERS& creation, const D3DPRESENT_PARAMETERS& presentation);
     ~GlDevice();
 
@@ -122,14 +107,8 @@ private:
     std::optional<GlMessage> CheckDraw(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
                                        UINT vertexCount, UINT startIndex, UINT primitiveCount) const;
     void DestroyIfUnused();
-    Program* ProgramFor(GlShader<IDirect3DVertexShader9>* vertex, GlShader<IDirect3DPixelShader9>* pixel);
-    void UploadConstants(Program& program);
-    void BindVertexLayout();
-    void SpecifyVertexLayout(UINT firstVertex = 0);
-    struct LayoutKey;
-    struct VertexArray;
-    template <typename Predicate>
-    void ForgetVertexArrays(Predicate uses);
+    // The vertex layout in force: the declaration, the vertex shader's inputs and the stream.
+    GlVertexArrayCache::Layout CurrentLayout() const;
 
     ULONG references_ = 1;
     ULONG childReferences_ = 0;
@@ -141,8 +120,9 @@ private:
     unsigned framebuffer_ = 0; // 0: the back buffer is the window's framebuffer
     unsigned colorBuffer_ = 0;
     unsigned depthBuffer_ = 0;
-    unsigned vertexArray_ = 0; // bound while no draw has chosen a layout
     GlStateCache states_;
+    GlProgramCache programs_;         // the linked shader pairs and the float constants
+    GlVertexArrayCache vertexArrays_; // the vertex layouts
     std::optional<FramePacer> pacer_; // none when presentation is immediate or unthrottled
     bool inScene_ = false;
 
@@ -155,45 +135,6 @@ private:
     GlIndexBuffer* indexBuffer_ = nullptr;
     GlShader<IDirect3DVertexShader9>* vertexShader_ = nullptr;
     GlShader<IDirect3DPixelShader9>* pixelShader_ = nullptr;
-    std::array<float, 4 * kVertexConstants> vertexConstants_{};
-    std::array<float, 4 * kPixelConstants> pixelConstants_{};
-    std::uint64_t vertexWrites_ = 0; // how many calls changed a vertex shader constant so far
-    std::uint64_t pixelWrites_ = 0;
-    // The registers changed since the write count `since`, when a program was last brought up to date: a
-    // program up to date at that count need upload only these.
-    struct ChangedRegisters {
-        std::uint64_t since = 0;
-        std::size_t first = SIZE_MAX;
-        std::size_t end = 0;
-        // Copies count registers of data over the register file from start, and takes them into the range.
-        void Store(float* file, std::size_t start, const float* data, std::size_t count);
-    };
-    ChangedRegisters vertexChanged_;
-    ChangedRegisters pixelChanged_;
-
-    // What GL was last given.
-    std::map<std::pair<unsigned, unsigned>, Program> programs_;
-    // The program of the last draw and the shaders it was for: most draws use the same pair again.
-    std::pair<unsigned, unsigned> lastProgramKey_{};
-    Program* lastProgram_ = nullptr;
-    unsigned currentProgram_ = 0;
-    struct LayoutKey {
-        const void* declaration = nullptr;
-        unsigned shader = 0; // GL names: a released buffer's or shader's arrays go with it (Forget*)
-        unsigned buffer = 0;
-        UINT offset = 0;
-        UINT stride = 0;
-        friend auto operator<=>(const LayoutKey&, const LayoutKey&) = default;
-    };
-    struct VertexArray {
-        unsigned name = 0;
-        unsigned elements = 0; // the index buffer bound in it
-        unsigned bgraMask = 0; // the inputs fed from D3DCOLOR elements
-    };
-    std::map<LayoutKey, VertexArray> vertexArrays_;
-    VertexArray* currentArray_ = nullptr; // the one bound, or null when the default array is
-    LayoutKey currentKey_;
-    bool layoutChanged_ = true; // the declaration, vertex shader or stream was set since the last draw
 };
 
 } // namespace vorask::gl
