@@ -15,45 +15,6 @@
 
 namespace vorask::gl {
 
-namespace {
-
-// The depth formats a device's back buffer may have: their bits, the renderbuffer of ours that keeps them
-// where the window's framebuffer does not, and the bits the pixel stage rounds depth to where that
-// renderbuffer keeps it more finely.
-struct DepthFormat {
-    D3DFORMAT format;
-    DepthStencilBits bits;
-    GLenum storage;
-    GLenum attachment;
-    unsigned roundTo;
-};
-
-constexpr DepthFormat kDepthFormats[] = {
-    {D3DFMT_D16, {16, 0}, GL_DEPTH_COMPONENT16, GL_DEPTH_ATTACHMENT, 0},
-#if defined(__EMSCRIPTEN__)
-    // A browser may keep DEPTH_COMPONENT24 as a 32-bit float (ANGLE on SwiftShader does), which tells
-    // apart depths that 24 bits tie: the layer takes the float itself and rounds in the shader. WebGL 2 has
-    // no 32-bit integer depth, so no D32.
-    {D3DFMT_D24X8, {24, 0}, GL_DEPTH_COMPONENT32F, GL_DEPTH_ATTACHMENT, 24},
-    {D3DFMT_D24S8, {24, 8}, GL_DEPTH32F_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT, 24},
-#else
-    {D3DFMT_D24X8, {24, 0}, GL_DEPTH_COMPONENT24, GL_DEPTH_ATTACHMENT, 0},
-    {D3DFMT_D24S8, {24, 8}, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT, 0},
-    {D3DFMT_D32, {32, 0}, GL_DEPTH_COMPONENT32, GL_DEPTH_ATTACHMENT, 0},
-#endif
-};
-
-const DepthFormat* FindDepthFormat(D3DFORMAT format) {
-    for (const DepthFormat& row : kDepthFormats) {
-        if (row.format == format) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
 GlDevice* GlDevice::Create(const D3DDEVICE_CREATION_PARAMETERS& creation,
                            D3DPRESENT_PARAMETERS& presentation) {
     HWND window = presentation.hDeviceWindow ? presentation.hDeviceWindow : creation.hFocusWindow;
@@ -71,7 +32,7 @@ GlDevice* GlDevice::Create(const D3DDEVICE_CREATION_PARAMETERS& creation,
         return nullptr;
     }
     if (presentation.EnableAutoDepthStencil &&
-        FindDepthFormat(presentation.AutoDepthStencilFormat) == nullptr) {
+        GlBackBuffer::FindDepthFormat(presentation.AutoDepthStencilFormat) == nullptr) {
         Refuse(GlMessage::kDepthFormat, "format " + std::to_string(presentation.AutoDepthStencilFormat) +
                                             (kGlEs && presentation.AutoDepthStencilFormat == D3DFMT_D32
                                                  ? " (WebGL 2 has no 32-bit integer depth buffer)"
@@ -124,9 +85,7 @@ GlDevice::~GlDevice() {
         if (MakeCurrent()) {
             programs_.DeleteAll();
             vertexArrays_.DeleteAll();
-            glDeleteFramebuffers(1, &framebuffer_); // names of 0 are ignored
-            glDeleteRenderbuffers(1, &colorBuffer_);
-            glDeleteRenderbuffers(1, &depthBuffer_);
+            backBuffer_.DeleteAll();
         }
         DestroyGlContext(context_);
         if (s_currentDevice == this) {
@@ -139,9 +98,10 @@ bool GlDevice::Open() {
     HWND window = presentation_.hDeviceWindow;
     GlMessage refusal = GlMessage::kNoContext;
     std::string why;
-    const DepthFormat* depth = presentation_.EnableAutoDepthStencil
-                                   ? FindDepthFormat(presentation_.AutoDepthStencilFormat)
-                                   : nullptr;
+    const GlBackBuffer::DepthFormat* depth =
+        presentation_.EnableAutoDepthStencil
+            ? GlBackBuffer::FindDepthFormat(presentation_.AutoDepthStencilFormat)
+            : nullptr;
     // In the page the back buffer is always a framebuffer of ours (ClipSpace): the canvas needs no depth.
     const DepthStencilBits windowDepth = depth != nullptr && !kGlEs ? depth->bits : DepthStencilBits{};
     bool clipControl = false;
@@ -167,7 +127,7 @@ bool GlDevice::Open() {
     // back buffer is a framebuffer of ours that Present stretches over the window.
     int drawableWidth = 0, drawableHeight = 0;
     GetDrawableSize(window, drawableWidth, drawableHeight);
-    if (kGlEs || drawableWidth != width || drawableHeight != height || !WindowDepthMatches()) {
+    if (kGlEs || drawableWidth != width || drawableHeight != height || !GlBackBuffer::WindowMatches(depth)) {
         if (!CreateBackBuffer()) {
             return false;
         }
@@ -190,50 +150,11 @@ bool GlDevice::Open() {
     return true;
 }
 
-bool GlDevice::WindowDepthMatches() const {
-    if (!presentation_.EnableAutoDepthStencil) {
-        return true; // no depth buffer asked for: depth testing stays off, whatever the window has
-    }
-    // Bits of the window's depth and stencil buffers, 0 for one it does not have.
-    const auto bits = [](GLenum attachment, GLenum size) {
-        GLint type = GL_NONE, value = 0;
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment,
-                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-        if (type != GL_NONE) {
-            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, size, &value);
-        }
-        return value;
-    };
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    const GLint depth = bits(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE);
-    const GLint stencil = bits(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE);
-    // Exactly the format's depth bits: a deeper buffer would tell apart depths the format ties, and the
-    // later of two tied draws passes LESSEQUAL in Direct3D. Stencil bits need only be there when asked for.
-    const DepthStencilBits wanted = FindDepthFormat(presentation_.AutoDepthStencilFormat)->bits;
-    return depth == wanted.depth && stencil >= wanted.stencil;
-}
-
 bool GlDevice::CreateBackBuffer() {
-    const auto width = static_cast<GLsizei>(presentation_.BackBufferWidth);
-    const auto height = static_cast<GLsizei>(presentation_.BackBufferHeight);
-    glGenFramebuffers(1, &framebuffer_);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glGenRenderbuffers(1, &colorBuffer_);
-    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
-    if (presentation_.EnableAutoDepthStencil) {
-        const DepthFormat& depth = *FindDepthFormat(presentation_.AutoDepthStencilFormat);
-        glGenRenderbuffers(1, &depthBuffer_);
-        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
-        glRenderbufferStorage(GL_RENDERBUFFER, depth.storage, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, depth.attachment, GL_RENDERBUFFER, depthBuffer_);
-    }
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        Refuse(GlMessage::kBackBufferIncomplete);
-        return false;
-    }
-    return true;
+    return backBuffer_.Create(presentation_.BackBufferWidth, presentation_.BackBufferHeight,
+                              presentation_.EnableAutoDepthStencil
+                                  ? GlBackBuffer::FindDepthFormat(presentation_.AutoDepthStencilFormat)
+                                  : nullptr);
 }
 
 glsl::GlslTarget GlDevice::GlslTargetOfShaders() const {
@@ -521,7 +442,7 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rectangles, DWORD flags, D3D
     if (!MakeCurrent()) {
         return D3DERR_INVALIDCALL;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, backBuffer_.Framebuffer());
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
         glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
@@ -687,21 +608,10 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
     GetDrawableSize(window, width, height);
     const auto backWidth = static_cast<GLint>(presentation_.BackBufferWidth);
     const auto backHeight = static_cast<GLint>(presentation_.BackBufferHeight);
-    if (framebuffer_ != 0) {
-        // The back buffer keeps its size; like Direct3D, presenting stretches it over the client area.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        if (kGlEs) {
-            // WebGL clears the page's drawing buffer lazily once the page has shown it, before the next
-            // clear, draw or read reaches it, but not before a blit: the clear would then come after the
-            // blit and wipe it. A clear of our own comes first instead.
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
+    if (backBuffer_.Ours()) {
         // A top-down picture is turned upright on its way.
-        const bool turn = glsl::IsTopDown(clipSpace_);
-        glBlitFramebuffer(0, 0, backWidth, backHeight, 0, turn ? height : 0, width, turn ? 0 : height,
-                          GL_COLOR_BUFFER_BIT,
-                          width == backWidth && height == backHeight ? GL_NEAREST : GL_LINEAR);
+        backBuffer_.Blit(presentation_.BackBufferWidth, presentation_.BackBufferHeight, width, height,
+                         glsl::IsTopDown(clipSpace_));
     }
     SwapGlBuffers(window);
     if (pacer_) {
@@ -709,10 +619,10 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* destination, HWND wind
     }
     // A window that no longer has the back buffer's size gets, from the next frame on, a back buffer of
     // ours that keeps its size, stretched over the window as Direct3D presents it.
-    if (framebuffer_ == 0 && (width != backWidth || height != backHeight) && !CreateBackBuffer()) {
+    if (!backBuffer_.Ours() && (width != backWidth || height != backHeight) && !CreateBackBuffer()) {
         return D3DERR_INVALIDCALL;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, backBuffer_.Framebuffer());
     return S_OK;
 }
 

@@ -16,8 +16,8 @@
 // range or indices reach past its buffers fails with D3DERR_INVALIDCALL and draws nothing.
 #pragma once
 
-#include "formats/shader/ShaderModel.h"
 #include "platform/gl/FramePacer.h"
+#include "platform/gl/GlBackBuffer.h"
 #include "platform/gl/GlLog.h"
 #include "platform/gl/GlProgramCache.h"
 #include "platform/gl/GlStateCache.h"
@@ -98,9 +98,6 @@ private:
     ~GlDevice();
 
     bool Open();
-    // Whether the window's framebuffer has exactly the depth bits (and the stencil bits) the presentation's
-    // format asks for.
-    bool WindowDepthMatches() const;
     // The back buffer as a framebuffer of ours; false after saying why.
     bool CreateBackBuffer();
     // Why a draw with these arguments must be refused, or nothing when it may go ahead.
@@ -116,10 +113,8 @@ private:
     D3DPRESENT_PARAMETERS presentation_;
     void* context_ = nullptr;                               // the window system's (GlWindowSystem.h)
     glsl::ClipSpace clipSpace_ = glsl::ClipSpace::kUpright; // how the shaders reach the framebuffer
-    unsigned depthBits_ = 0;   // what the pixel stage rounds depth to (glsl::GlslTarget), or 0
-    unsigned framebuffer_ = 0; // 0: the back buffer is the window's framebuffer
-    unsigned colorBuffer_ = 0;
-    unsigned depthBuffer_ = 0;
+    unsigned depthBits_ = 0;  // what the pixel stage rounds depth to (glsl::GlslTarget), or 0
+    GlBackBuffer backBuffer_; // not Ours(): the back buffer is the window's framebuffer
     GlStateCache states_;
     GlProgramCache programs_;         // the linked shader pairs and the float constants
     GlVertexArrayCache vertexArrays_; // the vertex layouts
