@@ -22,7 +22,7 @@ AssetBytes ReadAssetFile(const char* path) {
     if (std::fseek(file, 0, SEEK_END) == 0) {
         size = std::ftell(file);
     }
-    if (size > 0 && static_cast<unsigned long>(size) <= kMaxAssetFileSize &&
+    if (size > 0 && static_cast<unsigned long>(size) <= kMaxAssetFileBytes &&
         std::fseek(file, 0, SEEK_SET) == 0) {
         const auto length = static_cast<std::size_t>(size);
         // malloc's memory suits any type, so the caller may read the bytes as words.

@@ -1,9 +1,11 @@
 // Reading an asset file whole: opened in binary mode, its size found by seeking to the end, then one read
 // into one heap buffer of exactly that size. Nothing is allocated from a failed size and nothing is read
 // past what the file gave. Only regular files are opened (not folders, pipes or devices), and none larger
-// than kMaxAssetFileSize: no asset of this program comes near it, so a larger size is a fault, not data.
+// than kMaxAssetFileBytes (formats/AssetLimits.h).
 // The buffer is aligned for any type, so shader files can be read as tokens.
 #pragma once
+
+#include "formats/AssetLimits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +13,6 @@
 #include <memory>
 
 namespace vorask::Graphics {
-
-inline constexpr std::size_t kMaxAssetFileSize = std::size_t{256} << 20; // 256 MiB
 
 struct AssetBytes {
     struct Free {

@@ -1,4 +1,5 @@
 #include "graphics/ShaderCollection.h"
+#include "graphics/TransformConstants.h"
 
 #include "formats/effect/EffectFile.h"
 #include "formats/shader/Decoder.h"
@@ -66,9 +67,9 @@ bool ShaderCollection::LoadVertexShader(const std::string& path) {
         constantTable_ = nullptr;
     }
     if (constantTable_ != nullptr) {
-        localToWorldHandle_ = constantTable_->GetConstantByName(nullptr, "g_transform_localToWorld");
-        worldToViewHandle_ = constantTable_->GetConstantByName(nullptr, "g_transformation_worldToView");
-        viewToScreenHandle_ = constantTable_->GetConstantByName(nullptr, "g_transform_viewToScreen");
+        localToWorldHandle_ = constantTable_->GetConstantByName(nullptr, kLocalToWorldConstant);
+        worldToViewHandle_ = constantTable_->GetConstantByName(nullptr, kWorldToViewConstant);
+        viewToScreenHandle_ = constantTable_->GetConstantByName(nullptr, kViewToScreenConstant);
     }
     return created;
 }

@@ -9,6 +9,7 @@
 // After a tenth of FRAMES as warm-up it times FRAMES frames and writes to OUTPUT
 //   draws <N> path <PATH> frames <FRAMES> seconds <S>
 // Exit status 0, or 1 after saying what failed on standard error.
+#include "graphics/TransformConstants.h"
 #include "platform/Direct3D9.h"
 #include "platform/Win32.h"
 
@@ -131,9 +132,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         FAILED(D3DXGetShaderConstantTable(vertexCode.data(), &constants))) {
         return Fail("the shaders of DATA could not be created");
     }
-    const D3DXHANDLE localToWorld = constants->GetConstantByName(nullptr, "g_transform_localToWorld");
-    const D3DXHANDLE worldToView = constants->GetConstantByName(nullptr, "g_transformation_worldToView");
-    const D3DXHANDLE viewToScreen = constants->GetConstantByName(nullptr, "g_transform_viewToScreen");
+    const D3DXHANDLE localToWorld =
+        constants->GetConstantByName(nullptr, vorask::Graphics::kLocalToWorldConstant);
+    const D3DXHANDLE worldToView =
+        constants->GetConstantByName(nullptr, vorask::Graphics::kWorldToViewConstant);
+    const D3DXHANDLE viewToScreen =
+        constants->GetConstantByName(nullptr, vorask::Graphics::kViewToScreenConstant);
 
     // One quad, a hundredth of the screen, in the vertex layout of the program's meshes.
     const D3DVERTEXELEMENT9 elements[] = {

@@ -4,6 +4,7 @@
 //   vorask_layer_benchmarks DATA [Google Benchmark options]
 #include "formats/shader/ConstantTable.h"
 #include "formats/shader/Decoder.h"
+#include "graphics/TransformConstants.h"
 #include "platform/Direct3D9.h"
 #include "platform/Win32.h"
 #include "platform/gl/glsl/GlslTranslator.h"
@@ -127,9 +128,10 @@ void Draws(benchmark::State& state, bool table) {
     device->SetIndices(indices);
     device->SetVertexShader(vertexShader);
     device->SetPixelShader(pixelShader);
-    const D3DXHANDLE handles[3] = {constants->GetConstantByName(nullptr, "g_transform_localToWorld"),
-                                   constants->GetConstantByName(nullptr, "g_transformation_worldToView"),
-                                   constants->GetConstantByName(nullptr, "g_transform_viewToScreen")};
+    const D3DXHANDLE handles[3] = {
+        constants->GetConstantByName(nullptr, vorask::Graphics::kLocalToWorldConstant),
+        constants->GetConstantByName(nullptr, vorask::Graphics::kWorldToViewConstant),
+        constants->GetConstantByName(nullptr, vorask::Graphics::kViewToScreenConstant)};
     D3DXMATRIX matrix{};
     matrix.m[0][0] = matrix.m[1][1] = matrix.m[2][2] = matrix.m[3][3] = 1.0f;
     D3DXMATRIX identity = matrix;

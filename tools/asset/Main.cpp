@@ -1,6 +1,7 @@
 // vorask-asset: the content pipeline's one tool. It turns readable sources into the files the program
 // loads from data/ (shaders, meshes, effects) and makes the program's icon; it also reads them back.
 // Every command is one row of kCommands: its name, its help, what it needs and the function that runs it.
+#include "formats/AssetLimits.h"
 #include "formats/effect/EffectFile.h"
 #include "formats/mesh/MeshFile.h"
 #include "tools/asset/EffectDescription.h"
@@ -334,7 +335,7 @@ A description is one line ("#" starts a comment): a kind, then settings in any o
                                                      ("obj FILE" is the same)
 Colours and ambient run from 0 to 1; radius, size and fit above 0 and up to 10^6. Triangles run
 counter-clockwise seen from outside, and are ordered for the vertex cache. A mesh file holds at most
-256 MiB, the largest the program loads. A mistake is reported as DESCRIPTION:LINE:COLUMN: what was expected.
+{largest asset}, the largest the program loads. A mistake is reported as DESCRIPTION:LINE:COLUMN: what was expected.
 )",
      Input::kBytes, true, false, RunMesh},
     {"import",
@@ -383,6 +384,16 @@ or says plainly what is wrong with it. The exit status is 1 for a malformed file
      Input::kBytes, false, false, RunInspect},
 };
 
+// A command's help, its "{largest asset}" the limit the program reads assets to.
+void PrintHelp(std::string_view help) {
+    std::string text(help);
+    constexpr std::string_view kLargest = "{largest asset}";
+    if (const std::size_t at = text.find(kLargest); at != std::string::npos) {
+        text.replace(at, kLargest.size(), std::to_string(kMaxAssetFileBytes >> 20) + " MiB");
+    }
+    std::fputs(text.c_str(), stdout);
+}
+
 void PrintOverview(std::FILE* out) {
     std::fputs("usage: vorask-asset COMMAND [ARGUMENTS]\n\nCommands:\n", out);
     for (const Command& command : kCommands) {
@@ -427,7 +438,7 @@ int main(int count, char** values) {
     for (int i = 2; i < count && error.empty(); ++i) {
         const std::string_view value = values[i];
         if (value == "--help" || value == "-h") {
-            std::fwrite(command->help.data(), 1, command->help.size(), stdout);
+            PrintHelp(command->help);
             return 0;
         }
         if (value == "-o" || value == "--depfile") {

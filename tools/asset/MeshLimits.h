@@ -1,8 +1,9 @@
 // How large a mesh the tool writes and a model file it reads may be. A mesh file is never larger than the
-// largest asset the program loads (256 MiB), so a description or model that would make one is refused
-// before its vertices are allocated, not after the program has failed to load it.
+// largest asset the program loads (formats/AssetLimits.h), so a description or model that would make one
+// is refused before its vertices are allocated, not after the program has failed to load it.
 #pragma once
 
+#include "formats/AssetLimits.h"
 #include "formats/Result.h"
 #include "formats/mesh/MeshFile.h"
 
@@ -11,7 +12,7 @@
 
 namespace vorask::asset {
 
-inline constexpr std::uint64_t kMaxMeshBytes = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t kMaxMeshBytes = kMaxAssetFileBytes;
 inline constexpr std::uint64_t kMaxModelFileBytes = std::uint64_t{512} << 20;
 
 inline Status CheckMeshSize(std::uint64_t vertices, std::uint64_t indices) {
