@@ -26,16 +26,60 @@ struct RegisterFile {
 
 RegisterFile FileOf(const Version& version, RegisterType type);
 
+// A file's size in each model: vs_2_0, vs_2_x, vs_3_0, ps_2_0, ps_2_x, ps_3_0.
+struct FileRow {
+    RegisterType type;
+    Access access;
+    unsigned counts[6];
+};
+
+// clang-format off
+inline constexpr FileRow kFiles[] = {
+    //                                           vs_2_0 vs_2_x vs_3_0 ps_2_0 ps_2_x ps_3_0
+    {RegisterType::Temp,       Access::kReadWrite, {12,    32,    32,    12,    32,    32}},
+    {RegisterType::Input,      Access::kRead,      {16,    16,    16,    2,     2,     10}},
+    {RegisterType::Const,      Access::kRead,      {256,   256,   256,   32,    32,    224}},
+    {RegisterType::Address,    Access::kSpecial,   {1,     1,     1,     0,     0,     0}},   // a0
+    {RegisterType::RastOut,    Access::kWrite,     {3,     3,     0,     0,     0,     0}},   // oPos, oFog, oPts
+    {RegisterType::AttrOut,    Access::kWrite,     {2,     2,     0,     0,     0,     0}},   // oD#
+    {RegisterType::Output,     Access::kWrite,     {8,     8,     12,    0,     0,     0}},   // oT#, o#
+    {RegisterType::ConstInt,   Access::kSpecial,   {16,    16,    16,    0,     16,    16}},
+    {RegisterType::ColorOut,   Access::kWrite,     {0,     0,     0,     4,     4,     4}},
+    {RegisterType::DepthOut,   Access::kWrite,     {0,     0,     0,     1,     1,     1}},
+    {RegisterType::Sampler,    Access::kSpecial,   {0,     0,     4,     16,    16,    16}},
+    {RegisterType::ConstBool,  Access::kSpecial,   {16,    16,    16,    0,     16,    16}},
+    {RegisterType::Loop,       Access::kSpecial,   {1,     1,     1,     0,     0,     1}},
+    {RegisterType::MiscType,   Access::kRead,      {0,     0,     0,     0,     0,     2}},   // vPos, vFace
+    {RegisterType::Label,      Access::kSpecial,   {2048,  2048,  2048,  0,     2048,  2048}},
+    {RegisterType::Predicate,  Access::kSpecial,   {0,     1,     1,     0,     1,     1}},
+};
+// clang-format on
+
+// The most registers of a file any vertex (or pixel) model has.
+constexpr unsigned LargestFile(RegisterType type, bool vertex) {
+    unsigned largest = 0;
+    for (const FileRow& row : kFiles) {
+        if (row.type == type) {
+            for (int model = vertex ? 0 : 3; model < (vertex ? 3 : 6); ++model) {
+                largest = row.counts[model] > largest ? row.counts[model] : largest;
+            }
+        }
+    }
+    return largest;
+}
+
 // Float constant registers: 256 in every vertex model (Direct3D's guaranteed minimum), 224 in ps_3_0, 32 in
 // ps_2_0 and ps_2_x.
 unsigned FloatConstantCount(const Version& version);
 
 // The largest float constant files a device holds for each stage, over every model.
-inline constexpr unsigned kMaxVertexFloatConstants = 256;
-inline constexpr unsigned kMaxPixelFloatConstants = 224;
-// Integer and boolean constants: 16 of each wherever a model has them.
-inline constexpr unsigned kIntConstants = 16;
-inline constexpr unsigned kBoolConstants = 16;
+inline constexpr unsigned kMaxVertexFloatConstants = LargestFile(RegisterType::Const, true);
+inline constexpr unsigned kMaxPixelFloatConstants = LargestFile(RegisterType::Const, false);
+// Integer and boolean constants: as many in every model that has them.
+inline constexpr unsigned kIntConstants = LargestFile(RegisterType::ConstInt, true);
+inline constexpr unsigned kBoolConstants = LargestFile(RegisterType::ConstBool, true);
+static_assert(kIntConstants == LargestFile(RegisterType::ConstInt, false) &&
+              kBoolConstants == LargestFile(RegisterType::ConstBool, false));
 
 // What a model allows a whole shader, and an instruction's results. Where a 2_x model's limit is a device
 // capability, the largest any device may have.
