@@ -5,6 +5,21 @@
 
 namespace vorask::sdl {
 
+namespace {
+
+// The keys that are not letters or digits, both ways: the first SDL key of a virtual key is the one its
+// state is read from.
+struct KeyPair {
+    SDL_Keycode sdl;
+    WPARAM virtualKey;
+};
+constexpr KeyPair kKeys[] = {
+    {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_RETURN, VK_RETURN},  {SDLK_KP_ENTER, VK_RETURN},
+    {SDLK_SPACE, VK_SPACE},   {SDLK_BACKSPACE, VK_BACK}, {SDLK_TAB, VK_TAB},
+};
+
+} // namespace
+
 WPARAM VirtualKeyFromSdl(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) {
         return static_cast<WPARAM>('A' + (key - SDLK_a));
@@ -12,21 +27,12 @@ WPARAM VirtualKeyFromSdl(SDL_Keycode key) {
     if (key >= SDLK_0 && key <= SDLK_9) {
         return static_cast<WPARAM>('0' + (key - SDLK_0));
     }
-    switch (key) {
-    case SDLK_ESCAPE:
-        return VK_ESCAPE;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        return VK_RETURN;
-    case SDLK_SPACE:
-        return VK_SPACE;
-    case SDLK_BACKSPACE:
-        return VK_BACK;
-    case SDLK_TAB:
-        return VK_TAB;
-    default:
-        return 0;
+    for (const KeyPair& pair : kKeys) {
+        if (pair.sdl == key) {
+            return pair.virtualKey;
+        }
     }
+    return 0;
 }
 
 namespace {
@@ -39,20 +45,12 @@ SDL_Keycode SdlKeyFromVirtualKey(int virtualKey) {
     if (virtualKey >= '0' && virtualKey <= '9') {
         return SDLK_0 + (virtualKey - '0');
     }
-    switch (virtualKey) {
-    case VK_ESCAPE:
-        return SDLK_ESCAPE;
-    case VK_RETURN:
-        return SDLK_RETURN;
-    case VK_SPACE:
-        return SDLK_SPACE;
-    case VK_BACK:
-        return SDLK_BACKSPACE;
-    case VK_TAB:
-        return SDLK_TAB;
-    default:
-        return SDLK_UNKNOWN;
+    for (const KeyPair& pair : kKeys) {
+        if (pair.virtualKey == static_cast<WPARAM>(virtualKey)) {
+            return pair.sdl;
+        }
     }
+    return SDLK_UNKNOWN;
 }
 
 } // namespace

@@ -41,8 +41,15 @@ Result<Effect> ParseEffectDescription(std::string_view description) {
                     }
                 }
                 if (!known) {
-                    return Failure("unknown flag '" + std::string(words[i].text) +
-                                       "': Transparency, DepthTesting, DepthWriting or FaceCulling",
+                    // The flags the format has, as "A, B, C or D".
+                    std::string names;
+                    for (std::size_t k = 0; k < std::size(effect::kFlagNames); ++k) {
+                        names += (k == 0                                   ? ""
+                                  : k + 1 == std::size(effect::kFlagNames) ? " or "
+                                                                           : ", ") +
+                                 std::string(effect::kFlagNames[k].name);
+                    }
+                    return Failure("unknown flag '" + std::string(words[i].text) + "': " + names,
                                    words[i].Where());
                 }
             }
