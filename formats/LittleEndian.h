@@ -25,10 +25,4 @@ inline void Append32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
     Append16(bytes, value >> 16);
 }
 
-inline void Store32(std::uint8_t* bytes, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
-
 } // namespace vorask

@@ -27,7 +27,6 @@ struct Location {
     int column = 0;          // 1-based, for text
     std::size_t operand = 0; // for an element: the part of the instruction at fault (shader/Validator.h)
 
-    static Location Nowhere() { return {}; }
     static Location AtByte(std::size_t offset) { return {Kind::kByte, offset, 0, 0, 0}; }
     static Location AtWord(std::size_t offset) { return {Kind::kWord, offset, 0, 0, 0}; }
     static Location AtText(int line, int column) { return {Kind::kText, 0, line, column, 0}; }

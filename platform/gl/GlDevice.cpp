@@ -570,13 +570,9 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInde
     }
     if (baseVertexIndex == 0) {
         glDrawElements(GL_TRIANGLES, count, indexType, first); // the plain call is the cheaper one in Mesa
-    } else if (kGlEs) {
-        // No base-vertex draws in GLES 3.0: the attributes start at the base vertex for this draw.
-        vertexArrays_.Specify(layout, static_cast<UINT>(baseVertexIndex));
-        glDrawElements(GL_TRIANGLES, count, indexType, first);
-        vertexArrays_.Specify(layout, 0);
     } else {
-        DrawElementsBaseVertex(count, indexType, first, baseVertexIndex);
+        DrawElementsBaseVertex(count, indexType, first, baseVertexIndex,
+                               [&](GLint base) { vertexArrays_.Specify(layout, static_cast<UINT>(base)); });
     }
     return S_OK;
 }

@@ -34,7 +34,10 @@ public:
     bool TopDown() const { return IsTopDown(clipSpace_); }
     bool Vertex() const { return analysis_.Vertex(); }
 
-    // Records the first reason the shader cannot be translated; later ones are dropped.
+    // Records the first reason the shader cannot be translated; later ones are dropped. The translator
+    // takes only shaders the validator accepted, so the emitters' checks of the validator's own rules
+    // (registers beyond a file, modifiers, unbalanced blocks) never fire for a real shader: they refuse
+    // rather than write GLSL that would be wrong, should the validator ever let one through.
     void Fail(std::string message);
     bool Ok() const { return !error_.has_value(); }
     const std::optional<Diagnostic>& Error() const { return error_; }
