@@ -37,34 +37,8 @@ struct Arguments {
     std::string output;                // "-": standard output
     std::vector<std::string> settings; // what follows the input of a command that takes settings
     std::string depfile;               // --depfile: where to list what the output was made from
+    std::vector<std::string> read;     // the files the command read besides its input, for the depfile
 };
-
-// The files a command read besides its input (models, materials, shaders), for the depfile.
-std::vector<std::string> s_read;
-
-// "OUTPUT: INPUT FILE..." as make and Ninja read it, so a build remakes the output when any changes.
-std::string DepfileText(const Arguments& arguments) {
-    const auto escaped = [](const std::string& path) {
-        std::string text;
-        for (char c : path) {
-            text += c == ' ' || c == '#' ? std::string("\\") + c
-                    : c == '$'           ? std::string("$$")
-                                         : std::string(1, c);
-        }
-        return text;
-    };
-    std::string text = escaped(arguments.output) + ":";
-    if (!arguments.input.empty()) {
-        text += " " + escaped(arguments.input);
-    }
-    for (std::size_t i = 0; i < s_read.size(); ++i) {
-        if (std::find(s_read.begin(), s_read.begin() + static_cast<std::ptrdiff_t>(i), s_read[i]) ==
-            s_read.begin() + static_cast<std::ptrdiff_t>(i)) {
-            text += " " + escaped(s_read[i]); // once, however often it was opened
-        }
-    }
-    return text + "\n";
-}
 
 // What a command takes as its input: nothing, the file's bytes, or only its path (a model, which the
 // importer reads itself with the files it refers to).
@@ -76,25 +50,25 @@ struct Command {
     std::string_view help;
     Input input;
     bool needsOutput;
-    bool takesSettings;                               // words after the input, "--fit 2" as "fit 2"
-    int (*run)(const Arguments&, const Bytes& input); // input: the input file's bytes, empty when none
+    bool takesSettings;                         // words after the input, "--fit 2" as "fit 2"
+    int (*run)(Arguments&, const Bytes& input); // input: the input file's bytes, empty when none
 };
 
 // Reports a failure of a command and removes an earlier output, so nothing stale is used.
-int Failed(const Arguments& arguments, const std::string& source, const Diagnostic& problem) {
+int Failed(Arguments& arguments, const std::string& source, const Diagnostic& problem) {
     std::fprintf(stderr, "%s\n", Describe(source, problem).c_str());
     asset::RemoveStaleOutput(arguments.output);
     return 1;
 }
 
 // Writes the output, or reports why it could not.
-int Finish(const Arguments& arguments, std::span<const std::uint8_t> bytes) {
+int Finish(Arguments& arguments, std::span<const std::uint8_t> bytes) {
     const Status written = asset::WriteOutput(arguments.output, bytes);
     if (!written) {
         return Failed(arguments, arguments.output, written.Error());
     }
     if (!arguments.depfile.empty()) {
-        const std::string text = DepfileText(arguments);
+        const std::string text = asset::DepfileText(arguments.output, arguments.input, arguments.read);
         const Status listed = asset::WriteOutput(
             arguments.depfile, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
         if (!listed) {
@@ -104,7 +78,7 @@ int Finish(const Arguments& arguments, std::span<const std::uint8_t> bytes) {
     return 0;
 }
 
-int RunAssemble(const Arguments& arguments, const Bytes& input) {
+int RunAssemble(Arguments& arguments, const Bytes& input) {
     const auto words = asset::Assemble(asset::AsText(input));
     if (!words) {
         return Failed(arguments, arguments.input, words.Error());
@@ -175,7 +149,7 @@ std::string ParseCompileSettings(const std::vector<std::string>& settings, hlsl:
     return "";
 }
 
-int RunCompile(const Arguments& arguments, const Bytes& /*input*/) {
+int RunCompile(Arguments& arguments, const Bytes& /*input*/) {
     hlsl::CompileOptions options;
     options.creator = std::string("vorask-asset ") + VORASK_VERSION;
     bool profileGiven = false;
@@ -191,7 +165,7 @@ int RunCompile(const Arguments& arguments, const Bytes& /*input*/) {
         std::fprintf(stderr, "%s\n", message.c_str());
     }
     for (std::size_t i = 1; i < result.filesRead.size(); ++i) {
-        s_read.push_back(result.filesRead[i]);
+        arguments.read.push_back(result.filesRead[i]);
     }
     if (!result.succeeded) {
         asset::RemoveStaleOutput(arguments.output);
@@ -202,7 +176,7 @@ int RunCompile(const Arguments& arguments, const Bytes& /*input*/) {
     return Finish(arguments, bytes);
 }
 
-int RunDisassemble(const Arguments& arguments, const Bytes& input) {
+int RunDisassemble(Arguments& arguments, const Bytes& input) {
     if (input.empty() || input.size() % 4 != 0) {
         return Failed(
             arguments, arguments.input,
@@ -227,7 +201,7 @@ std::string FolderOf(const std::string& path) {
     return folder.empty() ? "." : folder;
 }
 
-int WriteMesh(const Arguments& arguments, const Result<mesh::Mesh>& built) {
+int WriteMesh(Arguments& arguments, const Result<mesh::Mesh>& built) {
     if (!built) {
         return Failed(arguments, arguments.input, built.Error());
     }
@@ -235,11 +209,12 @@ int WriteMesh(const Arguments& arguments, const Result<mesh::Mesh>& built) {
     return bytes ? Finish(arguments, *bytes) : Failed(arguments, arguments.input, bytes.Error());
 }
 
-int RunMesh(const Arguments& arguments, const Bytes& input) {
-    return WriteMesh(arguments, asset::BuildMesh(asset::AsText(input), FolderOf(arguments.input), &s_read));
+int RunMesh(Arguments& arguments, const Bytes& input) {
+    return WriteMesh(arguments,
+                     asset::BuildMesh(asset::AsText(input), FolderOf(arguments.input), &arguments.read));
 }
 
-int RunImport(const Arguments& arguments, const Bytes& /*input*/) {
+int RunImport(Arguments& arguments, const Bytes& /*input*/) {
     // The command line reads as a description line: "model FILE" and the settings without their dashes.
     std::vector<asset::DescriptionWord> words = {{"model", 0, 0}, {arguments.input, 0, 0}};
     for (const std::string& setting : arguments.settings) {
@@ -250,14 +225,14 @@ int RunImport(const Arguments& arguments, const Bytes& /*input*/) {
         std::fprintf(stderr, "vorask-asset import: %s\n", description.Error().message.c_str());
         return 1;
     }
-    auto imported = asset::ImportModel(arguments.input, description->import, &s_read);
+    auto imported = asset::ImportModel(arguments.input, description->import, &arguments.read);
     if (imported) {
         asset::OptimizeForDrawing(*imported);
     }
     return WriteMesh(arguments, imported);
 }
 
-int RunEffect(const Arguments& arguments, const Bytes& input) {
+int RunEffect(Arguments& arguments, const Bytes& input) {
     const auto parsed = asset::ParseEffectDescription(asset::AsText(input));
     if (!parsed) {
         return Failed(arguments, arguments.input, parsed.Error());
@@ -268,18 +243,18 @@ int RunEffect(const Arguments& arguments, const Bytes& input) {
         folders.push_back(FolderOf(arguments.output));
     }
     folders.push_back(FolderOf(arguments.input));
-    if (Status paired = asset::CheckEffectShaders(*parsed, folders, &s_read); !paired) {
+    if (Status paired = asset::CheckEffectShaders(*parsed, folders, &arguments.read); !paired) {
         return Failed(arguments, arguments.input, paired.Error());
     }
     const auto bytes = effect::WriteEffectFile(parsed->vertexShader, parsed->fragmentShader, parsed->flags);
     return bytes ? Finish(arguments, *bytes) : Failed(arguments, arguments.input, bytes.Error());
 }
 
-int RunIcon(const Arguments& arguments, const Bytes& /*input*/) {
+int RunIcon(Arguments& arguments, const Bytes& /*input*/) {
     return Finish(arguments, asset::WriteIconFile());
 }
 
-int RunInspect(const Arguments& arguments, const Bytes& input) {
+int RunInspect(Arguments& arguments, const Bytes& input) {
     return asset::Inspect(arguments.input, input, stdout);
 }
 

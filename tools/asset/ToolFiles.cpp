@@ -1,5 +1,7 @@
 #include "tools/asset/ToolFiles.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -70,6 +72,30 @@ void RemoveStaleOutput(const std::string& path) {
     if (!path.empty() && path != kStandardOutput && fs::is_regular_file(path, ignored)) {
         fs::remove(path, ignored);
     }
+}
+
+std::string DepfileText(const std::string& output, const std::string& input,
+                        const std::vector<std::string>& read) {
+    const auto escaped = [](const std::string& path) {
+        std::string text;
+        for (char c : path) {
+            text += c == ' ' || c == '#' ? std::string("\\") + c
+                    : c == '$'           ? std::string("$$")
+                                         : std::string(1, c);
+        }
+        return text;
+    };
+    std::string text = escaped(output) + ":";
+    if (!input.empty()) {
+        text += " " + escaped(input);
+    }
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (std::find(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(i), read[i]) ==
+            read.begin() + static_cast<std::ptrdiff_t>(i)) {
+            text += " " + escaped(read[i]); // once, however often it was opened
+        }
+    }
+    return text + "\n";
 }
 
 } // namespace vorask::asset

@@ -4,7 +4,7 @@
 // unreadable). WriteOutput writes "-" to standard output; any other path through "OUTPUT.partial" and renames
 // it, so a failed or interrupted run never leaves a partial output behind; it refuses a folder as the output.
 // RemoveStaleOutput deletes an earlier output of a failed command, so nothing stale is loaded by the program;
-// it never deletes a folder.
+// it never deletes a folder. DepfileText lists what an output was made from.
 #pragma once
 
 #include "formats/Result.h"
@@ -29,6 +29,11 @@ Result<Bytes> ReadInput(const std::string& path);
 Status WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes);
 
 void RemoveStaleOutput(const std::string& path);
+
+// "OUTPUT: INPUT FILE..." as make and Ninja read a depfile, so a build remakes the output when any of the
+// files it was made from changes: the input and each file read besides it, once each.
+std::string DepfileText(const std::string& output, const std::string& input,
+                        const std::vector<std::string>& read);
 
 inline std::string_view AsText(const Bytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
