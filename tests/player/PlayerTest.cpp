@@ -425,39 +425,70 @@ TEST_F(SceneTest, AnImportedModelFittedToSizeTwoDrawsInFrontOfTheCamera) {
 // screen and across it alike (the aspect ratio is in the x scale).
 constexpr double kPixelsPerUnit = 300.0 * 1.7320508 / 10.0;
 
-TEST_F(SceneTest, HoldingWMovesTheSteerableSphereUpTwoUnitsASecond) {
-    const Window window = StartScene();
-    ASSERT_NE(window, 0u);
-    const double before = BlueCentre(Shot(window), false, 400, 150, 450);
-    ASSERT_GT(before, 0);
-    const auto [least, most] = HoldForUnits("w", 500ms);
-    const double after = BlueCentre(SettledShot(window), false, 400, 100, 450);
-    EXPECT_TRUE(Within(before - after, least * kPixelsPerUnit, most * kPixelsPerUnit));
+// A key held as a player holds it: what it moves, measured on the screen before and after, against the
+// distance two units a second cover in the time it was held.
+struct Hold {
+    const char* name;
+    const char* key;
+    std::chrono::milliseconds duration;
+    // The measure in pixels, before (false) and after (true) the hold; 0 or less when nothing is seen.
+    double (*measure)(const Screenshot& shot, bool after);
+    // The change of the measure for a movement of least to most units.
+    std::pair<double, double> (*expected)(double least, double most);
+};
+
+std::ostream& operator<<(std::ostream& out, const Hold& hold) {
+    return out << hold.name;
 }
 
-TEST_F(SceneTest, HoldingLMovesTheCameraRightSoObjectsMoveLeftTwoUnitsASecond) {
+class Holding : public SceneTest, public testing::WithParamInterface<Hold> {
+public:
+    static std::vector<Hold> Holds() {
+        // A sphere of radius 1 at distance d spans 2 x 400 x 1.299 / sqrt(d^2 - 1) pixels: 104 at 10, 131
+        // at 8.
+        static constexpr auto width = [](double distance) {
+            return 2 * 400 * 1.2990381 / std::sqrt(distance * distance - 1);
+        };
+        return {
+            {"WMovesTheSteerableSphereUpTwoUnitsASecond", "w", 500ms,
+             [](const Screenshot& shot, bool after) {
+                 return BlueCentre(shot, false, 400, after ? 100 : 150, 450);
+             },
+             [](double least, double most) {
+                 return std::pair{-most * kPixelsPerUnit, -least * kPixelsPerUnit};
+             }},
+            {"LMovesTheCameraRightSoObjectsMoveLeftTwoUnitsASecond", "l", 500ms,
+             [](const Screenshot& shot, bool after) {
+                 return BlueCentre(shot, true, 300, after ? 420 : 480, 640);
+             },
+             [](double least, double most) {
+                 return std::pair{-most * kPixelsPerUnit, -least * kPixelsPerUnit};
+             }},
+            {"IMovesTheCameraForwardSoTheSphereGrows", "i", 1000ms,
+             [](const Screenshot& shot, bool) { return static_cast<double>(BlueRun(shot, 300, 400)); },
+             [](double least, double most) {
+                 return std::pair{width(10 - least) - width(10), width(10 - most) - width(10)};
+             }},
+        };
+    }
+};
+
+TEST_P(Holding, MovesWhatTheKeyMovesAtItsSpeed) {
+    const Hold& hold = GetParam();
     const Window window = StartScene();
     ASSERT_NE(window, 0u);
-    const double before = BlueCentre(Shot(window), true, 300, 480, 640);
+    const double before = hold.measure(Shot(window), false);
     ASSERT_GT(before, 0);
-    const auto [least, most] = HoldForUnits("l", 500ms);
-    const double after = BlueCentre(SettledShot(window), true, 300, 420, 640);
-    EXPECT_TRUE(Within(before - after, least * kPixelsPerUnit, most * kPixelsPerUnit));
+    const auto [least, most] = HoldForUnits(hold.key, hold.duration);
+    const double after = hold.measure(SettledShot(window), true);
+    const auto [low, high] = hold.expected(least, most);
+    EXPECT_TRUE(Within(after - before, low, high));
 }
 
-TEST_F(SceneTest, HoldingIMovesTheCameraForwardSoTheSphereGrows) {
-    const Window window = StartScene();
-    ASSERT_NE(window, 0u);
-    const int before = BlueRun(Shot(window), 300, 400);
-    ASSERT_GT(before, 0);
-    const auto [least, most] = HoldForUnits("i", 1000ms);
-    const int after = BlueRun(SettledShot(window), 300, 400);
-    // A sphere of radius 1 at distance d spans 2 x 400 x 1.299 / sqrt(d^2 - 1) pixels: 104 at 10, 131 at 8.
-    const auto width = [](double distance) {
-        return 2 * 400 * 1.2990381 / std::sqrt(distance * distance - 1);
-    };
-    EXPECT_TRUE(Within(after - before, width(10 - least) - width(10), width(10 - most) - width(10)));
-}
+INSTANTIATE_TEST_SUITE_P(Keys, Holding, testing::ValuesIn(Holding::Holds()),
+                         [](const testing::TestParamInfo<Hold>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SceneTest, EscapeThenYesAndTheCloseRequestEndCleanlyWithTheSceneLoaded) {
     for (const bool escape : {true, false}) {

@@ -1,7 +1,6 @@
 #include "tools/asset/ToolFiles.h"
 
 #include <algorithm>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
