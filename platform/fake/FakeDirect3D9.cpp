@@ -3,11 +3,64 @@
 #include "platform/fake/FakeState.h"
 
 #include <cstring>
+#include <span>
+#include <string>
+#include <utility>
 
 using namespace vorask::fake;
 using namespace vorask::fake::detail;
 
 namespace {
+
+// A render state and its value as a test reads them: D3DRS_CULLMODE, D3DCULL_CCW; numbers where the
+// program sets no such state.
+std::pair<std::string, std::string> RenderStateText(D3DRENDERSTATETYPE state, DWORD value) {
+    struct Name {
+        DWORD value;
+        const char* name;
+    };
+    static constexpr Name kBooleans[] = {{FALSE, "FALSE"}, {TRUE, "TRUE"}};
+    static constexpr Name kDepthBuffers[] = {{D3DZB_FALSE, "D3DZB_FALSE"}, {D3DZB_TRUE, "D3DZB_TRUE"}};
+    static constexpr Name kBlends[] = {
+        {D3DBLEND_ZERO, "D3DBLEND_ZERO"},         {D3DBLEND_ONE, "D3DBLEND_ONE"},
+        {D3DBLEND_SRCCOLOR, "D3DBLEND_SRCCOLOR"}, {D3DBLEND_INVSRCCOLOR, "D3DBLEND_INVSRCCOLOR"},
+        {D3DBLEND_SRCALPHA, "D3DBLEND_SRCALPHA"}, {D3DBLEND_INVSRCALPHA, "D3DBLEND_INVSRCALPHA"}};
+    static constexpr Name kCulls[] = {
+        {D3DCULL_NONE, "D3DCULL_NONE"}, {D3DCULL_CW, "D3DCULL_CW"}, {D3DCULL_CCW, "D3DCULL_CCW"}};
+    static constexpr Name kComparisons[] = {{D3DCMP_NEVER, "D3DCMP_NEVER"},
+                                            {D3DCMP_LESS, "D3DCMP_LESS"},
+                                            {D3DCMP_EQUAL, "D3DCMP_EQUAL"},
+                                            {D3DCMP_LESSEQUAL, "D3DCMP_LESSEQUAL"},
+                                            {D3DCMP_GREATER, "D3DCMP_GREATER"},
+                                            {D3DCMP_NOTEQUAL, "D3DCMP_NOTEQUAL"},
+                                            {D3DCMP_GREATEREQUAL, "D3DCMP_GREATEREQUAL"},
+                                            {D3DCMP_ALWAYS, "D3DCMP_ALWAYS"}};
+    struct StateName {
+        D3DRENDERSTATETYPE state;
+        const char* name;
+        std::span<const Name> values;
+    };
+    static const StateName kStates[] = {
+        {D3DRS_ZENABLE, "D3DRS_ZENABLE", kDepthBuffers},
+        {D3DRS_ZWRITEENABLE, "D3DRS_ZWRITEENABLE", kBooleans},
+        {D3DRS_SRCBLEND, "D3DRS_SRCBLEND", kBlends},
+        {D3DRS_DESTBLEND, "D3DRS_DESTBLEND", kBlends},
+        {D3DRS_CULLMODE, "D3DRS_CULLMODE", kCulls},
+        {D3DRS_ZFUNC, "D3DRS_ZFUNC", kComparisons},
+        {D3DRS_ALPHABLENDENABLE, "D3DRS_ALPHABLENDENABLE", kBooleans},
+    };
+    for (const StateName& s : kStates) {
+        if (s.state == state) {
+            for (const Name& v : s.values) {
+                if (v.value == value) {
+                    return {s.name, v.name};
+                }
+            }
+            return {s.name, std::to_string(value)};
+        }
+    }
+    return {std::to_string(state), std::to_string(value)};
+}
 
 template <typename Interface>
 struct InterfaceName;
@@ -236,7 +289,8 @@ public:
     }
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
-        return Result(Method("SetRenderState", {Format(state), Format(value)}));
+        const auto [stateText, valueText] = RenderStateText(state, value);
+        return Result(Method("SetRenderState", {stateText, valueText}));
     }
 
     HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override {

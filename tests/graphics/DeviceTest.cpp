@@ -43,8 +43,9 @@ TEST_F(DeviceTest, InitializeCreatesTheWindowedDeviceAndSetsTheDepthStates) {
                         w +
                         ", Windowed=1, EnableAutoDepthStencil=1, AutoDepthStencilFormat=80, Flags=0x0, "
                         "FullScreen_RefreshRateInHz=0, PresentationInterval=0x0, out)",
-                    "IDirect3DDevice9::SetRenderState(7, 1)", "IDirect3DDevice9::SetRenderState(14, 1)",
-                    "IDirect3DDevice9::SetRenderState(23, 4)"));
+                    "IDirect3DDevice9::SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE)",
+                    "IDirect3DDevice9::SetRenderState(D3DRS_ZWRITEENABLE, TRUE)",
+                    "IDirect3DDevice9::SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL)"));
     EXPECT_EQ(Graphics::s_renderingWindow, window_);
     ASSERT_NE(Graphics::s_device, nullptr);
     EXPECT_EQ(Graphics::TriangleMesh::s_device, Graphics::s_device);

@@ -163,10 +163,24 @@ TEST_P(Bind, SetsExactlyTheStatesOfItsFlagsThenBothShaders) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, Bind,
-    testing::Values(BindCase{"None", 0, {"27=0", "7=0", "22=1"}},
-                    BindCase{"All", 15, {"27=1", "19=3", "20=4", "7=1", "14=1", "23=4", "22=3"}},
-                    BindCase{"DepthWritingAloneIsIgnored", 4, {"27=0", "7=0", "22=1"}},
-                    BindCase{"StrayBitsChangeNothing", 0xF0 | 2, {"27=0", "7=1", "14=0", "23=4", "22=1"}}),
+    testing::Values(
+        BindCase{
+            "None",
+            0,
+            {"D3DRS_ALPHABLENDENABLE=FALSE", "D3DRS_ZENABLE=D3DZB_FALSE", "D3DRS_CULLMODE=D3DCULL_NONE"}},
+        BindCase{"All",
+                 15,
+                 {"D3DRS_ALPHABLENDENABLE=TRUE", "D3DRS_SRCBLEND=D3DBLEND_SRCCOLOR",
+                  "D3DRS_DESTBLEND=D3DBLEND_INVSRCCOLOR", "D3DRS_ZENABLE=D3DZB_TRUE",
+                  "D3DRS_ZWRITEENABLE=TRUE", "D3DRS_ZFUNC=D3DCMP_LESSEQUAL", "D3DRS_CULLMODE=D3DCULL_CCW"}},
+        BindCase{
+            "DepthWritingAloneIsIgnored",
+            4,
+            {"D3DRS_ALPHABLENDENABLE=FALSE", "D3DRS_ZENABLE=D3DZB_FALSE", "D3DRS_CULLMODE=D3DCULL_NONE"}},
+        BindCase{"StrayBitsChangeNothing",
+                 0xF0 | 2,
+                 {"D3DRS_ALPHABLENDENABLE=FALSE", "D3DRS_ZENABLE=D3DZB_TRUE", "D3DRS_ZWRITEENABLE=FALSE",
+                  "D3DRS_ZFUNC=D3DCMP_LESSEQUAL", "D3DRS_CULLMODE=D3DCULL_NONE"}}),
     [](const testing::TestParamInfo<BindCase>& info) { return info.param.name; });
 
 TEST_F(GraphicsTest, EffectShaderPathsResolveAgainstTheFolderUpToTheLastSlash) {
@@ -374,11 +388,11 @@ TEST_F(GraphicsTest, EffectsNamingTheSameShadersCountAsOneWhateverTheirFlags) {
     EXPECT_EQ(fake::CallsTo("IDirect3DDevice9::SetVertexShader").size(), 1u);
     std::vector<std::string> cullModes;
     for (const fake::Call& call : fake::CallsTo("IDirect3DDevice9::SetRenderState")) {
-        if (call.arguments[0] == "22") {
+        if (call.arguments[0] == "D3DRS_CULLMODE") {
             cullModes.push_back(call.arguments[1]);
         }
     }
-    EXPECT_THAT(cullModes, ElementsAre("3")) << "only the first effect's CCW culling was set";
+    EXPECT_THAT(cullModes, ElementsAre("D3DCULL_CCW")) << "only the first effect's culling was set";
     EXPECT_EQ(fake::CallsTo("IDirect3DDevice9::DrawIndexedPrimitive").size(), 2u);
 }
 

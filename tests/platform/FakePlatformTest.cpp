@@ -191,7 +191,8 @@ TEST_F(FakePlatformTest, CallsThroughReleasedObjectsAreViolationsAndLeaksAreList
     ASSERT_EQ(fake::LiveObjects().size(), 1u);
     EXPECT_EQ(fake::LiveObjects()[0].label, "IDirect3D9#1");
     EXPECT_THAT(fake::CallTexts("IDirect3DDevice9"),
-                ElementsAre("IDirect3DDevice9::Release()", "IDirect3DDevice9::SetRenderState(7, 1)"));
+                ElementsAre("IDirect3DDevice9::Release()",
+                            "IDirect3DDevice9::SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE)"));
 }
 
 } // namespace
