@@ -2,7 +2,7 @@
 // shader that computes a colour through the construct, and the pixel it lands on must have the colour the
 // instruction's Direct3D 9 definition gives (written out beside each row). A translation that compiles but
 // computes the wrong thing fails here.
-#include "platform/GlDrawing.h"
+#include "platform/gl/GlDrawing.h"
 
 namespace vorask {
 namespace {

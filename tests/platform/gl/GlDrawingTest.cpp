@@ -1,6 +1,6 @@
 // Our Direct3D 9 layer drawing on a private Xvfb (Mesa's llvmpipe), checked the way conformance suites check
 // a rasterizer: known primitives, then the colour of chosen pixels with a small tolerance.
-#include "platform/GlDrawing.h"
+#include "platform/gl/GlDrawing.h"
 #include "support/ShaderRuleBreaks.h"
 
 #include <gmock/gmock.h>

@@ -3,7 +3,7 @@
 // owns the pixels on it (the top-left rule: the triangle for which it is a top or a left edge), and how the
 // depth buffer of each format quantises and ties (a draw within one step of the buffer's format ties with
 // the one before it: LESSEQUAL lets it through, LESS does not).
-#include "platform/GlDrawing.h"
+#include "platform/gl/GlDrawing.h"
 
 #include <cstdint>
 
