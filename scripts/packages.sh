@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034 # sourced: the lists are read by the scripts that source it
 # Sourced by the scripts: installs the Debian packages a script needs when any is missing.
 # Runs apt-get as root, or through sudo for a normal user; does nothing when all are installed.
 
