@@ -19,7 +19,7 @@ import sys
 import tempfile
 import time
 
-PROBE_FRAMES = 600
+PROBE_FRAMES = 2000  # about 5 s of the scene: enough that a round-to-round range stays within +-10%
 
 
 class Failure(Exception):
@@ -132,7 +132,8 @@ class Suite:
 
     # Microseconds of frame time per draw, N draws a frame.
     def draws(self, n):
-        frames = max(3, min(100, 200000 // n)) if not self.quick else 3
+        # About a second of drawing a run, whatever N: enough frames that the range stays within +-10%.
+        frames = max(10, min(100, 1000000 // n)) if not self.quick else 3
         figures = {}
         with tempfile.TemporaryDirectory() as scratch:
             out = os.path.join(scratch, "result.txt")
@@ -162,8 +163,24 @@ class Suite:
     # machine's load does not move. Counted over every thread of the process, and for the main thread alone,
     # which issues the draws while llvmpipe's threads rasterise: with many draws it is the one the frame
     # waits for. Each contender runs twice, differing only in the number of frames, so start-up cancels out;
-    # all the runs go side by side.
-    def instructions(self, n=1000, frames=(20, 40)):
+    # Mesa's shader cache is off, so that both runs compile the same shaders. The pair is run `repeats`
+    # times: a figure that is not positive, or that the repetitions do not repeat within 1%, is refused
+    # (left out, with the reason in self.refused) instead of printed. All the runs go side by side.
+    def instructions(self, n=1000, frames=(20, 40), repeats=2):
+        self.refused = {}
+        runs = [self.counted(n, frames) for _ in range(repeats)]
+        figures = {}
+        for name in runs[0]:
+            values = [run[name] for run in runs]
+            if min(values) <= 0:
+                self.refused[name] = "a count that is not positive"
+            elif max(values) > 1.01 * min(values):
+                self.refused[name] = f"not repeatable ({min(values):.0f} to {max(values):.0f})"
+            else:
+                figures[name] = statistics.median(values)
+        return figures
+
+    def counted(self, n, frames):
         application = os.path.join(self.native, "application")
         stress = os.path.join(self.native, "bench/vorask_draw_stress")
         with tempfile.TemporaryDirectory() as scratch:
@@ -186,7 +203,8 @@ class Suite:
                     processes.append((name, count, output, subprocess.Popen(
                         ["valgrind", "--tool=callgrind", "--separate-threads=yes", "--callgrind-out-file=" + output]
                         + command,
-                        cwd=application, env=self.environment(**extra), stdout=subprocess.DEVNULL,
+                        cwd=application, env=self.environment(MESA_SHADER_CACHE_DISABLE="true", **extra),
+                        stdout=subprocess.DEVNULL,
                         stderr=subprocess.PIPE)))
             totals, mains = {}, {}
             for name, count, output, process in processes:
@@ -301,15 +319,18 @@ def main():
         # Once: the count hardly changes from run to run. Valgrind cannot run a sanitizer build.
         if "asan" not in options.preset:
             print("instructions per draw (callgrind)", file=sys.stderr)
-            figures = suite.instructions(100, (2, 4)) if options.quick else suite.instructions()
+            figures = suite.instructions(100, (2, 4), 1) if options.quick else suite.instructions()
             for name, value in figures.items():
                 add(f"instructions.{name}", value)
+            for name, reason in suite.refused.items():
+                print(f"bench: instructions of {name} refused: {reason}", file=sys.stderr)
+                REFUSED[f"instructions.{name}"] = reason
             for thread in ("", ".main"):
-                for path in ("table", "registers"):
-                    add(f"instructions.ours_{path}{thread}/floor",
-                        figures[f"ours_{path}{thread}"] / figures[f"floor{thread}"])
-                add(f"instructions.scene_ours{thread}/floor",
-                    figures[f"scene_ours{thread}"] / figures[f"scene_floor{thread}"])
+                pairs = [(f"ours_{path}{thread}", f"floor{thread}") for path in ("table", "registers")]
+                pairs.append((f"scene_ours{thread}", f"scene_floor{thread}"))
+                for ours, floor in pairs:
+                    if ours in figures and floor in figures:
+                        add(f"instructions.{ours}/floor", figures[ours] / figures[floor])
     except Failure as failure:
         print(f"bench: {failure}", file=sys.stderr)
         return 1
@@ -327,12 +348,18 @@ def main():
     return 0
 
 
+# The figures refused, by key, and why (Suite.instructions).
+REFUSED = {}
+
+
 def cell(results, key, digits=0, unit=""):
     if key not in results:
-        return "-"
+        return f"refused: {REFUSED[key]}" if key in REFUSED else "-"
     r = results[key]
     f = f"{{:.{digits}f}}"
-    return f"{f.format(r['median'])}{unit} [{f.format(r['min'])}..{f.format(r['max'])}]"
+    # A range wider than +-10% of the median is marked: the row is too noisy to read closer than that.
+    noisy = " (noisy)" if r["max"] - r["min"] > 0.2 * abs(r["median"]) else ""
+    return f"{f.format(r['median'])}{unit} [{f.format(r['min'])}..{f.format(r['max'])}]{noisy}"
 
 
 def Table(results, sizes, quick):
@@ -351,18 +378,23 @@ def Table(results, sizes, quick):
                          f"{cell(results, f'draws.{n}.ours_{path}/wine', 2)} | "
                          f"{cell(results, f'draws.{n}.ours_{path}/floor', 2)} |")
     for thread, threads in (("", "every thread"), (".main", "main thread")):
-        if "instructions.floor" not in results:
+        if "instructions.floor" not in results and "instructions.floor" not in REFUSED:
             break
         n = 100 if quick else 1000
+        def count(key, scale=1.0, digits=0):
+            if key not in results:
+                return f"refused: {REFUSED[key]}" if key in REFUSED else "-"
+            return f"{results[key]['median'] / scale:.{digits}f}"
+
         for path, name in (("table", "constant table"), ("registers", "SetVertexShaderConstantF")):
             lines.append(f"| instructions per draw at N = {n:,}, {name}, {threads} (callgrind) | "
-                         f"{results[f'instructions.ours_{path}{thread}']['median']:.0f} | - | "
-                         f"{results[f'instructions.floor{thread}']['median']:.0f} | - | "
-                         f"{results[f'instructions.ours_{path}{thread}/floor']['median']:.3f} |")
+                         f"{count(f'instructions.ours_{path}{thread}')} | - | "
+                         f"{count(f'instructions.floor{thread}')} | - | "
+                         f"{count(f'instructions.ours_{path}{thread}/floor', 1, 3)} |")
         lines.append(f"| instructions per frame of the fixed scene, millions, {threads} (callgrind) | "
-                     f"{results[f'instructions.scene_ours{thread}']['median'] / 1e6:.2f} | - | "
-                     f"{results[f'instructions.scene_floor{thread}']['median'] / 1e6:.2f} | - | "
-                     f"{results[f'instructions.scene_ours{thread}/floor']['median']:.3f} |")
+                     f"{count(f'instructions.scene_ours{thread}', 1e6, 2)} | - | "
+                     f"{count(f'instructions.scene_floor{thread}', 1e6, 2)} | - | "
+                     f"{count(f'instructions.scene_ours{thread}/floor', 1, 3)} |")
     lines.append(f"| process allocations per frame, fixed scene | {cell(results, 'scene.ours_allocations', 1)} | - | "
                  f"{cell(results, 'scene.floor_allocations', 1)} | - | - |")
     lines.append(f"| peak resident memory, MB | {cell(results, 'memory.ours', 1)} | - | "
@@ -371,6 +403,8 @@ def Table(results, sizes, quick):
                  f"| - | - | - | - |")
     lines.append(f"| CPU of the running scene, % of a core, unthrottled | {cell(results, 'cpu.uncapped')} "
                  f"| - | - | - | - |")
+    lines.append("")
+    lines.append("(noisy): the range over the rounds is wider than +-10% of the median.")
     return "\n".join(lines) + "\n"
 
 
