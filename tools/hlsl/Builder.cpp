@@ -664,6 +664,25 @@ std::optional<int> Builder::EmitAffine(const std::vector<Affine>& lanes, const A
     return made[0].index;
 }
 
+int Builder::SinCos(std::vector<ir::Operand> sources, unsigned mask) {
+    std::string key = "sincos";
+    for (const ir::Operand& o : sources) {
+        key += "|" + Key(o);
+    }
+    if (const auto found = computed_.find(key); found != computed_.end()) {
+        for (auto it = program_.code.rbegin(); it != program_.code.rend(); ++it) {
+            if (it->opcode == kSinCos && it->destination == ir::File::kTemp && it->index == found->second) {
+                it->mask |= mask;
+                return found->second;
+            }
+        }
+    }
+    const int temporary = NewTemporary();
+    EmitInto(temporary, mask, kSinCos, std::move(sources));
+    computed_[key] = temporary;
+    return temporary;
+}
+
 void Builder::EmitEffect(Opcode opcode, std::vector<ir::Operand> sources, unsigned control) {
     ir::Instruction i;
     i.opcode = opcode;

@@ -172,6 +172,9 @@ public:
     void EmitInto(int temporary, unsigned mask, shader::Opcode opcode, std::vector<ir::Operand> sources,
                   unsigned control = 0, bool saturate = false);
     void EmitEffect(shader::Opcode opcode, std::vector<ir::Operand> sources, unsigned control = 0);
+    // sincos of an operand into a temporary's lanes (x the cosine, y the sine): one instruction for an
+    // operand whose sine and cosine are both asked for, its mask widened when the other lane is.
+    int SinCos(std::vector<ir::Operand> sources, unsigned mask);
     void EmitOutput(int output, unsigned mask, const std::vector<Component>& components);
 
     // Arithmetic on values of one shape (a scalar operand spreads). Literal operands fold.

@@ -167,8 +167,7 @@ Value IntrinsicLowering::SinCos(const Value& xIn, bool wantSin, bool wantCos, Va
             sources.push_back(one);
             sources.push_back(two);
         }
-        const int temporary = b_.NewTemporary();
-        b_.EmitInto(temporary, mask, kSinCos, std::move(sources));
+        const int temporary = b_.SinCos(std::move(sources), mask);
         c.components.push_back(Component::Register(ir::File::kTemp, temporary, 0));
         s.components.push_back(Component::Register(ir::File::kTemp, temporary, 1));
     }
