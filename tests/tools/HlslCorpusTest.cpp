@@ -4,6 +4,7 @@
 // for the error sources.
 #include "formats/shader/ConstantTable.h"
 #include "formats/shader/Decoder.h"
+#include "formats/shader/Interpreter.h"
 #include "tools/ShaderComparison.h"
 #include "tools/asset/ShaderAssembler.h"
 #include "tools/hlsl/Compiler.h"
@@ -148,6 +149,36 @@ std::string RowName(const testing::TestParamInfo<Row>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hlsl, Corpus, testing::ValuesIn(Rows()), RowName);
+
+// Breaks taken from a branch the source asks to keep ([branch]), in an unrolled loop and in one kept as a
+// loop ([loop]): what the shader computes on the interpreter is what the source says, for a loop that ends
+// by its break early, late and at once.
+TEST(Flow, BreaksFromKeptBranchesEndTheirLoop) {
+    for (const char* attribute : {"", "[loop]"}) {
+        const std::string path = testing::TempDir() + "/breaks.hlsl";
+        std::ofstream(path) << "float4 main(float4 c : TEXCOORD0) : COLOR0 {\n"
+                               "    float s = 0;\n    "
+                            << attribute
+                            << " for (int i = 0; i < 8; i++) {\n"
+                               "        [branch] if (s < c.x) s += 1; else break;\n"
+                               "        s += 0.5;\n    }\n"
+                               "    return float4(s, 0, 0, 1);\n}\n";
+        hlsl::CompileOptions options;
+        options.profile = "ps_3_0";
+        const hlsl::CompileResult compiled = hlsl::Compile(path, options, hlsl::ReadSourceFile);
+        ASSERT_TRUE(compiled.succeeded) << Messages(compiled);
+        for (const auto& [x, expected] :
+             {std::pair{2.2f, 3.0f}, std::pair{-1.0f, 0.0f}, std::pair{100.0f, 12.0f}}) {
+            shader::InterpreterInputs inputs;
+            for (auto& lane : inputs.inputs) {
+                lane[0] = {x, 0, 0, 0};
+            }
+            const auto run = shader::Interpret(compiled.shader, inputs);
+            ASSERT_TRUE(run) << run.Error().Text();
+            EXPECT_FLOAT_EQ(run->lanes[0].colorOuts[0][0], expected) << attribute << " for c.x = " << x;
+        }
+    }
+}
 
 // The scene's shaders are HLSL now; each computes what its hand-written assembly computed.
 TEST(SceneShaders, ComputeWhatTheirAssemblyComputes) {

@@ -145,20 +145,15 @@ const VarDecl* CounterOf(const Expr* step) {
     if (step == nullptr) {
         return nullptr;
     }
-    if (step->kind == ExprKind::kIncDec && step->op == "++") {
-        return RootOf(step->operands[0].get()) == nullptr ||
-                       Strip(step->operands[0].get())->kind != ExprKind::kName
-                   ? nullptr
-                   : RootOf(step->operands[0].get());
+    const Expr* target = step->operands.empty() ? nullptr : Strip(step->operands[0].get());
+    if (target == nullptr || target->kind != ExprKind::kName) {
+        return nullptr;
     }
-    if (step->kind == ExprKind::kAssign && step->op == "+=") {
-        const Expr* by = Strip(step->operands[1].get());
-        if (by->kind == ExprKind::kLiteral && by->value == 1 &&
-            Strip(step->operands[0].get())->kind == ExprKind::kName) {
-            return RootOf(step->operands[0].get());
-        }
-    }
-    return nullptr;
+    const bool increment = step->kind == ExprKind::kIncDec && step->op == "++";
+    const Expr* by =
+        step->kind == ExprKind::kAssign && step->op == "+=" ? Strip(step->operands[1].get()) : nullptr;
+    return increment || (by != nullptr && by->kind == ExprKind::kLiteral && by->value == 1) ? target->variable
+                                                                                            : nullptr;
 }
 
 } // namespace
@@ -193,51 +188,6 @@ void Lowering::ConditionOperands(const Value& condition, unsigned& control, ir::
     right = builder_.Use({Component::Literal(0)});
 }
 
-bool Lowering::KeepDynamicBranch(const Stmt& s, const Value& condition) {
-    // Model 3's dynamic branch: asked for by [branch], or needed for a break of a kept loop inside it.
-    const bool breaks = !keptLoops_.empty() && !state_.loops.empty() && !state_.loops.back().unrolled &&
-                        Jumps(s.then.get(), false) != Jumps(s.then.get(), true);
-    const bool breaksElse = !keptLoops_.empty() && !state_.loops.empty() && !state_.loops.back().unrolled &&
-                            Jumps(s.otherwise.get(), false) != Jumps(s.otherwise.get(), true);
-    if (version_.major < 3 || FindAttribute(s, "flatten") != nullptr ||
-        (FindAttribute(s, "branch") == nullptr && !breaks && !breaksElse) ||
-        LeavesButByBreak(s.then.get(), false) || LeavesButByBreak(s.otherwise.get(), false) ||
-        ((breaks || breaksElse) &&
-         (keptLoops_.empty() || state_.loops.empty() || state_.loops.back().unrolled))) {
-        return false;
-    }
-    if (Jumps(s.then.get(), false) && !breaks) {
-        return false;
-    }
-    std::vector<const VarDecl*> written;
-    std::set<const FunctionDecl*> seen;
-    Written(s.then.get(), written, seen);
-    Written(s.otherwise.get(), written, seen);
-    const std::vector<Carried> carried = Carry(written);
-    unsigned control = 0;
-    ir::Operand left, right;
-    ConditionOperands(condition, control, left, right);
-    builder_.At(s.where);
-    builder_.EmitEffect(kIfC, {left, right}, control);
-    const auto computed = builder_.Computed();
-    const std::vector<LoopState> loops = state_.loops;
-    Execute(*s.then);
-    WriteBack(carried);
-    builder_.Forget(computed);
-    state_.loops = loops;
-    if (s.otherwise) {
-        builder_.EmitEffect(kElse, {});
-        Reload(carried);
-        Execute(*s.otherwise);
-        WriteBack(carried);
-        builder_.Forget(computed);
-        state_.loops = loops;
-    }
-    builder_.EmitEffect(kEndIf, {});
-    Reload(carried);
-    return true;
-}
-
 bool Lowering::KeptBreak() {
     if (keptLoops_.empty() || state_.loops.empty() || state_.loops.back().unrolled) {
         return false;
@@ -255,13 +205,21 @@ bool Lowering::BranchKept(const Stmt& s, const Value& condition) {
         Fail(s.where, "X3528", "can't use flow control on this profile");
         return false;
     }
-    if (KeepDynamicBranch(s, condition)) {
-        return true;
-    }
-    // A boolean register: static flow control, which every model but ps_2_0 has, kept unless [flatten].
-    if (!hasFlow || FindAttribute(s, "flatten") != nullptr || condition.comparison || condition.Size() != 1 ||
-        condition.components[0].file != ir::File::kConstBool || condition.components[0].negate ||
-        condition.components[0].absolute || Jumps(s.then.get(), false) || Jumps(s.otherwise.get(), false)) {
+    // A boolean register takes static flow control (if b#), which every model but ps_2_0 has; model 3 also
+    // branches on a comparison (if_comp), when [branch] asks or a break of a kept loop is inside.
+    const bool boolRegister = !condition.comparison && condition.Size() == 1 &&
+                              condition.components[0].file == ir::File::kConstBool &&
+                              !condition.components[0].negate && !condition.components[0].absolute;
+    const bool inKeptLoop = !keptLoops_.empty() && !state_.loops.empty() && !state_.loops.back().unrolled;
+    // A break or continue of the loop around (Jumps tells them apart from what stays inside).
+    const auto leavesLoop = [](const Stmt* b) { return Jumps(b, false) != Jumps(b, true); };
+    const bool breaks = leavesLoop(s.then.get()) || leavesLoop(s.otherwise.get());
+    const bool wanted = boolRegister ? hasFlow
+                                     : version_.major >= 3 &&
+                                           (FindAttribute(s, "branch") != nullptr || (inKeptLoop && breaks));
+    // A return or continue cannot leave a kept block, nor a break one that is not a kept loop's.
+    if (!wanted || FindAttribute(s, "flatten") != nullptr || LeavesButByBreak(s.then.get(), false) ||
+        LeavesButByBreak(s.otherwise.get(), false) || (breaks && !inKeptLoop)) {
         return false;
     }
     std::vector<const VarDecl*> written;
@@ -269,21 +227,31 @@ bool Lowering::BranchKept(const Stmt& s, const Value& condition) {
     Written(s.then.get(), written, seen);
     Written(s.otherwise.get(), written, seen);
     const std::vector<Carried> carried = Carry(written);
-    ir::Operand flag;
-    flag.file = ir::File::kConstBool;
-    flag.index = condition.components[0].index;
     builder_.At(s.where);
-    builder_.EmitEffect(kIf, {flag});
+    if (boolRegister) {
+        ir::Operand flag;
+        flag.file = ir::File::kConstBool;
+        flag.index = condition.components[0].index;
+        builder_.EmitEffect(kIf, {flag});
+    } else {
+        unsigned control = 0;
+        ir::Operand left, right;
+        ConditionOperands(condition, control, left, right);
+        builder_.EmitEffect(kIfC, {left, right}, control);
+    }
     const auto computed = builder_.Computed();
+    const std::vector<LoopState> loops = state_.loops; // a break inside ends only its own branch
     Execute(*s.then);
     WriteBack(carried);
     builder_.Forget(computed);
+    state_.loops = loops;
     if (s.otherwise) {
         builder_.EmitEffect(kElse, {});
         Reload(carried);
         Execute(*s.otherwise);
         WriteBack(carried);
         builder_.Forget(computed);
+        state_.loops = loops;
     }
     builder_.EmitEffect(kEndIf, {});
     Reload(carried);

@@ -164,7 +164,6 @@ private:
     bool KeepConditionLoop(const Stmt& statement);
     void EmitKeptLoop(const Stmt& statement, int countRegister, bool testCondition);
     void LeaveUnless(const Value& condition);
-    bool KeepDynamicBranch(const Stmt& statement, const Value& condition);
     // A break of a kept loop: its values written back, then the instruction; false outside one.
     bool KeptBreak();
     void ConditionOperands(const Value& condition, unsigned& control, ir::Operand& left, ir::Operand& right);
