@@ -190,6 +190,14 @@ bool Matches(const Screenshot& ours, const Screenshot& reference, const std::str
     return matches;
 }
 
+// A pair's name as a test's: its letters and digits, the rest as '_'.
+std::string PairName(const testing::TestParamInfo<Pair>& info) {
+    std::string name = info.param.name;
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+    return name;
+}
+
 class ConformanceTest : public testing::TestWithParam<Pair> {};
 
 TEST_P(ConformanceTest, NativeFrameMatchesDirect3D9UnderWine) {
@@ -242,21 +250,9 @@ TEST_P(CompiledConformanceTest, OurCompilersBytecodeDrawsWhatMicrosoftsDraws) {
     Matches(*wine, *reference, pair.name + "-compiled-wine");
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, CompiledConformanceTest, testing::ValuesIn(CompiledPairs()),
-                         [](const testing::TestParamInfo<Pair>& info) {
-                             std::string name = info.param.name;
-                             std::replace_if(
-                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Pairs, CompiledConformanceTest, testing::ValuesIn(CompiledPairs()), PairName);
 
-INSTANTIATE_TEST_SUITE_P(Pairs, ConformanceTest, testing::ValuesIn(Pairs()),
-                         [](const testing::TestParamInfo<Pair>& info) {
-                             std::string name = info.param.name;
-                             std::replace_if(
-                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Pairs, ConformanceTest, testing::ValuesIn(Pairs()), PairName);
 
 } // namespace
 } // namespace vorask::player

@@ -186,11 +186,8 @@ Comparison CompareShaders(const Shader& ours, const Shader& reference, int trial
                 }
             }
         }
-        const auto run = [&](const Shader& shader, const InterpreterInputs& in) {
-            return Interpret(shader, in);
-        };
-        const auto expected = run(reference, a);
-        const auto got = run(ours, b);
+        const auto expected = Interpret(reference, a);
+        const auto got = Interpret(ours, b);
         if (!expected || !got) {
             result.same = false;
             result.difference = !expected ? "the reference does not run: " + expected.Error().message

@@ -15,8 +15,8 @@ struct Comparison {
     std::string difference; // the first output that differs, with both values and the inputs' seed
 };
 
-// Tolerance: relative and absolute 1e-3, wider for what only approximates (the model 2 sin/cos series,
-// exp and log's partial precision) where both compilers choose a different expansion.
+// Tolerance: 2e-3, relative to the larger magnitude and absolute below 1; NaN equals only NaN. A pixel
+// shader's colour inputs lie in [0, 1] and depth is compared clamped to it, as the hardware gives them.
 Comparison CompareShaders(const shader::Shader& ours, const shader::Shader& reference, int trials,
                           unsigned seed);
 

@@ -162,7 +162,7 @@ unsigned SwizzleBits(const std::array<unsigned char, 4>& swizzle) {
 class Writer {
 public:
     Writer(const LoweredShader& lowered, const Version& version)
-        : lowered_(lowered), version_(version), vertex_(version.IsVertex()) {}
+        : lowered_(lowered), vertex_(version.IsVertex()) {}
 
     void Register(ir::File file, int index, RegisterType& type, unsigned& number) const {
         if (file == ir::File::kOutput) {
@@ -247,7 +247,6 @@ public:
 
 private:
     const LoweredShader& lowered_;
-    Version version_;
     bool vertex_;
 };
 

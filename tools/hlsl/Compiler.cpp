@@ -48,16 +48,16 @@ bool CheckSlots(const ir::Program& program, const Version& version, Diagnostics&
     const SourceLocation last = over;
     const auto refuse = [&](const char* kind, int used, int allowed) {
         diagnostics.Error(last, "X5608",
-                          std::string("Compiled shader code uses too many ") + kind + " instruction slots (" +
+                          std::string("Compiled shader code uses too many ") + kind + "instruction slots (" +
                               std::to_string(used) + "). Max. allowed by the target (" + version.Name() +
                               ") is " + std::to_string(allowed) + ".");
         return false;
     };
     if (arithmetic > limits.slots) {
-        return refuse(limits.textureSlots > 0 ? "arithmetic" : "", arithmetic, limits.slots);
+        return refuse(limits.textureSlots > 0 ? "arithmetic " : "", arithmetic, limits.slots);
     }
     if (limits.textureSlots > 0 && texture > limits.textureSlots) {
-        return refuse("texture", texture, limits.textureSlots);
+        return refuse("texture ", texture, limits.textureSlots);
     }
     return true;
 }

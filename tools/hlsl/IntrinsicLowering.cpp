@@ -268,67 +268,56 @@ Value IntrinsicLowering::Mul(const Value& a, const Value& b, const Type* type) {
         v.components = std::move(c);
         return v;
     };
-    // v times m, each result a dot product with a column, or the sum of m's rows scaled by v.
-    const auto vectorTimesMatrix = [&](const Value& v, const Value& m) {
-        const int columns = m.type->columns;
-        bool columnsInRegisters = true;
-        for (int k = 0; k < columns; ++k) {
-            columnsInRegisters = columnsInRegisters && OneRegister(column(m, k));
+    // v times m (vectorFirst) or m times v: each result a dot product with one of m's lines (its columns
+    // for v * m, its rows for m * v), or the sum of the other lines scaled by v's components, whichever
+    // reads m's registers whole. The vector keeps its side of each instruction.
+    const auto product = [&](const Value& v, const Value& m, bool vectorFirst) {
+        const auto line = [&](bool columns, int k) { return columns ? column(m, k) : row(m, k); };
+        const bool dotColumns = vectorFirst;
+        const int results = dotColumns ? m.type->columns : m.type->rows;
+        const int terms = dotColumns ? m.type->rows : m.type->columns;
+        bool dotLinesWhole = true;
+        for (int k = 0; k < results; ++k) {
+            dotLinesWhole = dotLinesWhole && OneRegister(line(dotColumns, k));
         }
-        bool rowsInRegisters = true;
-        for (int r = 0; r < m.type->rows; ++r) {
-            rowsInRegisters = rowsInRegisters && OneRegister(row(m, r));
+        bool sumLinesWhole = true;
+        for (int k = 0; k < terms; ++k) {
+            sumLinesWhole = sumLinesWhole && OneRegister(line(!dotColumns, k));
         }
         Value result;
-        if (columnsInRegisters && !(rowsInRegisters && m.type->rows < 3)) {
-            result.type = types_.Vector(Base::kFloat, columns);
-            for (int k = 0; k < columns; ++k) {
-                result.components.push_back(b_.Dot(v, vector(column(m, k))).components[0]);
+        if (dotLinesWhole && !(sumLinesWhole && terms < 3)) {
+            result.type = types_.Vector(Base::kFloat, results);
+            for (int k = 0; k < results; ++k) {
+                const Value l = vector(line(dotColumns, k));
+                result.components.push_back((vectorFirst ? b_.Dot(v, l) : b_.Dot(l, v)).components[0]);
             }
             return result;
         }
-        result = b_.Multiply(Component(v, 0), vector(row(m, 0)));
-        for (int r = 1; r < m.type->rows; ++r) {
-            result = b_.MultiplyAdd(Component(v, r), vector(row(m, r)), result);
+        const auto term = [&](int k) {
+            const Value l = vector(line(!dotColumns, k));
+            const Value scale = Component(v, k);
+            return std::pair{vectorFirst ? scale : l, vectorFirst ? l : scale};
+        };
+        const auto [a, b] = term(0);
+        result = b_.Multiply(a, b);
+        for (int k = 1; k < terms; ++k) {
+            const auto [x, y] = term(k);
+            result = b_.MultiplyAdd(x, y, result);
         }
-        result.type = types_.Vector(Base::kFloat, columns);
-        return result;
-    };
-    const auto matrixTimesVector = [&](const Value& m, const Value& v) {
-        const int rows = m.type->rows;
-        bool rowsInRegisters = true;
-        for (int r = 0; r < rows; ++r) {
-            rowsInRegisters = rowsInRegisters && OneRegister(row(m, r));
-        }
-        bool columnsInRegisters = true;
-        for (int k = 0; k < m.type->columns; ++k) {
-            columnsInRegisters = columnsInRegisters && OneRegister(column(m, k));
-        }
-        Value result;
-        if (rowsInRegisters && !(columnsInRegisters && m.type->columns < 3)) {
-            result.type = types_.Vector(Base::kFloat, rows);
-            for (int r = 0; r < rows; ++r) {
-                result.components.push_back(b_.Dot(vector(row(m, r)), v).components[0]);
-            }
-            return result;
-        }
-        result = b_.Multiply(vector(column(m, 0)), Component(v, 0));
-        for (int k = 1; k < m.type->columns; ++k) {
-            result = b_.MultiplyAdd(vector(column(m, k)), Component(v, k), result);
-        }
-        result.type = types_.Vector(Base::kFloat, rows);
+        result.type = types_.Vector(Base::kFloat, results);
         return result;
     };
     if (ta->IsVector() && tb->IsVector()) {
         out = b_.Dot(a, b);
     } else if (ta->IsVector() && tb->IsMatrix()) {
-        out = vectorTimesMatrix(a, b);
+        out = product(a, b, true);
     } else if (ta->IsMatrix() && tb->IsVector()) {
-        out = matrixTimesVector(a, b);
+        out = product(b, a, false);
     } else {
         for (int r = 0; r < ta->rows; ++r) {
-            const Value product = vectorTimesMatrix(vector(row(a, r)), b);
-            out.components.insert(out.components.end(), product.components.begin(), product.components.end());
+            const Value rowTimesB = product(vector(row(a, r)), b, true);
+            out.components.insert(out.components.end(), rowTimesB.components.begin(),
+                                  rowTimesB.components.end());
         }
     }
     out.type = type;

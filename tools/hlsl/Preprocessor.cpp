@@ -471,11 +471,7 @@ bool Preprocessor::Expand(const Token& name) {
 }
 
 std::vector<Token> Preprocessor::ExpandAll(std::vector<Token> tokens) {
-    // Expanded apart from what follows: a sentinel ends the tokens, and nothing is read past it.
-    Token sentinel;
-    sentinel.kind = TokenKind::kEnd;
-    sentinel.text = "<argument end>";
-    tokens.push_back(sentinel);
+    // Expanded apart from what follows: below the barrier FetchUnexpanded gives an end, never the file.
     auto saved = std::move(pushedBack_);
     pushedBack_.clear();
     expansions_.push_back({"", std::move(tokens), 0});
@@ -483,14 +479,7 @@ std::vector<Token> Preprocessor::ExpandAll(std::vector<Token> tokens) {
     const std::size_t outerBarrier = barrier_;
     barrier_ = depth;
     std::vector<Token> out;
-    for (;;) {
-        Token t = Fetch();
-        if (t.kind == TokenKind::kEnd && t.text == "<argument end>") {
-            break;
-        }
-        if (t.kind == TokenKind::kEnd || expansions_.size() < depth) {
-            break; // not reached: the sentinel comes first
-        }
+    for (Token t = Fetch(); t.kind != TokenKind::kEnd; t = Fetch()) {
         out.push_back(std::move(t));
     }
     barrier_ = outerBarrier;
