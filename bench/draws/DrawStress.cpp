@@ -188,6 +188,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         worlds[i].m[0][3] = -0.98f + 1.96f * static_cast<float>(i % side) / static_cast<float>(side);
         worlds[i].m[1][3] = -0.98f + 1.96f * static_cast<float>(i / side % side) / static_cast<float>(side);
     }
+    // The registers path's twelve registers a draw, one matrix row each as SetMatrixTranspose writes them,
+    // made once as the floor makes its uniforms.
+    std::vector<float> registers(48 * static_cast<std::size_t>(arguments.draws));
+    for (unsigned i = 0; i < arguments.draws; ++i) {
+        float* draw = &registers[48 * static_cast<std::size_t>(i)];
+        std::memcpy(draw, &worlds[i].m[0][0], sizeof(D3DXMATRIX));
+        std::memcpy(draw + 16, &identity.m[0][0], sizeof(D3DXMATRIX));
+        std::memcpy(draw + 32, &identity.m[0][0], sizeof(D3DXMATRIX));
+    }
     const auto frame = [&] {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
         device->BeginScene();
@@ -197,16 +206,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
                 constants->SetMatrixTranspose(device, worldToView, &identity);
                 constants->SetMatrixTranspose(device, viewToScreen, &identity);
             } else {
-                // One matrix row per register, as SetMatrixTranspose writes it.
-                float registers[12][4];
-                for (unsigned r = 0; r < 4; ++r) {
-                    for (unsigned c = 0; c < 4; ++c) {
-                        registers[r][c] = worlds[i].m[r][c];
-                        registers[4 + r][c] = identity.m[r][c];
-                        registers[8 + r][c] = identity.m[r][c];
-                    }
-                }
-                device->SetVertexShaderConstantF(0, &registers[0][0], 12);
+                device->SetVertexShaderConstantF(0, &registers[48 * static_cast<std::size_t>(i)], 12);
             }
             device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
         }

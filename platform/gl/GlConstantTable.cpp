@@ -41,12 +41,12 @@ public:
     }
 
     HRESULT SetMatrix(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DXMATRIX* matrix) override {
-        return Write(device, handle, matrix, false);
+        return Set(device, handle, matrix, false);
     }
 
     HRESULT SetMatrixTranspose(IDirect3DDevice9* device, D3DXHANDLE handle,
                                const D3DXMATRIX* matrix) override {
-        return Write(device, handle, matrix, true);
+        return Set(device, handle, matrix, true);
     }
 
 private:
@@ -57,6 +57,7 @@ private:
         unsigned count; // registers written
         unsigned lanes; // lanes of each
         unsigned registerIndex;
+        bool AsItIs(bool transpose) const { return float4 && columns == transpose && lanes == 4; }
     };
 
     // A handle from GetConstantByName is found by its address; D3DX also takes a name as a handle.
@@ -66,8 +67,16 @@ private:
                 return &slot;
             }
         }
+        return FindByName(handle);
+    }
+
+    // Out of line, so that the lookup by address, every draw's, needs no registers saved around a call.
+    [[gnu::noinline]] const Slot* FindByName(D3DXHANDLE name) const {
+        if (name == nullptr) {
+            return nullptr;
+        }
         for (const Slot& slot : slots_) {
-            if (std::strcmp(slot.handle, handle) == 0) {
+            if (std::strcmp(slot.handle, name) == 0) {
                 return &slot;
             }
         }
@@ -75,21 +84,24 @@ private:
     }
 
     // Column-major packing puts column i in register i (SetMatrix) or row i (SetMatrixTranspose); row-major
-    // the other way round. Lanes beyond the type's size are written as 0.
-    HRESULT Write(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DXMATRIX* matrix, bool transpose) {
-        const Slot* slot = handle ? Find(handle) : nullptr;
+    // the other way round, and the registers then are the matrix as it is, which is every draw's case.
+    HRESULT Set(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DXMATRIX* matrix, bool transpose) {
+        const Slot* slot = Find(handle);
+        if (slot != nullptr && slot->AsItIs(transpose) && device != nullptr && matrix != nullptr) {
+            return Upload(device, *slot, &matrix->m[0][0]);
+        }
+        return Write(device, slot, matrix, transpose);
+    }
+
+    // Everything else, out of the way of Set so that its callers need no room for a copy. Lanes beyond the
+    // type's size are written as 0.
+    [[gnu::noinline]] HRESULT Write(IDirect3DDevice9* device, const Slot* slot, const D3DXMATRIX* matrix,
+                                    bool transpose) const {
         if (device == nullptr || matrix == nullptr || slot == nullptr || !slot->float4) {
             return D3DERR_INVALIDCALL;
         }
-        const auto upload = [&](const float* values) {
-            return pixel_ ? device->SetPixelShaderConstantF(slot->registerIndex, values, slot->count)
-                          : device->SetVertexShaderConstantF(slot->registerIndex, values, slot->count);
-        };
-        if (slot->columns == transpose && slot->lanes == 4) {
-            return upload(&matrix->m[0][0]); // the registers are the matrix's rows as they are
-        }
         // Whole rows or columns are copied, then the lanes beyond the type cleared: fixed-size copies the
-        // compiler keeps inline, as this runs for every constant of every draw.
+        // compiler keeps inline.
         float registers[16];
         if (slot->columns == transpose) { // register i is row i of m
             for (unsigned i = 0; i < slot->count; ++i) {
@@ -107,7 +119,12 @@ private:
                 registers[4 * i + l] = 0.0f;
             }
         }
-        return upload(registers);
+        return Upload(device, *slot, registers);
+    }
+
+    HRESULT Upload(IDirect3DDevice9* device, const Slot& slot, const float* values) const {
+        return pixel_ ? device->SetPixelShaderConstantF(slot.registerIndex, values, slot.count)
+                      : device->SetVertexShaderConstantF(slot.registerIndex, values, slot.count);
     }
 
     shader::ConstantTable table_;

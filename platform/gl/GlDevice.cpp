@@ -214,14 +214,17 @@ void GlDevice::DestroyIfUnused() {
 }
 
 void GlDevice::ForgetBuffer(unsigned name) {
+    drawn_ = nullptr;
     vertexArrays_.ForgetBuffer(name, [this] { return MakeCurrent(); });
 }
 
 void GlDevice::ForgetDeclaration(const void* declaration) {
+    drawn_ = nullptr;
     vertexArrays_.ForgetDeclaration(declaration, [this] { return MakeCurrent(); });
 }
 
 void GlDevice::ForgetShader(unsigned name) {
+    drawn_ = nullptr;
     programs_.Forget(name, [this] { return MakeCurrent(); });
     vertexArrays_.ForgetShader(name, [this] { return MakeCurrent(); });
 }
@@ -346,8 +349,11 @@ HRESULT CreateShader(GlDevice* device, const DWORD* function, bool vertex, Shade
 
 // Replaces a held reference, as Direct3D's setters do.
 template <typename Held, typename Given>
-void Hold(Held*& held, Given* given) {
+bool Hold(Held*& held, Given* given) {
     auto* next = static_cast<Held*>(given);
+    if (next == held) {
+        return false;
+    }
     if (next != nullptr) {
         next->AddRef();
     }
@@ -355,6 +361,7 @@ void Hold(Held*& held, Given* given) {
         held->Release();
     }
     held = next;
+    return true;
 }
 
 } // namespace
@@ -379,19 +386,23 @@ HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
 }
 
 HRESULT GlDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
-    Hold(declaration_, declaration);
-    vertexArrays_.Changed();
+    if (Hold(declaration_, declaration)) {
+        Changed();
+    }
     return S_OK;
 }
 
 HRESULT GlDevice::SetVertexShader(IDirect3DVertexShader9* shader) {
-    Hold(vertexShader_, shader);
-    vertexArrays_.Changed();
+    if (Hold(vertexShader_, shader)) {
+        Changed();
+    }
     return S_OK;
 }
 
 HRESULT GlDevice::SetPixelShader(IDirect3DPixelShader9* shader) {
-    Hold(pixelShader_, shader);
+    if (Hold(pixelShader_, shader)) {
+        drawn_ = nullptr;
+    }
     return S_OK;
 }
 
@@ -416,10 +427,12 @@ HRESULT GlDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, U
         Refuse(GlMessage::kStreamNumber);
         return D3DERR_INVALIDCALL;
     }
-    Hold(streamBuffer_, buffer);
+    if (!Hold(streamBuffer_, buffer) && offset == streamOffset_ && stride == streamStride_) {
+        return S_OK;
+    }
     streamOffset_ = offset;
     streamStride_ = stride;
-    vertexArrays_.Changed();
+    Changed();
     // A buffer keeps its size, so the vertices a draw may read from this stream are known from here on.
     streamVertices_ = streamBuffer_ != nullptr && stride != 0 && streamBuffer_->Size() > offset
                           ? (streamBuffer_->Size() - offset) / stride
@@ -428,7 +441,9 @@ HRESULT GlDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, U
 }
 
 HRESULT GlDevice::SetIndices(IDirect3DIndexBuffer9* buffer) {
-    Hold(indexBuffer_, buffer);
+    if (Hold(indexBuffer_, buffer)) {
+        drawn_ = nullptr;
+    }
     return S_OK;
 }
 
@@ -486,6 +501,7 @@ HRESULT GlDevice::BeginScene() {
 }
 
 void GlDevice::BindElementBuffer(unsigned name) {
+    drawn_ = nullptr; // the vertex array in use now holds another index buffer
     vertexArrays_.BindElements(name, true);
 }
 
@@ -519,6 +535,11 @@ std::optional<GlMessage> GlDevice::CheckDraw(D3DPRIMITIVETYPE type, INT baseVert
     if (baseVertexIndex < 0) {
         return GlMessage::kNegativeBaseVertex;
     }
+    return CheckRanges(baseVertexIndex, minVertexIndex, vertexCount, startIndex, primitiveCount);
+}
+
+std::optional<GlMessage> GlDevice::CheckRanges(INT baseVertexIndex, UINT minVertexIndex, UINT vertexCount,
+                                               UINT startIndex, UINT primitiveCount) const {
     // Everything the draw may read must lie inside the buffers: the index range, the vertex range of the
     // arguments, and the largest index the buffer holds.
     const std::uint64_t lastIndex = std::uint64_t{startIndex} + 3 * std::uint64_t{primitiveCount};
@@ -536,8 +557,22 @@ std::optional<GlMessage> GlDevice::CheckDraw(D3DPRIMITIVETYPE type, INT baseVert
     return std::nullopt;
 }
 
+void GlDevice::Changed() {
+    drawn_ = nullptr;
+    vertexArrays_.Changed();
+}
+
 HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
                                        UINT vertexCount, UINT startIndex, UINT primitiveCount) {
+    // While nothing a draw binds changed since the last one, only this draw's own arguments need checking:
+    // the program, the vertex array and its index buffer are in place. Anything else takes the whole way.
+    if (drawn_ != nullptr && inScene_ && type == D3DPT_TRIANGLELIST && baseVertexIndex == 0 &&
+        primitiveCount != 0 && !CheckRanges(0, minVertexIndex, vertexCount, startIndex, primitiveCount) &&
+        MakeCurrent()) {
+        programs_.Upload(*drawn_);
+        Issue(*drawn_, startIndex, primitiveCount);
+        return S_OK;
+    }
     if (const auto refusal =
             CheckDraw(type, baseVertexIndex, minVertexIndex, vertexCount, startIndex, primitiveCount)) {
         Refuse(*refusal);
@@ -559,22 +594,34 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInde
     const GlVertexArrayCache::Layout layout = CurrentLayout();
     vertexArrays_.Bind(layout);
     vertexArrays_.BindElements(indexBuffer_->Name());
-    const bool wide = indexBuffer_->Wide();
-    const auto first =
-        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * (wide ? 4 : 2));
-    const auto count = static_cast<GLsizei>(3 * primitiveCount);
-    const GLenum indexType = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-    if (kGlEs && program->bgra >= 0 && program->bgraMask != vertexArrays_.BgraMask()) {
-        glUniform1i(program->bgra, static_cast<GLint>(vertexArrays_.BgraMask()));
-        program->bgraMask = vertexArrays_.BgraMask();
-    }
     if (baseVertexIndex == 0) {
-        glDrawElements(GL_TRIANGLES, count, indexType, first); // the plain call is the cheaper one in Mesa
-    } else {
-        DrawElementsBaseVertex(count, indexType, first, baseVertexIndex,
-                               [&](GLint base) { vertexArrays_.Specify(layout, static_cast<UINT>(base)); });
+        Issue(*program, startIndex, primitiveCount);
+        drawn_ = program;
+        return S_OK;
     }
+    const bool wide = indexBuffer_->Wide();
+    SetBgraMask(*program);
+    DrawElementsBaseVertex(
+        static_cast<GLsizei>(3 * primitiveCount), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * (wide ? 4 : 2)),
+        baseVertexIndex, [&](GLint base) { vertexArrays_.Specify(layout, static_cast<UINT>(base)); });
+    drawn_ = program; // the attributes are back at the buffer's start (GlApi.h)
     return S_OK;
+}
+
+void GlDevice::SetBgraMask(GlProgramCache::Program& program) {
+    if (kGlEs && program.bgra >= 0 && program.bgraMask != vertexArrays_.BgraMask()) {
+        glUniform1i(program.bgra, static_cast<GLint>(vertexArrays_.BgraMask()));
+        program.bgraMask = vertexArrays_.BgraMask();
+    }
+}
+
+void GlDevice::Issue(GlProgramCache::Program& program, UINT startIndex, UINT primitiveCount) {
+    SetBgraMask(program);
+    const bool wide = indexBuffer_->Wide();
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(3 * primitiveCount),
+                   wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * (wide ? 4 : 2)));
 }
 
 HRESULT GlDevice::EndScene() {

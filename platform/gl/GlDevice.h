@@ -103,6 +103,11 @@ private:
     // Why a draw with these arguments must be refused, or nothing when it may go ahead.
     std::optional<GlMessage> CheckDraw(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
                                        UINT vertexCount, UINT startIndex, UINT primitiveCount) const;
+    std::optional<GlMessage> CheckRanges(INT baseVertexIndex, UINT minVertexIndex, UINT vertexCount,
+                                         UINT startIndex, UINT primitiveCount) const;
+    void Changed(); // the vertex layout's parts: the declaration, the stream, the vertex shader
+    void SetBgraMask(GlProgramCache::Program& program);
+    void Issue(GlProgramCache::Program& program, UINT startIndex, UINT primitiveCount);
     void DestroyIfUnused();
     // The vertex layout in force: the declaration, the vertex shader's inputs and the stream.
     GlVertexArrayCache::Layout CurrentLayout() const;
@@ -120,6 +125,9 @@ private:
     GlVertexArrayCache vertexArrays_; // the vertex layouts
     std::optional<FramePacer> pacer_; // none when presentation is immediate or unthrottled
     bool inScene_ = false;
+    // The program of the last draw, while everything that draw bound is still bound: dropped by whatever
+    // changes a draw's program, vertex array or index buffer.
+    GlProgramCache::Program* drawn_ = nullptr;
 
     // What the device has been told, held with a reference as Direct3D holds it.
     GlVertexDeclaration* declaration_ = nullptr;

@@ -11,31 +11,6 @@
 
 namespace vorask::gl {
 
-bool GlProgramCache::RegisterFile::Store(unsigned start, const float* data, unsigned count,
-                                         unsigned registers) {
-    if (data == nullptr || start > registers || count > registers - start) {
-        return false;
-    }
-    // Values that change nothing leave the registers clean, so the next draw uploads nothing for them.
-    // Otherwise the whole write counts as changed: finding the registers within it that did costs more
-    // than uploading the few that did not.
-    if (std::memcmp(values.data() + 4 * start, data, 16 * std::size_t{count}) != 0) {
-        std::memcpy(values.data() + 4 * start, data, 16 * std::size_t{count});
-        changed.first = std::min<std::size_t>(changed.first, start);
-        changed.end = std::max<std::size_t>(changed.end, std::size_t{start} + count);
-        ++writes;
-    }
-    return true;
-}
-
-bool GlProgramCache::StoreVertex(unsigned start, const float* data, unsigned count) {
-    return vertex_.Store(start, data, count, kVertexConstants);
-}
-
-bool GlProgramCache::StorePixel(unsigned start, const float* data, unsigned count) {
-    return pixel_.Store(start, data, count, kPixelConstants);
-}
-
 GlProgramCache::Program* GlProgramCache::Use(unsigned vertexName, const glsl::TranslatedShader& vertex,
                                              unsigned pixelName, const glsl::TranslatedShader& pixel,
                                              unsigned width, unsigned height) {
@@ -95,55 +70,32 @@ GlProgramCache::Program* GlProgramCache::Link(unsigned vertexName, const glsl::T
     }
     program.vertexRegisters = std::min<std::size_t>(kVertexConstants, vertex.constantsRead);
     program.pixelRegisters = std::min<std::size_t>(kPixelConstants, pixel.constantsRead);
-    program.uploadedVertex.assign(4 * program.vertexRegisters, 0.0f);
-    program.uploadedPixel.assign(4 * program.pixelRegisters, 0.0f);
     return &programs_.emplace(key, std::move(program)).first->second;
 }
 
-void GlProgramCache::RegisterFile::Upload(int location, std::vector<float>& uploaded, std::size_t registers,
-                                          std::uint64_t& programWrites) {
-    // Nothing to do when no register changed since this program was last given its constants. A program
-    // that was the last brought up to date takes the registers changed since, in one call; another one
-    // compares the registers the shader reads (up to the highest it may address) with what it holds and
-    // takes each run of changed registers in one call.
-    if (location < 0 || programWrites == writes) {
-        return;
-    }
-    const float* wanted = values.data();
-    const auto send = [&](std::size_t first, std::size_t end) {
-        std::memcpy(uploaded.data() + 4 * first, wanted + 4 * first, 16 * (end - first));
-        glUniform4fv(location + static_cast<GLint>(first), static_cast<GLsizei>(end - first),
-                     wanted + 4 * first);
-    };
-    if (programWrites == changed.since) {
-        // Up to date when the range began: each register in it has changed since, so it goes up as it is.
-        const std::size_t first = std::min(changed.first, registers);
-        const std::size_t end = std::min(changed.end, registers);
+template <unsigned kRegisters>
+void GlProgramCache::RegisterFile<kRegisters>::Upload(int location, std::size_t registers,
+                                                      std::uint64_t& programWrites) {
+    // Called when a register changed since this program was last given its constants: the registers
+    // changed since, in one call, when it was the last brought up to date; else all that it reads.
+    if (location >= 0) {
+        const bool latest = programWrites == changed.since;
+        const std::size_t first = latest ? std::min(changed.first, registers) : 0;
+        const std::size_t end = latest ? std::min(changed.end, registers) : registers;
         if (first < end) {
-            send(first, end);
-        }
-    } else {
-        for (std::size_t r = 0; r < registers;) {
-            if (std::memcmp(wanted + 4 * r, uploaded.data() + 4 * r, 16) == 0) {
-                ++r;
-                continue;
-            }
-            const std::size_t first = r;
-            while (r < registers && std::memcmp(wanted + 4 * r, uploaded.data() + 4 * r, 16) != 0) {
-                ++r;
-            }
-            send(first, r);
+            glUniform4fv(location + static_cast<GLint>(first), static_cast<GLsizei>(end - first),
+                         values.data() + 4 * first);
         }
     }
     programWrites = writes;
     changed = ChangedRegisters{writes};
 }
 
-void GlProgramCache::Upload(Program& program) {
-    vertex_.Upload(program.vertexConstants, program.uploadedVertex, program.vertexRegisters,
-                   program.vertexWrites);
-    pixel_.Upload(program.pixelConstants, program.uploadedPixel, program.pixelRegisters, program.pixelWrites);
-}
+// The two register files' uploads, which the header's inline Upload calls.
+template void GlProgramCache::RegisterFile<GlProgramCache::kVertexConstants>::Upload(int, std::size_t,
+                                                                                     std::uint64_t&);
+template void GlProgramCache::RegisterFile<GlProgramCache::kPixelConstants>::Upload(int, std::size_t,
+                                                                                    std::uint64_t&);
 
 void GlProgramCache::Forget(unsigned shaderName, const std::function<bool()>& makeCurrent) {
     std::optional<bool> contextCurrent; // asked once there is a program to delete

@@ -280,6 +280,18 @@ TEST_F(GlDrawingTest, DrawsReachingPastTheirBuffersAreRefused) {
         << "vertices";
     EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 3, 0, 1), D3DERR_INVALIDCALL)
         << "the base vertex moves the largest index past the buffer";
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), S_OK) << "the draw again";
+    // The same buffers, but an index rewritten since that draw names a vertex the stream does not have.
+    void* data = nullptr;
+    ASSERT_EQ(indexBuffer_->Lock(0, 0, &data, 0), S_OK);
+    static_cast<DWORD*>(data)[2] = 3;
+    indexBuffer_->Unlock();
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3DERR_INVALIDCALL)
+        << "an index rewritten past the vertices";
+    EXPECT_EQ(
+        device_->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(D3DPT_TRIANGLELIST + 1), 0, 0, 3, 0, 1),
+        D3DERR_INVALIDCALL)
+        << "another kind of primitive";
     device_->EndScene();
     EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3DERR_INVALIDCALL)
         << "outside a scene";
