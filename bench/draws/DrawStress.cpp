@@ -200,15 +200,19 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     const auto frame = [&] {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
         device->BeginScene();
-        for (unsigned i = 0; i < arguments.draws; ++i) {
-            if (arguments.table) {
+        // A loop for each path, as the floor's, without a test in it.
+        if (arguments.table) {
+            for (unsigned i = 0; i < arguments.draws; ++i) {
                 constants->SetMatrixTranspose(device, localToWorld, &worlds[i]);
                 constants->SetMatrixTranspose(device, worldToView, &identity);
                 constants->SetMatrixTranspose(device, viewToScreen, &identity);
-            } else {
-                device->SetVertexShaderConstantF(0, &registers[48 * static_cast<std::size_t>(i)], 12);
+                device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
             }
-            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
+        } else {
+            for (unsigned i = 0; i < arguments.draws; ++i) {
+                device->SetVertexShaderConstantF(0, &registers[48 * static_cast<std::size_t>(i)], 12);
+                device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
+            }
         }
         device->EndScene();
         device->Present(nullptr, nullptr, nullptr, nullptr);

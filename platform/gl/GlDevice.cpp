@@ -67,15 +67,6 @@ GlDevice* GlDevice::Create(const D3DDEVICE_CREATION_PARAMETERS& creation,
     return device;
 }
 
-namespace {
-
-// The device whose context is current, and the window it was made current on. Only devices make GL
-// contexts current, so this answers without asking the window system on every call.
-const GlDevice* s_currentDevice = nullptr;
-HWND s_currentWindow = nullptr;
-
-} // namespace
-
 GlDevice::GlDevice(const D3DDEVICE_CREATION_PARAMETERS& creation, const D3DPRESENT_PARAMETERS& presentation)
     : creation_(creation), presentation_(presentation) {}
 
@@ -161,15 +152,15 @@ glsl::GlslTarget GlDevice::GlslTargetOfShaders() const {
     return {kGlslDialect, clipSpace_, depthBits_};
 }
 
-bool GlDevice::MakeCurrent() {
+void WindowGoing(HWND window) {
+    if (GlDevice::s_currentWindow == window) {
+        GlDevice::s_currentDevice = nullptr;
+    }
+}
+
+bool GlDevice::MakeCurrentNow() {
     HWND window = presentation_.hDeviceWindow;
-    if (!WindowExists(window)) {
-        return false;
-    }
-    if (s_currentDevice == this && s_currentWindow == window) {
-        return true;
-    }
-    if (!MakeGlContextCurrent(window, context_)) {
+    if (!WindowExists(window) || !MakeGlContextCurrent(window, context_)) {
         s_currentDevice = nullptr;
         return false;
     }
@@ -512,6 +503,25 @@ GlVertexArrayCache::Layout GlDevice::CurrentLayout() const {
             streamStride_};
 }
 
+std::optional<GlMessage> GlDevice::CheckRanges(INT baseVertexIndex, UINT minVertexIndex, UINT vertexCount,
+                                               UINT startIndex, UINT primitiveCount) const {
+    // Everything the draw may read must lie inside the buffers: the index range, the vertex range of the
+    // arguments, and the largest index the buffer holds.
+    const std::uint64_t lastIndex = std::uint64_t{startIndex} + 3 * std::uint64_t{primitiveCount};
+    const std::uint64_t available = streamVertices_;
+    const auto base = static_cast<std::uint64_t>(baseVertexIndex);
+    if (lastIndex > indexBuffer_->IndexCount()) {
+        return GlMessage::kIndexRange;
+    }
+    if (base + minVertexIndex + vertexCount > available) {
+        return GlMessage::kVertexRange;
+    }
+    if (base + indexBuffer_->MaxIndex() >= available) {
+        return GlMessage::kIndexBeyondVertices;
+    }
+    return std::nullopt;
+}
+
 std::optional<GlMessage> GlDevice::CheckDraw(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
                                              UINT vertexCount, UINT startIndex, UINT primitiveCount) const {
     if (!inScene_) {
@@ -538,25 +548,6 @@ std::optional<GlMessage> GlDevice::CheckDraw(D3DPRIMITIVETYPE type, INT baseVert
     return CheckRanges(baseVertexIndex, minVertexIndex, vertexCount, startIndex, primitiveCount);
 }
 
-std::optional<GlMessage> GlDevice::CheckRanges(INT baseVertexIndex, UINT minVertexIndex, UINT vertexCount,
-                                               UINT startIndex, UINT primitiveCount) const {
-    // Everything the draw may read must lie inside the buffers: the index range, the vertex range of the
-    // arguments, and the largest index the buffer holds.
-    const std::uint64_t lastIndex = std::uint64_t{startIndex} + 3 * std::uint64_t{primitiveCount};
-    const std::uint64_t available = streamVertices_;
-    const auto base = static_cast<std::uint64_t>(baseVertexIndex);
-    if (lastIndex > indexBuffer_->IndexCount()) {
-        return GlMessage::kIndexRange;
-    }
-    if (base + minVertexIndex + vertexCount > available) {
-        return GlMessage::kVertexRange;
-    }
-    if (base + indexBuffer_->MaxIndex() >= available) {
-        return GlMessage::kIndexBeyondVertices;
-    }
-    return std::nullopt;
-}
-
 void GlDevice::Changed() {
     drawn_ = nullptr;
     vertexArrays_.Changed();
@@ -566,13 +557,18 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInde
                                        UINT vertexCount, UINT startIndex, UINT primitiveCount) {
     // While nothing a draw binds changed since the last one, only this draw's own arguments need checking:
     // the program, the vertex array and its index buffer are in place. Anything else takes the whole way.
-    if (drawn_ != nullptr && inScene_ && type == D3DPT_TRIANGLELIST && baseVertexIndex == 0 &&
-        primitiveCount != 0 && !CheckRanges(0, minVertexIndex, vertexCount, startIndex, primitiveCount) &&
-        MakeCurrent()) {
+    if (drawn_ != nullptr && s_currentDevice == this && inScene_ && type == D3DPT_TRIANGLELIST &&
+        baseVertexIndex == 0 && primitiveCount != 0 &&
+        !CheckRanges(0, minVertexIndex, vertexCount, startIndex, primitiveCount)) {
         programs_.Upload(*drawn_);
         Issue(*drawn_, startIndex, primitiveCount);
         return S_OK;
     }
+    return Draw(type, baseVertexIndex, minVertexIndex, vertexCount, startIndex, primitiveCount);
+}
+
+HRESULT GlDevice::Draw(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex, UINT vertexCount,
+                       UINT startIndex, UINT primitiveCount) {
     if (const auto refusal =
             CheckDraw(type, baseVertexIndex, minVertexIndex, vertexCount, startIndex, primitiveCount)) {
         Refuse(*refusal);

@@ -22,6 +22,7 @@
 #include "platform/gl/GlProgramCache.h"
 #include "platform/gl/GlStateCache.h"
 #include "platform/gl/GlVertexArrayCache.h"
+#include "platform/gl/GlWindowSystem.h"
 #include "platform/gl/glsl/GlslTranslator.h"
 #include "platform/subset/Direct3D9Subset.h"
 
@@ -82,7 +83,10 @@ public:
                     const RGNDATA* dirty) override;
 
     // For the device's resources.
-    bool MakeCurrent();
+    // Makes the device's context current on its window; false when the window is gone. Inline: every
+    // draw asks, and the context is almost always current already (the window system says when a window
+    // goes, WindowGoing).
+    bool MakeCurrent() { return s_currentDevice == this || MakeCurrentNow(); }
     // What the device's shaders are translated for.
     glsl::GlslTarget GlslTargetOfShaders() const;
     void RetainForChild() { ++childReferences_; }
@@ -98,19 +102,31 @@ private:
     ~GlDevice();
 
     bool Open();
+    [[gnu::noinline]] bool MakeCurrentNow();
     // The back buffer as a framebuffer of ours; false after saying why.
     bool CreateBackBuffer();
     // Why a draw with these arguments must be refused, or nothing when it may go ahead.
     std::optional<GlMessage> CheckDraw(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
                                        UINT vertexCount, UINT startIndex, UINT primitiveCount) const;
-    std::optional<GlMessage> CheckRanges(INT baseVertexIndex, UINT minVertexIndex, UINT vertexCount,
-                                         UINT startIndex, UINT primitiveCount) const;
+    inline std::optional<GlMessage> CheckRanges(INT baseVertexIndex, UINT minVertexIndex, UINT vertexCount,
+                                                UINT startIndex, UINT primitiveCount) const;
+    // The whole way of a draw: every check, the program and the vertex array looked up. Out of line, so
+    // that the short way needs no registers saved.
+    [[gnu::noinline]] HRESULT Draw(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
+                                   UINT vertexCount, UINT startIndex, UINT primitiveCount);
     void Changed(); // the vertex layout's parts: the declaration, the stream, the vertex shader
     void SetBgraMask(GlProgramCache::Program& program);
     void Issue(GlProgramCache::Program& program, UINT startIndex, UINT primitiveCount);
     void DestroyIfUnused();
     // The vertex layout in force: the declaration, the vertex shader's inputs and the stream.
     GlVertexArrayCache::Layout CurrentLayout() const;
+
+    friend void WindowGoing(HWND window);
+    // The device whose context is current, and the window it was made current on. Only devices make GL
+    // contexts current, and the window system says when a window goes, so this answers without asking it
+    // on every call.
+    static inline const GlDevice* s_currentDevice = nullptr;
+    static inline HWND s_currentWindow = nullptr;
 
     ULONG references_ = 1;
     ULONG childReferences_ = 0;

@@ -73,30 +73,6 @@ GlProgramCache::Program* GlProgramCache::Link(unsigned vertexName, const glsl::T
     return &programs_.emplace(key, std::move(program)).first->second;
 }
 
-template <unsigned kRegisters>
-void GlProgramCache::RegisterFile<kRegisters>::Upload(int location, std::size_t registers,
-                                                      std::uint64_t& programWrites) {
-    // Called when a register changed since this program was last given its constants: the registers
-    // changed since, in one call, when it was the last brought up to date; else all that it reads.
-    if (location >= 0) {
-        const bool latest = programWrites == changed.since;
-        const std::size_t first = latest ? std::min(changed.first, registers) : 0;
-        const std::size_t end = latest ? std::min(changed.end, registers) : registers;
-        if (first < end) {
-            glUniform4fv(location + static_cast<GLint>(first), static_cast<GLsizei>(end - first),
-                         values.data() + 4 * first);
-        }
-    }
-    programWrites = writes;
-    changed = ChangedRegisters{writes};
-}
-
-// The two register files' uploads, which the header's inline Upload calls.
-template void GlProgramCache::RegisterFile<GlProgramCache::kVertexConstants>::Upload(int, std::size_t,
-                                                                                     std::uint64_t&);
-template void GlProgramCache::RegisterFile<GlProgramCache::kPixelConstants>::Upload(int, std::size_t,
-                                                                                    std::uint64_t&);
-
 void GlProgramCache::Forget(unsigned shaderName, const std::function<bool()>& makeCurrent) {
     std::optional<bool> contextCurrent; // asked once there is a program to delete
     for (auto it = programs_.begin(); it != programs_.end();) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "formats/shader/ShaderModel.h"
+#include "platform/gl/GlApi.h"
 #include "platform/gl/glsl/GlslTranslator.h"
 
 #include <algorithm>
@@ -94,17 +95,28 @@ private:
             }
             // Copied as they come, without comparing them first: the GL compares what a uniform call
             // brings with what it holds, so an unchanged register costs a draw little, and the comparison
-            // here would cost every call. A register at a time: one 16-byte move each.
-            float* target = &values[4 * start];
-            for (unsigned r = 0; r < count; ++r) {
-                std::memcpy(target + 4 * r, data + 4 * r, 16);
-            }
+            // here would cost every call.
+            std::copy_n(data, 4 * std::size_t{count}, &values[4 * start]);
             ++writes;
             changed.first = std::min<std::size_t>(changed.first, start);
             changed.end = std::max<std::size_t>(changed.end, std::size_t{start} + count);
             return true;
         }
-        void Upload(int location, std::size_t registers, std::uint64_t& programWrites);
+        // Called when a register changed since the program was last given its constants: the registers
+        // changed since, in one call, when it was the last brought up to date; else all that it reads.
+        void Upload(int location, std::size_t registers, std::uint64_t& programWrites) {
+            if (location >= 0) {
+                const bool latest = programWrites == changed.since;
+                const std::size_t first = latest ? std::min(changed.first, registers) : 0;
+                const std::size_t end = latest ? std::min(changed.end, registers) : registers;
+                if (first < end) {
+                    glUniform4fv(location + static_cast<GLint>(first), static_cast<GLsizei>(end - first),
+                                 values.data() + 4 * first);
+                }
+            }
+            programWrites = writes;
+            changed = ChangedRegisters{writes};
+        }
     };
 
     Program* Link(unsigned vertexName, const glsl::TranslatedShader& vertex, unsigned pixelName,

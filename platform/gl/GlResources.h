@@ -65,7 +65,7 @@ public:
     GlIndexBuffer(GlDevice* device, UINT length, bool wide);
 
     bool Wide() const { return wide_; }
-    std::size_t IndexCount() const { return Size() / (wide_ ? 4 : 2); }
+    std::size_t IndexCount() const { return Size() >> (wide_ ? 2 : 1); } // a shift: every draw asks
     std::uint32_t MaxIndex() const { return maxIndex_; }
 
 private:

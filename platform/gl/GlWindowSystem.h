@@ -34,6 +34,9 @@ void DestroyGlContext(GlContextHandle context);
 bool MakeGlContextCurrent(HWND window, GlContextHandle context);
 
 bool WindowExists(HWND window);
+// Called by the window system, the other way round: the window is being destroyed. A device whose context
+// is current on it makes it current again, through the checks above, before its next GL call.
+void WindowGoing(HWND window);
 // The client area in window units and the default framebuffer in pixels.
 bool GetClientSize(HWND window, int& width, int& height);
 bool GetDrawableSize(HWND window, int& width, int& height);

@@ -2,6 +2,7 @@
 // the window and client rectangles, MoveWindow, ShowWindow, DefWindowProcA, and the icons and cursor a
 // class names.
 #include "formats/icon/IconFile.h"
+#include "platform/gl/GlWindowSystem.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/subset/DefaultWindowHandling.h"
 #include "platform/subset/EmbeddedResources.h"
@@ -111,6 +112,7 @@ BOOL Destroy(HWND handle) {
     }
     found->second.destroying = true;
     SendDestructionMessages(handle, SendToWindow);
+    gl::WindowGoing(handle);
     SDL_DestroyWindow(s_windows.at(handle).window);
     s_windows.erase(handle);
     s_lastLookedUp = nullptr;

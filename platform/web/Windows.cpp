@@ -1,5 +1,6 @@
 // Windows on the page: class registration (the shared table), creation and destruction with the messages
 // Windows sends inside them, the canvas as the client area, the title and icon as the page's.
+#include "platform/gl/GlWindowSystem.h"
 #include "platform/subset/DefaultWindowHandling.h"
 #include "platform/subset/EmbeddedResources.h"
 #include "platform/subset/WindowClassTable.h"
@@ -69,6 +70,7 @@ BOOL Destroy(HWND handle) {
     }
     s_record.destroying = true;
     SendDestructionMessages(handle, SendToWindow);
+    gl::WindowGoing(handle);
     SetCanvasShown(0);
     s_window = nullptr;
     s_record = {};

@@ -297,6 +297,18 @@ TEST_F(GlDrawingTest, DrawsReachingPastTheirBuffersAreRefused) {
         << "outside a scene";
 }
 
+TEST_F(GlDrawingTest, ADrawAfterItsWindowWasDestroyedIsRefusedAndReachesNoGl) {
+    device_->BeginScene();
+    DrawTriangles({At(10, 10, 0.5f, 0xFFFFFFFF), At(20, 10, 0.5f, 0xFFFFFFFF), At(10, 20, 0.5f, 0xFFFFFFFF)});
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), S_OK)
+        << "the same draw again";
+    ASSERT_TRUE(DestroyWindow(window_));
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3DERR_INVALIDCALL)
+        << "the same draw once the window is gone";
+    device_->EndScene();
+    EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+}
+
 TEST_F(GlDrawingTest, EveryShaderOfTheGameAndTheSamplesCompiles) {
     const std::vector<std::string> vertexSources = {
         "vs_2_0\n.constant float4x4 a c0\n.constant float4x4 b c4\n.constant float4x4 p c8\ndcl_position v0\n"
