@@ -230,6 +230,21 @@ class Suite:
                 figures[name + ".main"] = per(mains, name, units)
             return figures
 
+    # The web build's frame against a plain WebGL 2 page of ours, both in headless Chromium (bench/web): the
+    # main-thread milliseconds a paced frame takes and frames a second unpaced, a figure per round.
+    def web(self, rounds):
+        site = os.path.join(self.root, "build/web/site")
+        data = os.path.join(self.root, "build/web/application/data")
+        with tempfile.TemporaryDirectory() as scratch:
+            out = os.path.join(scratch, "web.json")
+            result = subprocess.run(["node", os.path.join(self.root, "bench/web/frames.mjs"), site, data,
+                                     str(rounds), "2" if self.quick else "5", out],
+                                    capture_output=True, text=True, timeout=600)
+            if result.returncode != 0:
+                raise Failure(f"the web benchmark failed: {result.stderr[-400:]}")
+            with open(out) as file:
+                return json.load(file)["rounds"]
+
     # CPU time of the running scene, in percent of one core, with frames paced to the refresh rate and not.
     def cpu(self):
         application = os.path.join(self.native, "application")
@@ -316,6 +331,13 @@ def main():
                 add(f"memory.{name}", value)
             for name, value in suite.cpu().items():
                 add(f"cpu.{name}", value)
+        print("the web build's frame (headless Chromium)", file=sys.stderr)
+        for figures in suite.web(rounds):
+            for name in ("ours", "floor"):
+                add(f"web.{name}_ms", figures[name]["frameMs"])
+                add(f"web.{name}_fps", figures[name]["fps"])
+            add("web.ours_ms/floor", figures["ours"]["frameMs"] / figures["floor"]["frameMs"])
+            add("web.ours_fps/floor", figures["ours"]["fps"] / figures["floor"]["fps"])
         # Once: the count hardly changes from run to run. Valgrind cannot run a sanitizer build.
         if "asan" not in options.preset:
             print("instructions per draw (callgrind)", file=sys.stderr)
@@ -395,6 +417,11 @@ def Table(results, sizes, quick):
                      f"{count(f'instructions.scene_ours{thread}', 1e6, 2)} | - | "
                      f"{count(f'instructions.scene_floor{thread}', 1e6, 2)} | - | "
                      f"{count(f'instructions.scene_ours{thread}/floor', 1, 3)} |")
+    lines.append(f"| web build, main-thread time per frame of the fixed scene, ms (WebGL 2 page as floor) | "
+                 f"{cell(results, 'web.ours_ms', 3)} | - | {cell(results, 'web.floor_ms', 3)} | - | "
+                 f"{cell(results, 'web.ours_ms/floor', 2)} |")
+    lines.append(f"| web build, frames/s unpaced (WebGL 2 page as floor) | {cell(results, 'web.ours_fps')} | - | "
+                 f"{cell(results, 'web.floor_fps')} | - | {cell(results, 'web.ours_fps/floor', 2)} |")
     lines.append(f"| process allocations per frame, fixed scene | {cell(results, 'scene.ours_allocations', 1)} | - | "
                  f"{cell(results, 'scene.floor_allocations', 1)} | - | - |")
     lines.append(f"| peak resident memory, MB | {cell(results, 'memory.ours', 1)} | - | "

@@ -8,6 +8,12 @@ set_target_properties(vorask PROPERTIES
     SUFFIX ".js"
     LINK_DEPENDS "${_vorask_data_files}")
 target_link_options(vorask PRIVATE "--preload-file=${PROJECT_BINARY_DIR}/application/data@/data")
+# Asyncify instruments only the functions that can be on the stack when the program yields: its message
+# loop (where it gives the page its turn after a frame) and the window procedure's message box, reached
+# from DispatchMessageA through the one indirect call named here. Everything else, the frame's drawing
+# among it, runs uninstrumented. (The layer's tests yield from inside GoogleTest's virtual calls, so they
+# keep the whole-program instrumentation.)
+target_link_options(vorask PRIVATE -sASYNCIFY_IGNORE_INDIRECT=1 "-sASYNCIFY_ADD=['vorask::web::SendToWindow*']")
 add_custom_command(OUTPUT ${VORASK_SITE_DIRECTORY}/index.html
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/platform/web/page/index.html
         ${VORASK_SITE_DIRECTORY}/index.html

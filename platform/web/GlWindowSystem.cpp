@@ -1,6 +1,6 @@
-// The Direct3D 9 layer's window system in the page: a WebGL 2 context on the canvas. A swap hands the
-// browser control until its next animation frame, which shows what was drawn and paces the frames to the
-// display, so the page never spins a core.
+// The Direct3D 9 layer's window system in the page: a WebGL 2 context on the canvas. After a swap the
+// message loop hands the browser control until its next animation frame (GiveThePageItsTurn), which shows
+// what was drawn and paces the frames to the display, so the page never spins a core.
 #include "platform/gl/GlWindowSystem.h"
 
 #include "platform/gl/GlApi.h"
@@ -13,8 +13,10 @@ namespace vorask::gl {
 
 namespace {
 
+bool s_presented = false; // a frame was presented since the page's last turn
+
 // clang-format off
-EM_ASYNC_JS(void, WaitForAnimationFrame, (), {
+EM_JS(void, FramePresented, (), {
     Module.framesPresented = (Module.framesPresented || 0) + 1; // for whoever measures the frame rate
     // A page that asks keeps each presented frame's pixels (the drawing tests read them back); the
     // drawing buffer itself is cleared once the browser has shown it.
@@ -25,6 +27,8 @@ EM_ASYNC_JS(void, WaitForAnimationFrame, (), {
         GLctx.readPixels(0, 0, width, height, GLctx.RGBA, GLctx.UNSIGNED_BYTE, pixels);
         Module.lastFrame = {width: width, height: height, pixels: pixels};
     }
+});
+EM_ASYNC_JS(void, WaitForAnimationFrame, (), {
     await new Promise((resolve) => requestAnimationFrame(resolve));
 });
 // Direct3D's clip space on the current context, where the browser offers EXT_clip_control (emscripten's GL
@@ -94,12 +98,16 @@ bool GetClientSize(HWND window, int& width, int& height) {
 }
 
 bool GetDrawableSize(HWND window, int& width, int& height) {
-    return web::IsWindow(window) &&
-           emscripten_get_canvas_element_size(web::kCanvas, &width, &height) == EMSCRIPTEN_RESULT_SUCCESS;
+    if (!web::IsWindow(window)) {
+        return false;
+    }
+    web::CanvasSize(width, height);
+    return true;
 }
 
 void SwapGlBuffers(HWND /*window*/) {
-    WaitForAnimationFrame();
+    FramePresented();
+    s_presented = true;
 }
 
 void SetSwapInterval(int /*interval*/) {}
@@ -113,3 +121,14 @@ bool SwapWaitsForTheDisplay() {
 }
 
 } // namespace vorask::gl
+
+namespace vorask::web {
+
+void GiveThePageItsTurn() {
+    if (gl::s_presented) {
+        gl::s_presented = false;
+        gl::WaitForAnimationFrame();
+    }
+}
+
+} // namespace vorask::web

@@ -73,6 +73,7 @@ void QueueInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 namespace vorask {
 
 void PumpLayerInput(Win32MessageQueue& queue) {
+    web::GiveThePageItsTurn(); // after a frame: the page's events arrive meanwhile
     while (!web::s_input.empty()) {
         queue.Post(web::s_input.front());
         web::s_input.pop_front();

@@ -3,9 +3,10 @@
 //
 // The page has one canvas, "#canvas", and so one window at a time: its client area is the canvas's drawing
 // buffer, its title the page's title, its icon the page's icon. Handles are never reused, so a stale one is
-// detected. Everything runs on the browser's main thread; the program's loop gives the browser control at
-// each Present (the next animation frame) and while a message box is open, which is when page events
-// arrive: keys go to the message queue and the key state (MessageQueue.cpp, Keyboard.cpp).
+// detected. Everything runs on the browser's main thread; the program's loop gives the browser control when
+// it looks for messages after a Present (until the next animation frame) and while a message box is open,
+// which is when page events arrive: keys go to the message queue and the key state (MessageQueue.cpp,
+// Keyboard.cpp).
 #pragma once
 
 #include "platform/subset/LastError.h"
@@ -14,6 +15,17 @@
 namespace vorask::web {
 
 inline constexpr const char* kCanvas = "#canvas";
+
+// The canvas's drawing-buffer size. Only the layer sizes the canvas, so the size it last set is kept rather
+// than asked of the page (a lookup of the element each time) on every frame.
+bool SetCanvasSize(int width, int height);
+void CanvasSize(int& width, int& height);
+
+// The page's turn after a frame was presented: the browser shows it, runs the page's events and comes back
+// at its next animation frame. Called when the message loop looks for input, so that the program yields
+// from its loop, where the stack is shallow (asyncify saves and restores the stack at each yield), not from
+// inside Present. Nothing happens when no frame was presented since the last turn.
+void GiveThePageItsTurn();
 
 // The window that exists, or null.
 HWND TheWindow();

@@ -33,6 +33,7 @@ struct WindowRecord {
 WindowClassTable s_classes;
 HWND s_window = nullptr; // the page has one canvas, so one window
 WindowRecord s_record;
+int s_canvasWidth = 0, s_canvasHeight = 0; // as the layer last set the canvas (SetCanvasSize)
 std::uintptr_t s_lastHandle = 0x10000;
 
 // clang-format off
@@ -78,6 +79,20 @@ BOOL Destroy(HWND handle) {
 }
 
 } // namespace
+
+bool SetCanvasSize(int width, int height) {
+    if (emscripten_set_canvas_element_size(kCanvas, width, height) != EMSCRIPTEN_RESULT_SUCCESS) {
+        return false;
+    }
+    s_canvasWidth = width;
+    s_canvasHeight = height;
+    return true;
+}
+
+void CanvasSize(int& width, int& height) {
+    width = s_canvasWidth;
+    height = s_canvasHeight;
+}
 
 HWND TheWindow() {
     return s_window;
@@ -167,7 +182,7 @@ HWND WINAPI CreateWindowExA(DWORD /*extendedStyle*/, LPCSTR className, LPCSTR wi
     }
     const int clientWidth = width == CW_USEDEFAULT || width <= 0 ? 640 : width;
     const int clientHeight = width == CW_USEDEFAULT || height <= 0 ? 480 : height;
-    if (emscripten_set_canvas_element_size(kCanvas, clientWidth, clientHeight) != EMSCRIPTEN_RESULT_SUCCESS) {
+    if (!SetCanvasSize(clientWidth, clientHeight)) {
         FailWithLayerError("The page has no canvas to draw the window in.\r\n");
         return nullptr;
     }
@@ -199,7 +214,7 @@ BOOL WINAPI GetClientRect(HWND window, LPRECT rectangle) {
         return FALSE;
     }
     int width = 0, height = 0;
-    emscripten_get_canvas_element_size(kCanvas, &width, &height);
+    CanvasSize(width, height);
     *rectangle = RECT{0, 0, width, height};
     return TRUE;
 }
@@ -218,7 +233,7 @@ BOOL WINAPI MoveWindow(HWND window, int /*x*/, int /*y*/, int width, int height,
         SetLastErrorCode(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    emscripten_set_canvas_element_size(kCanvas, width, height);
+    SetCanvasSize(width, height);
     return TRUE;
 }
 

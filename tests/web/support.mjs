@@ -16,12 +16,14 @@ const types = {
 };
 
 // Serves a folder (the site by default) on a free port of 127.0.0.1, and the files of extra (a Map from URL
-// paths to bytes) beside it; resolves to the server and its address.
-export async function serve(root = site, extra = new Map()) {
+// paths to bytes) beside it, each response with the given headers too; resolves to the server and its
+// address.
+export async function serve(root = site, extra = new Map(), headers = {}) {
     const server = http.createServer((request, response) => {
         const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+        for (const [header, value] of Object.entries(headers)) response.setHeader(header, value);
         if (extra.has(name)) {
-            response.writeHead(200, { 'Content-Type': 'application/octet-stream' });
+            response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' });
             response.end(extra.get(name));
             return;
         }
