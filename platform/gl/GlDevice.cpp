@@ -450,14 +450,25 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rectangles, DWORD flags, D3D
     }
     glBindFramebuffer(GL_FRAMEBUFFER, backBuffer_.Framebuffer());
     GLbitfield mask = 0;
+    // The clear values are the context's state: set again only when they change, as most frames clear
+    // to the same colour and depth (each call costs a frame in the page).
     if (flags & D3DCLEAR_TARGET) {
-        glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
-                     ((color >> 24) & 0xFF) / 255.0f);
+        if (clearColour_ != color) {
+            glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
+                         (color & 0xFF) / 255.0f, ((color >> 24) & 0xFF) / 255.0f);
+            clearColour_ = color;
+        }
         mask |= GL_COLOR_BUFFER_BIT;
     }
+    const bool depthMasked = (flags & D3DCLEAR_ZBUFFER) && !states_.DepthWrites();
     if (flags & D3DCLEAR_ZBUFFER) {
-        ClearDepth(z);
-        glDepthMask(GL_TRUE); // Direct3D clears depth whatever the write state; GL obeys the mask
+        if (clearDepth_ != z) {
+            ClearDepth(z);
+            clearDepth_ = z;
+        }
+        if (depthMasked) {
+            glDepthMask(GL_TRUE); // Direct3D clears depth whatever the write state; GL obeys the mask
+        }
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (count == 0) {
@@ -476,8 +487,8 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rectangles, DWORD flags, D3D
         }
         glDisable(GL_SCISSOR_TEST);
     }
-    if (flags & D3DCLEAR_ZBUFFER) {
-        glDepthMask(states_.DepthWrites() ? GL_TRUE : GL_FALSE);
+    if (depthMasked) {
+        glDepthMask(GL_FALSE);
     }
     return S_OK;
 }

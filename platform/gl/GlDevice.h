@@ -141,6 +141,8 @@ private:
     GlVertexArrayCache vertexArrays_; // the vertex layouts
     std::optional<FramePacer> pacer_; // none when presentation is immediate or unthrottled
     bool inScene_ = false;
+    std::optional<D3DCOLOR> clearColour_; // what the context clears to; none before the first clear
+    std::optional<float> clearDepth_;
     // The program of the last draw, while everything that draw bound is still bound: dropped by whatever
     // changes a draw's program, vertex array or index buffer.
     GlProgramCache::Program* drawn_ = nullptr;
