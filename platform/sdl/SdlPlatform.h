@@ -32,6 +32,15 @@ inline constexpr int kDisplayLostStatus = 255;
 // on standard error saying so.
 void WatchDisplayConnection();
 
+// A window destroyed by another X client (xdotool windowclose, a tool cleaning up): the X errors its id then
+// causes are expected, not the program's fault, so they are not reported; the window is closed as if its
+// close box was pressed (WM_CLOSE), which ends a program the usual way, quietly. The error handler is
+// installed with WatchDisplayConnection; other errors still go to the handler before it.
+void WatchXWindow(unsigned long xWindow);
+bool XWindowGone(unsigned long xWindow);
+// The next window gone from the display that has not had its WM_CLOSE yet, or null.
+HWND TakeWindowGoneFromTheDisplay();
+
 // The SDL window of a handle, or null when the window does not exist.
 SDL_Window* WindowOf(HWND window);
 

@@ -8,6 +8,8 @@
 #include "platform/subset/EmbeddedResources.h"
 #include "platform/subset/WindowClassTable.h"
 
+#include <SDL_syswm.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -32,6 +34,8 @@ struct WindowRecord {
     std::string className;
     WNDPROC procedure;
     bool destroying;
+    unsigned long xWindow = 0; // its X window, on X11
+    bool closeSent = false;    // WM_CLOSE posted after it went from the display
 };
 
 WindowClassTable s_classes;
@@ -246,7 +250,14 @@ HWND WINAPI CreateWindowExA(DWORD /*extendedStyle*/, LPCSTR className, LPCSTR wi
     SetIcon(window, record->icon);
 
     const auto handle = reinterpret_cast<HWND>(s_lastHandle += 0x10);
-    s_windows.emplace(handle, WindowRecord{window, record->name, record->procedure, false});
+    WindowRecord created{window, record->name, record->procedure, false};
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        created.xWindow = info.info.x11.window;
+        WatchXWindow(created.xWindow);
+    }
+    s_windows.emplace(handle, std::move(created));
     // A procedure that refuses creation gets its window destroyed, and the caller gets null.
     if (!SendCreationMessages(handle, SendToWindow)) {
         Destroy(handle);
@@ -259,6 +270,20 @@ HWND WINAPI CreateWindowExA(DWORD /*extendedStyle*/, LPCSTR className, LPCSTR wi
 BOOL WINAPI DestroyWindow(HWND window) {
     return Destroy(window);
 }
+
+namespace vorask::sdl {
+
+HWND TakeWindowGoneFromTheDisplay() {
+    for (auto& [handle, record] : s_windows) {
+        if (!record.closeSent && record.xWindow != 0 && XWindowGone(record.xWindow)) {
+            record.closeSent = true;
+            return handle;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace vorask::sdl
 
 BOOL WINAPI GetWindowRect(HWND window, LPRECT rectangle) {
     SDL_Window* sdlWindow = WindowOf(window);

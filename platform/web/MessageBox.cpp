@@ -1,7 +1,9 @@
-// MessageBoxA as a modal box in the page: the text, the caption, OK or Yes and No. Return chooses the first
-// button, as the Windows box's default button; a Yes/No box has no Escape answer, as on Windows. The
-// program waits inside the call while the browser runs, so no frame is drawn until it is answered. The text
-// goes to the console as well, where a page nobody watches is read.
+// MessageBoxA as a modal box in the page: the text, the caption, OK or Yes and No, with the keys of the
+// Windows box: the first button has the focus; Return and Space press the focused button; the arrow keys
+// and Tab move the focus between the buttons (and keep it in the box); Y and N answer a Yes/No box, which
+// has no Escape answer, while Escape answers an OK box. The program waits inside the call while the
+// browser runs, so no frame is drawn until it is answered. The text goes to the console as well, where a
+// page nobody watches is read.
 #include "platform/web/WebPlatform.h"
 
 #include <emscripten.h>
@@ -44,15 +46,30 @@ EM_ASYNC_JS(int, ShowModal, (const char* caption, const char* text, int yesNo, i
             veil.remove();
             resolve(answer);
         };
+        const buttons = () => Array.prototype.slice.call(row.children);
+        const focused = () => Math.max(0, buttons().indexOf(document.activeElement));
         const onKey = (event) => {
-            if (event.key === 'Enter') {
-                event.preventDefault();
-                event.stopPropagation();
-                finish(answers[0][1]);
-            } else if (event.key === 'Escape' && !yesNo) {
-                event.preventDefault();
-                event.stopPropagation();
-                finish(1);
+            const key = event.key;
+            let answer = 0;
+            if (key === 'Enter' || key === ' ') {
+                answer = answers[focused()][1];
+            } else if (key === 'Escape' && !yesNo) {
+                answer = 1;
+            } else if (yesNo && (key === 'y' || key === 'Y')) {
+                answer = 6;
+            } else if (yesNo && (key === 'n' || key === 'N')) {
+                answer = 7;
+            } else if (['ArrowLeft', 'ArrowUp', 'ArrowRight', 'ArrowDown', 'Tab'].indexOf(key) >= 0) {
+                const list = buttons();
+                const back = key === 'ArrowLeft' || key === 'ArrowUp' || (key === 'Tab' && event.shiftKey);
+                list[(focused() + (back ? list.length - 1 : 1)) % list.length].focus();
+            } else {
+                return; // the browser's own keys stay the browser's
+            }
+            event.preventDefault();
+            event.stopPropagation();
+            if (answer) {
+                finish(answer);
             }
         };
         // No destructuring: emscripten 3.1.6's JavaScript minifier mangles it.

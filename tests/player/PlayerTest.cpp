@@ -3,6 +3,7 @@
 // it started. The same tests run against the native build and, built with VORASK_WINE, against the
 // Windows build under Wine (the real Win32, Direct3D 9 and D3DX 9 as Wine implements them).
 #include "player/ChildProcess.h"
+#include "player/Prerequisites.h"
 #include "player/Wait.h"
 #include "player/XServer.h"
 
@@ -50,6 +51,11 @@ bool NearlyBlack(const Rgb& pixel) {
 class PlayerTest : public testing::Test {
 protected:
     void SetUp() override {
+#if VORASK_WINE
+        if (const auto missing = testing_support::WithoutTheWindowsBuild(VORASK_WINDOWS_PACKAGE)) {
+            GTEST_SKIP() << *missing;
+        }
+#endif
         server_ = std::make_unique<XServer>();
         ASSERT_TRUE(server_->Running()) << server_->Error();
     }
@@ -66,8 +72,6 @@ protected:
         changes.emplace("UBSAN_OPTIONS", "halt_on_error=1:exitcode=" + std::to_string(kSanitizerStatus));
         changes.emplace("LSAN_OPTIONS", std::string("use_tls=0:suppressions=") + VORASK_LSAN_SUPPRESSIONS);
 #if VORASK_WINE
-        ASSERT_TRUE(std::filesystem::exists(VORASK_WINDOWS_PACKAGE "/vorask.exe"))
-            << "no Windows build at " VORASK_WINDOWS_PACKAGE ": build the windows preset first";
         changes.emplace("WINEPREFIX", VORASK_WINE_PREFIX);
         changes.emplace("WINEDEBUG", "-all");
         changes.emplace("WINEDLLOVERRIDES", "mscoree,mshtml=");
@@ -222,6 +226,18 @@ TEST_F(PlayerTest, CloseRequestExitsWithZero) {
     server_->RequestClose(window);
     ExpectExit(0);
     EXPECT_FALSE(server_->WindowExists(kTitle));
+}
+
+TEST_F(PlayerTest, AWindowDestroyedFromOutsideClosesQuietlyWithZero) {
+    if (launcher_.wine) {
+        GTEST_SKIP() << "another process cannot destroy a Windows program's window; under Wine it lives on";
+    }
+    StartGame();
+    const Window window = WaitForGameWindow();
+    ASSERT_TRUE(WaitUntilBlack(window, 10s)) << "the game shows no frame";
+    server_->DestroyFromOutside(window);
+    ExpectExit(0);
+    EXPECT_EQ(game_->Stderr().find("X Error"), std::string::npos) << "stderr:\n" << game_->Stderr();
 }
 
 TEST_F(PlayerTest, WithoutADisplayTheFailureIsPrintedAndTheExitStatusIs255) {

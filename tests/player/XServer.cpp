@@ -247,6 +247,13 @@ bool XServer::WaitUntilGone(const std::string& title, std::chrono::milliseconds 
     return true;
 }
 
+void XServer::DestroyFromOutside(Window window) {
+    if (display_ != nullptr) {
+        XDestroyWindow(display_, window);
+        XSync(display_, False);
+    }
+}
+
 void XServer::RequestClose(Window window) {
     if (display_ == nullptr) {
         return;

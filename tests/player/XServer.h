@@ -74,6 +74,8 @@ public:
 
     // The window manager's close request: a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
     void RequestClose(Window window);
+    // Another client destroying the window, as xdotool windowclose does.
+    void DestroyFromOutside(Window window);
 
     // xdotool, on this display: a key sent to a window, a key held for a while, a click on the screen.
     bool SendKey(Window window, const std::string& key);

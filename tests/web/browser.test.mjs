@@ -2,14 +2,18 @@
 // is the native build's, keys held move things, Escape asks before the program ends, and a browser without
 // WebGL 2 is told why nothing is drawn. Every wait is on a condition.
 // The web layer's Win32 contract, the same tests the other layers pass, runs in a page of its own.
-//   node --test browser.test.mjs    (VORASK_WEB_SITE: build/web/site; VORASK_NATIVE_FRAME: the native helper)
+//   node browser.test.mjs           (VORASK_WEB_SITE: build/web/site; VORASK_NATIVE_FRAME: the native helper)
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { at, blue, blueCentreRow, canvasPicture, compare, launch, output, readPpm, serve, site, waitFor,
+import { at, blue, blueCentreRow, canvasPicture, compare, launch, output, readPpm, requireTheWebBuild, serve, site, waitFor,
          writePng } from './support.mjs';
+
+requireTheWebBuild();
 
 let served;
 let browser;
@@ -119,6 +123,31 @@ describe('the web build', () => {
         await page.close();
     });
 
+    it('answers the question box as Windows does: the focused button, the arrows, Tab, Y and N', async () => {
+        // Each way of answering No leaves the game running, one after the other in one page.
+        const { page } = await openGame();
+        for (const keys of [['Tab', 'Enter'], ['ArrowRight', 'Enter'], ['ArrowDown', ' '], ['Tab', 'Tab', 'Tab', 'Enter'],
+                            ['n'], ['N']]) {
+            await page.keyboard.press('Escape');
+            assert.equal(await waitFor(() => boxText(page)), 'Are you sure you want to quit?', keys.join(' '));
+            for (const key of keys) await page.keyboard.press(key === ' ' ? 'Space' : key);
+            assert.ok(await waitFor(async () => (await boxText(page)) === null), `${keys.join(' ')}: the box closes`);
+            const frames = await page.evaluate(() => Module.framesPresented);
+            await page.waitForFunction((seen) => Module.framesPresented > seen + 5, frames);
+            assert.equal(await exitStatus(page), null, `${keys.join(' ')} answers No`);
+        }
+        await page.close();
+        // And each way of answering Yes ends the program with status 1.
+        for (const keys of [['y'], [' '], ['ArrowRight', 'ArrowLeft', 'Enter'], ['Tab', 'Tab', ' ']]) {
+            const { page: fresh } = await openGame();
+            await fresh.keyboard.press('Escape');
+            await waitFor(() => boxText(fresh));
+            for (const key of keys) await fresh.keyboard.press(key === ' ' ? 'Space' : key);
+            assert.equal(await waitFor(() => exitStatus(fresh)), '1', `${keys.join(' ')} answers Yes`);
+            await fresh.close();
+        }
+    });
+
     // The GoogleTest programs of the web preset (tests/web/CMakeLists.txt), each in the page that runs them.
     for (const [program, what] of [
         ['vorask_web_contract_tests', 'keeps the Win32 contract the fake and the Linux layer keep'],
@@ -158,3 +187,78 @@ describe('the web build', () => {
         await plain.close();
     });
 });
+
+// The site without one of its files, in a folder of its own.
+function siteWithout(missing) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vorask-site-'));
+    for (const name of fs.readdirSync(site)) {
+        if (name !== missing) fs.copyFileSync(path.join(site, name), path.join(folder, name));
+    }
+    return folder;
+}
+
+describe('the page', () => {
+    const mesh = () => fs.readFileSync(path.join(site, '..', 'application', 'data', 'blueball.mesh.binary'));
+    // What failed to load is said under the canvas, with where it was looked for.
+    for (const { name, missing, query = '', files = new Map(), expected } of [
+        { name: 'vorask.wasm missing', missing: 'vorask.wasm',
+          expected: /vorask\.wasm could not be loaded from http:\/\/127\.0\.0\.1:\d+\/vorask\.wasm/ },
+        { name: 'vorask.data missing', missing: 'vorask.data', expected: /could not start: .*http:\/\/127\.0\.0\.1:\d+\/vorask\.data/ },
+        { name: 'vorask.js missing', missing: 'vorask.js', expected: /vorask\.js could not be loaded from http:\/\/127\.0\.0\.1:\d+\/vorask\.js/ },
+        { name: 'a data folder that does not exist', query: '?data=/nowhere/',
+          expected: /contents\.json could not be loaded from http:\/\/127\.0\.0\.1:\d+\/nowhere\/contents\.json: 404/ },
+        { name: 'a listed file that answers 404', query: '?data=/broken/',
+          files: new Map([['/broken/contents.json', Buffer.from('["floor.mesh.binary", "gone.mesh.binary"]')],
+                          ['/broken/floor.mesh.binary', mesh()]]),
+          expected: /gone\.mesh\.binary could not be loaded from http:\/\/127\.0\.0\.1:\d+\/broken\/gone\.mesh\.binary: 404/ },
+        { name: 'a contents.json that is not a list', query: '?data=/odd/',
+          files: new Map([['/odd/contents.json', Buffer.from('{"files": 3}')]]),
+          expected: /contents\.json from .*\/odd\/ is not a JSON list of file names/ },
+    ]) {
+        it(`says what failed to load: ${name}`, async () => {
+            const folder = missing ? siteWithout(missing) : site;
+            const local = await serve(folder, files);
+            const page = await browser.newPage();
+            await page.goto(local.url + query);
+            const failed = await waitFor(() => page.evaluate(() => document.getElementById('status').dataset.loadFailed), 20000);
+            const status = await page.textContent('#status');
+            assert.ok(failed, `the page still says: ${status}`);
+            assert.match(status, expected);
+            await page.close();
+            local.server.close();
+            if (missing) fs.rmSync(folder, { recursive: true });
+        });
+    }
+
+    it('replaces only the files a data folder lists, with or without its trailing slash', async () => {
+        // The green sphere's mesh replaced by the blue one: the rest of the scene is the packaged one.
+        const local = await serve(site, new Map([['/alt/contents.json', Buffer.from('["greenball.mesh.binary"]')],
+                                                 ['/alt/greenball.mesh.binary', mesh()]]));
+        const page = await browser.newPage({ viewport: { width: 1000, height: 760 } });
+        await page.goto(local.url + '?data=/alt');
+        assert.ok(await waitFor(async () => blue(at(await canvasPicture(page), 400, 300)), 30000, 20),
+                  'the packaged steerable sphere');
+        const shot = await canvasPicture(page);
+        const floor = at(shot, 400, 560);
+        assert.ok(floor.red > 40 && Math.abs(floor.red - floor.blue) < 30, 'the packaged floor');
+        const fourth = at(shot, 620, 300);
+        assert.ok(fourth.blue > fourth.green + 30, `the listed mesh at the green sphere's place: ${JSON.stringify(fourth)}`);
+        await page.close();
+        local.server.close();
+    });
+
+    it('keeps the whole canvas within reach of a small window, and asks for no favicon.ico', async () => {
+        const page = await browser.newPage({ viewport: { width: 400, height: 300 } });
+        const asked = [];
+        page.on('request', (request) => asked.push(new URL(request.url()).pathname));
+        await page.goto(served.url);
+        await waitFor(() => page.evaluate(() => document.getElementById('status').textContent === 'Running.'), 30000);
+        const box = await page.locator('#canvas').boundingBox();
+        assert.ok(box.x >= 0 && box.y >= 0, `the canvas starts at (${box.x}, ${box.y})`);
+        const scrolls = await page.evaluate(() => document.documentElement.scrollWidth);
+        assert.ok(scrolls >= box.x + box.width, 'the page scrolls to its right edge');
+        assert.ok(!asked.includes('/favicon.ico'), `asked for: ${asked.join(', ')}`);
+        await page.close();
+    });
+});
+

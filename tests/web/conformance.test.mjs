@@ -4,7 +4,7 @@
 // Direct3D 9 under Wine by the conformance tests, with the same measure used here: within 2/255 per channel
 // on at least 99.9% of the pixels (SwiftShader and llvmpipe differ only at some triangle edges and
 // frac/floor boundaries).
-//   node --test conformance.test.mjs   (VORASK_WEB_SITE, VORASK_NATIVE_FRAME, VORASK_CONFORMANCE_DIRECTORY,
+//   node conformance.test.mjs          (VORASK_WEB_SITE, VORASK_NATIVE_FRAME, VORASK_CONFORMANCE_DIRECTORY,
 //                                        VORASK_ASSEMBLED_DIRECTORY)
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -12,7 +12,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { canvasPicture, compare, launch, output, readPpm, serve, waitFor, writePng } from './support.mjs';
+import { canvasPicture, compare, launch, output, readPpm, requireTheWebBuild, serve, waitFor, writePng } from './support.mjs';
+
+requireTheWebBuild();
 
 const corpus = process.env.VORASK_CONFORMANCE_DIRECTORY;
 const assembled = process.env.VORASK_ASSEMBLED_DIRECTORY;
@@ -51,7 +53,8 @@ const extra = new Map();
 before(async () => {
     for (const pair of pairs()) {
         const files = dataOf(pair);
-        extra.set(`/pairs/${pair.name}/contents.json`, Buffer.from(JSON.stringify([...files.keys()])));
+        // The pair's files alone, as the native build's data/ holds them.
+        extra.set(`/pairs/${pair.name}/contents.json`, Buffer.from(JSON.stringify({ only: [...files.keys()] })));
         for (const [name, bytes] of files) extra.set(`/pairs/${pair.name}/${name}`, bytes);
     }
     served = await serve(undefined, extra);

@@ -58,6 +58,19 @@ export function launch(extra = []) {
     });
 }
 
+// Ends the test program with the skip status (77, which CTest reports as skipped), saying why, when what it
+// tests is not there: the web build's site, or a Chromium to run it in.
+export function requireTheWebBuild() {
+    const why = !site ? 'VORASK_WEB_SITE names no site'
+        : !fs.existsSync(path.join(site, 'vorask.js')) ? `no web build at ${site} (cmake --preset web && cmake --build --preset web)`
+        : !chromiumPath() ? 'no Chromium on PATH (apt-get install chromium), nor VORASK_CHROMIUM'
+        : null;
+    if (why) {
+        console.log(`skipped: ${why}`);
+        process.exit(77);
+    }
+}
+
 // A picture: width, height and RGBA bytes.
 export function readPng(buffer) {
     const png = PNG.sync.read(buffer);
