@@ -326,7 +326,11 @@ struct ErrorCase {
 
 TEST(ShaderAssembler, ErrorsNameTheLineAndColumn) {
     const std::vector<ErrorCase> cases = {
-        {"mov r0, r1", 1, 1, "version"},
+        {"mov r0, r1", 1, 1, "'mov' is not a shader version this assembler knows (vs_2_0, vs_2_x"},
+        {"ps_1_1\nmov oC0, c0", 1, 1, "'ps_1_1' is not a shader version this assembler knows"},
+        {"PS_2_0\nmov oC0, c0", 1, 1, "shader versions are written in lower case: ps_2_0"},
+        {"\xEF\xBB\xBFvs_2_0\nmvo r0, r1", 2, 1, "unknown instruction 'mvo'"}, // after a byte order mark
+        {"ps_2_0\ndef c0, 1, 0, 0", 2, 16, "expected ',' and value 4: def takes four values"},
         {"vs_2_0\nmov r0, r1\nmvo r0, r1", 3, 1, "unknown instruction 'mvo'"},
         {"vs_2_0\nadd r0, r1", 2, 1, "add takes 2 source operands, not 1"},
         {"vs_2_0\nmov r0.yx, r1", 2, 8, "write mask"},
@@ -335,7 +339,7 @@ TEST(ShaderAssembler, ErrorsNameTheLineAndColumn) {
         {"ps_2_0\nmov oPos, v0", 2, 5, "'oPos' is not a register of ps_2_0"},
         {"vs_2_0\nmov r0, r1 r2", 2, 12, "expected ','"},
         {"vs_2_0\ndcl_sparkle v0", 2, 1, "unknown declaration"},
-        {"vs_2_0\n.constant float5 bad c0", 2, 2, "not a constant type"},
+        {"vs_2_0\n.constant float5 bad c0", 2, 11, "'float5' is not a constant type"},
         {"vs_2_0\nmov r0, r1_wobble", 2, 12, "unknown source modifier"},
         {"vs_2_0\ndef c0, 1, 2, three, 4", 2, 15, "expected a number"},
         {"vs_3_0\nsincos r0.xy, r1.x, c0, c1", 2, 1, "sincos takes 1 source operand"},

@@ -24,20 +24,30 @@ std::vector<std::vector<DescriptionWord>> SplitDescription(std::string_view text
     int number = 1;
     for (std::size_t start = 0; start <= text.size(); ++number) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, end - start);
-        line = line.substr(0, line.find('#'));
+        const std::string_view line = text.substr(start, end - start);
         std::vector<DescriptionWord> words;
         for (std::size_t at = 0; at < line.size();) {
             while (at < line.size() && Blank(line[at])) {
                 ++at;
             }
+            if (at >= line.size() || line[at] == '#') {
+                break; // the rest is a comment
+            }
             const std::size_t first = at;
-            while (at < line.size() && !Blank(line[at])) {
+            if (line[at] == '"') {
+                // A quoted word, for names with spaces or a '#': its text is what the quotes hold.
+                const std::size_t close = line.find('"', first + 1);
+                if (close != std::string_view::npos) {
+                    words.push_back(
+                        {line.substr(first + 1, close - first - 1), number, static_cast<int>(first) + 1});
+                    at = close + 1;
+                    continue;
+                }
+            }
+            while (at < line.size() && !Blank(line[at]) && (at == first || line[at] != '#')) {
                 ++at;
             }
-            if (at > first) {
-                words.push_back({line.substr(first, at - first), number, static_cast<int>(first) + 1});
-            }
+            words.push_back({line.substr(first, at - first), number, static_cast<int>(first) + 1});
         }
         if (!words.empty()) {
             lines.push_back(std::move(words));
@@ -48,6 +58,9 @@ std::vector<std::vector<DescriptionWord>> SplitDescription(std::string_view text
 }
 
 int LineAfter(std::string_view text) {
+    if (text.empty()) {
+        return 1; // an empty file still has its first line
+    }
     int lines = 1;
     for (char c : text) {
         lines += c == '\n';

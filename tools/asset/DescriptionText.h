@@ -1,9 +1,11 @@
 // The lines and words of the readable descriptions (meshes, effects): "#" starts a comment, words are
-// separated by spaces or tabs, a UTF-8 byte order mark before the first line is skipped, and each word
-// keeps its 1-based line and column so a mistake is reported where it stands.
+// separated by spaces or tabs, a word in double quotes may hold spaces and '#' ("dir with spaces/my
+// bunny.obj"), a UTF-8 byte order mark before the first line is skipped, and each word keeps its 1-based
+// line and column (a quoted word's at its opening quote) so a mistake is reported where it stands.
 //
 // Contract: SplitDescription never fails; a NUL byte or other control character inside a word stays in
-// it for the caller to refuse. ParseNumber accepts what from_chars reads as a whole word (no trailing
+// it for the caller to refuse, and a quote that does not close stays at the front of its word
+// (UnclosedQuote says so). ParseNumber accepts what from_chars reads as a whole word (no trailing
 // letters) and refuses infinities and NaNs.
 #pragma once
 
@@ -26,7 +28,13 @@ struct DescriptionWord {
 // The non-empty lines of a description, each a list of its words.
 std::vector<std::vector<DescriptionWord>> SplitDescription(std::string_view text);
 
-// The line after the description's last, for mistakes that belong nowhere in particular.
+// Whether a word opened a quote that its line does not close.
+inline bool UnclosedQuote(const DescriptionWord& word) {
+    return word.text.starts_with('"');
+}
+
+// The line after the description's last, for mistakes that belong nowhere in particular (line 1 of an
+// empty text).
 int LineAfter(std::string_view text);
 
 std::optional<float> ParseNumber(std::string_view word);

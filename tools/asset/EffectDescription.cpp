@@ -5,6 +5,7 @@
 #include "tools/asset/DescriptionText.h"
 #include "tools/asset/ToolFiles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -27,6 +28,9 @@ Result<Effect> ParseEffectDescription(std::string_view description) {
             const DescriptionWord*& slot = key == "vertex" ? vertex : fragment;
             if (slot != nullptr) {
                 return Failure(std::string(key) + " is given twice", words[0].Where());
+            }
+            if (UnclosedQuote(words[1])) {
+                return Failure("the quoted file name has no closing quote", words[1].Where());
             }
             slot = &words[1];
             (key == "vertex" ? effect.vertexShader : effect.fragmentShader) = words[1].text;
@@ -72,9 +76,15 @@ Result<shader::Version> SlotShader(std::string_view slot, const std::string& nam
                                    std::span<const std::string> folders, shader::ShaderType type,
                                    std::vector<std::string>* read) {
     std::string searched;
+    std::vector<std::filesystem::path> seen; // a folder named twice (the description's is the output's) once
     for (const std::string& folder : folders) {
-        const std::string path = (std::filesystem::path(folder) / name).string();
         std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::weakly_canonical(folder, error);
+        if (std::find(seen.begin(), seen.end(), absolute) != seen.end()) {
+            continue;
+        }
+        seen.push_back(absolute);
+        const std::string path = (std::filesystem::path(folder) / name).string();
         if (!std::filesystem::is_regular_file(path, error)) {
             searched += (searched.empty() ? "" : " nor in ") + folder;
             continue;
@@ -103,7 +113,14 @@ Result<shader::Version> SlotShader(std::string_view slot, const std::string& nam
         }
         return *version;
     }
-    return Failure(std::string(slot) + " shader " + name + " is not in " + searched, where);
+    // A source named where the compiled file belongs is the likely mistake.
+    const std::string extension = std::filesystem::path(name).extension().string();
+    const bool source = extension == ".asm" || extension == ".hlsl";
+    return Failure(std::string(slot) + " shader " + name + " is not in " + searched +
+                       (source ? ": an effect names compiled shader files (.binary), which assemble and "
+                                 "compile make from .asm and .hlsl"
+                               : ""),
+                   where);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tools/asset/MeshDescription.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -178,6 +179,19 @@ Result<MeshDescription> ParseMeshWords(std::span<const DescriptionWord> words) {
         at = 2;
     }
     const std::vector<Setting>& settings = SettingsOf(d.kind);
+    if (d.kind == Kind::kModel) {
+        if (UnclosedQuote(words[1])) {
+            return Failure("the quoted file name has no closing quote", words[1].Where());
+        }
+        // "model fit 2": a setting where the file's name belongs, with its value after it.
+        const bool setting = std::any_of(settings.begin(), settings.end(),
+                                         [&](const Setting& s) { return s.name == words[1].text; });
+        if (setting && words.size() > 2 && ParseNumber(words[2].text)) {
+            return Failure(std::string(kind) + " needs the model file's name first: " + std::string(kind) +
+                               " FILE " + std::string(words[1].text) + " ...",
+                           words[1].Where());
+        }
+    }
     std::vector<bool> given(settings.size(), false);
     while (at < words.size()) {
         const DescriptionWord& word = words[at];

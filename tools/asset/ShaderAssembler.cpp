@@ -462,6 +462,11 @@ private:
 
     void Literals(Line& line, Instruction& instruction, int count, bool integer) {
         for (int i = 0; i < count && line.Ok(); ++i) {
+            if (i > 0 && line.AtEnd()) {
+                line.Fail(line.Column(), std::string("expected ',' and value ") + std::to_string(i + 1) +
+                                             ": " + (integer ? "defi" : "def") + " takes four values");
+                return;
+            }
             line.Expect(',', "','");
             const int column = line.Column();
             const std::string_view text = line.Literal();
@@ -615,10 +620,22 @@ public:
 private:
     void ReadVersion(Line& line) {
         const int column = line.Column();
-        version_ = shader::Version::FromName(line.Word());
+        const std::string_view word = line.Word();
+        version_ = shader::Version::FromName(word);
         if (!version_) {
-            line.Fail(column,
-                      "expected the shader version first (vs_2_0, vs_2_x, vs_3_0, ps_2_0, ps_2_x, ps_3_0)");
+            constexpr const char* kKnown = "vs_2_0, vs_2_x, vs_3_0, ps_2_0, ps_2_x, ps_3_0";
+            std::string lower(word);
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (word.empty()) {
+                line.Fail(column, std::string("expected the shader version first (") + kKnown + ")");
+            } else if (lower != word && shader::Version::FromName(lower)) {
+                line.Fail(column, "shader versions are written in lower case: " + lower);
+            } else {
+                line.Fail(column, "'" + std::string(word) +
+                                      "' is not a shader version this assembler knows (" + kKnown +
+                                      ": models 2 and 3)");
+            }
             return;
         }
         if (!line.AtEnd()) {
@@ -656,8 +673,9 @@ private:
         }
     }
 
-    void ConstantDirective(Line& line, int column) {
+    void ConstantDirective(Line& line, int /*column*/) {
         ConstantInfo constant;
+        const int column = line.Column(); // the type's: what a mistake in it points at
         std::string typeName(line.Word());
         if (typeName == "row_major") {
             typeName += " " + std::string(line.Word());
@@ -711,6 +729,10 @@ private:
 
 Result<std::vector<Token>> Assemble(std::string_view text, AssemblyChecks checks) {
     Assembler assembler;
+    // A UTF-8 byte order mark, as editors write, is not part of the text (the descriptions take it too).
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
     int number = 0;
     for (std::size_t start = 0; start <= text.size();) {
         const std::size_t end = std::min(text.find('\n', start), text.size());

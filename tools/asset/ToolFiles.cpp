@@ -51,11 +51,19 @@ Status WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes)
     }
     const std::string temporary = path + ".partial";
     {
+        // The system's reason with it: a folder that does not exist, no permission, a full disk.
+        errno = 0;
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (file) {
+            file.write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
+            file.flush();
+        }
         if (!file) {
+            const int reason = errno;
             fs::remove(temporary, error);
-            return Failure("cannot write the file");
+            return Failure(reason != 0 ? std::string("cannot write the file: ") + std::strerror(reason)
+                                       : std::string("cannot write the file"));
         }
     }
     fs::rename(temporary, path, error);
