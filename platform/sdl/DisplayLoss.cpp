@@ -2,7 +2,7 @@
 // connection): Xlib calls its I/O error handler, which must not return. Xlib's own prints a line and exits
 // with status 1, the status of a player's quit; this one says what happened, in the program's words, and
 // ends the process with status 255, as a run that could not go on. And when another client destroys one of
-// its windows: the errors naming that window mark it gone (SdlPlatform.h) instead of Xlib's dump and exit.
+// its windows: the first error naming that window ends the program quietly with status 0 (SdlPlatform.h).
 #include "platform/sdl/SdlPlatform.h"
 
 #include <X11/Xlib.h>
@@ -26,21 +26,15 @@ int OnDisplayLost(Display* display) {
     _exit(kDisplayLostStatus);
 }
 
-// The program's X windows, and whether an X error has named each as gone. A handful at most: the slots of
-// windows destroyed stay taken, as late errors about them may still arrive.
-struct Watched {
-    std::atomic<unsigned long> id{0};
-    std::atomic<bool> gone{false};
-};
-std::array<Watched, 32> s_watched;
+// The program's X windows, while they are its own to destroy.
+std::array<std::atomic<unsigned long>, 32> s_watched{};
 XErrorHandler s_previousErrorHandler = nullptr;
 
 int OnXError(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow || error->error_code == BadDrawable) {
-        for (Watched& watched : s_watched) {
-            if (watched.id != 0 && watched.id == error->resourceid) {
-                watched.gone = true;
-                return 0;
+        for (const auto& watched : s_watched) {
+            if (watched != 0 && watched == error->resourceid) {
+                _exit(0); // the window was destroyed from outside: the program ends as a closed window does
             }
         }
     }
@@ -55,22 +49,19 @@ void WatchDisplayConnection() {
 }
 
 void WatchXWindow(unsigned long xWindow) {
-    for (Watched& watched : s_watched) {
+    for (auto& watched : s_watched) {
         unsigned long free = 0;
-        if (watched.id == xWindow || watched.id.compare_exchange_strong(free, xWindow)) {
-            watched.gone = false;
+        if (watched == xWindow || watched.compare_exchange_strong(free, xWindow)) {
             return;
         }
     }
 }
 
-bool XWindowGone(unsigned long xWindow) {
-    for (const Watched& watched : s_watched) {
-        if (watched.id == xWindow) {
-            return watched.gone;
-        }
+void UnwatchXWindow(unsigned long xWindow) {
+    for (auto& watched : s_watched) {
+        unsigned long mine = xWindow;
+        watched.compare_exchange_strong(mine, 0);
     }
-    return false;
 }
 
 } // namespace vorask::sdl

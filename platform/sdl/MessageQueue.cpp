@@ -31,10 +31,6 @@ void PumpLayerInput(Win32MessageQueue& queue) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
         return;
     }
-    // A window another X client destroyed closes as if its close box was pressed.
-    while (HWND gone = TakeWindowGoneFromTheDisplay()) {
-        queue.Post(Message(gone, WM_CLOSE, 0, 0));
-    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {

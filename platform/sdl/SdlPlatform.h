@@ -32,14 +32,14 @@ inline constexpr int kDisplayLostStatus = 255;
 // on standard error saying so.
 void WatchDisplayConnection();
 
-// A window destroyed by another X client (xdotool windowclose, a tool cleaning up): the X errors its id then
-// causes are expected, not the program's fault, so they are not reported; the window is closed as if its
-// close box was pressed (WM_CLOSE), which ends a program the usual way, quietly. The error handler is
-// installed with WatchDisplayConnection; other errors still go to the handler before it.
+// A window destroyed by another X client (xdotool windowclose, a tool cleaning up) ends the program at the
+// first X error that names it, quietly and with status 0, as a closed window ends it: nothing more may be
+// drawn into it (the GL driver's threads would write into a drawable that is gone), and the program's
+// window has nothing to save. The error handler is installed with WatchDisplayConnection; every other error
+// still goes to the handler before it (Xlib's: the error printed, status 1).
 void WatchXWindow(unsigned long xWindow);
-bool XWindowGone(unsigned long xWindow);
-// The next window gone from the display that has not had its WM_CLOSE yet, or null.
-HWND TakeWindowGoneFromTheDisplay();
+// The program destroying the window itself: errors about it are no longer another client's doing.
+void UnwatchXWindow(unsigned long xWindow);
 
 // The SDL window of a handle, or null when the window does not exist.
 SDL_Window* WindowOf(HWND window);

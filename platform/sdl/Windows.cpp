@@ -34,8 +34,6 @@ struct WindowRecord {
     std::string className;
     WNDPROC procedure;
     bool destroying;
-    unsigned long xWindow = 0; // its X window, on X11
-    bool closeSent = false;    // WM_CLOSE posted after it went from the display
 };
 
 WindowClassTable s_classes;
@@ -117,6 +115,12 @@ BOOL Destroy(HWND handle) {
     found->second.destroying = true;
     SendDestructionMessages(handle, SendToWindow);
     gl::WindowGoing(handle);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(s_windows.at(handle).window, &info) == SDL_TRUE &&
+        info.subsystem == SDL_SYSWM_X11) {
+        UnwatchXWindow(info.info.x11.window);
+    }
     SDL_DestroyWindow(s_windows.at(handle).window);
     s_windows.erase(handle);
     s_lastLookedUp = nullptr;
@@ -250,14 +254,12 @@ HWND WINAPI CreateWindowExA(DWORD /*extendedStyle*/, LPCSTR className, LPCSTR wi
     SetIcon(window, record->icon);
 
     const auto handle = reinterpret_cast<HWND>(s_lastHandle += 0x10);
-    WindowRecord created{window, record->name, record->procedure, false};
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-        created.xWindow = info.info.x11.window;
-        WatchXWindow(created.xWindow);
+        WatchXWindow(info.info.x11.window);
     }
-    s_windows.emplace(handle, std::move(created));
+    s_windows.emplace(handle, WindowRecord{window, record->name, record->procedure, false});
     // A procedure that refuses creation gets its window destroyed, and the caller gets null.
     if (!SendCreationMessages(handle, SendToWindow)) {
         Destroy(handle);
@@ -270,20 +272,6 @@ HWND WINAPI CreateWindowExA(DWORD /*extendedStyle*/, LPCSTR className, LPCSTR wi
 BOOL WINAPI DestroyWindow(HWND window) {
     return Destroy(window);
 }
-
-namespace vorask::sdl {
-
-HWND TakeWindowGoneFromTheDisplay() {
-    for (auto& [handle, record] : s_windows) {
-        if (!record.closeSent && record.xWindow != 0 && XWindowGone(record.xWindow)) {
-            record.closeSent = true;
-            return handle;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace vorask::sdl
 
 BOOL WINAPI GetWindowRect(HWND window, LPRECT rectangle) {
     SDL_Window* sdlWindow = WindowOf(window);

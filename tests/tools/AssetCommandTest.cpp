@@ -154,7 +154,7 @@ TEST_F(AssetCommand, EveryMistakeGetsOneLineAndExitStatusOne) {
              ": cannot read the file: it does not exist"},
         {{"mesh", "@d.txt=model an-empty-folder"},
          "@:1:7: cannot import " + folder + ": cannot read the file: it is a folder"},
-        {{"mesh", "@d.txt=model quad.obj up x"}, "@:1:19: up is y or z"},
+        {{"mesh", "@d.txt=model quad.obj up w"}, "@:1:19: up is x, -x, y, -y, z or -z"},
         {{"mesh", "@d.txt=model quad.obj"}, "@:1:7: cannot import " + vertexOnly + ":"},
         // Models on the command line.
         {{"import", vertexOnly, "-o", out}, vertexOnly + ":"},

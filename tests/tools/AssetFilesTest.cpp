@@ -235,6 +235,54 @@ TEST(ModelImport, FittingCentresAndScalesAndAZUpModelIsTurnedUpright) {
         << "its height was its z extent";
 }
 
+TEST(ModelImport, EachUpAxisIsTurnedToPlusYByARotation) {
+    // Whatever the axis, what was highest along it is highest along y, and the turn is a rotation (a
+    // mirror would turn every triangle's winding inside out, flipping the sum of the triple products).
+    const std::string bunny = kGlmarkModels + "/bunny.obj";
+    const auto asIs = ImportModel(bunny, Settings());
+    ASSERT_TRUE(asIs);
+    const auto signedVolume = [](const Mesh& m) {
+        double sum = 0;
+        for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+            const auto& a = m.vertices[m.indices[t]];
+            const auto& b = m.vertices[m.indices[t + 1]];
+            const auto& c = m.vertices[m.indices[t + 2]];
+            sum += double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
+                   double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
+                   double(a.z) * (double(b.x) * c.y - double(b.y) * c.x);
+        }
+        return sum;
+    };
+    const auto highest = [](const Mesh& m, auto along) {
+        float best = -1e30f;
+        for (const auto& v : m.vertices) {
+            best = std::max(best, along(v));
+        }
+        return best;
+    };
+    using V = mesh::Vertex;
+    const struct {
+        UpAxis axis;
+        const char* name;
+        float (*along)(const V&);
+    } cases[] = {
+        {UpAxis::kY, "y", [](const V& v) { return v.y; }},
+        {UpAxis::kMinusY, "-y", [](const V& v) { return -v.y; }},
+        {UpAxis::kZ, "z", [](const V& v) { return v.z; }},
+        {UpAxis::kMinusZ, "-z", [](const V& v) { return -v.z; }},
+        {UpAxis::kX, "x", [](const V& v) { return v.x; }},
+        {UpAxis::kMinusX, "-x", [](const V& v) { return -v.x; }},
+    };
+    for (const auto& c : cases) {
+        const auto turned = ImportModel(bunny, Settings(false, {}, c.axis));
+        ASSERT_TRUE(turned) << c.name;
+        EXPECT_FLOAT_EQ(highest(*turned, [](const V& v) { return v.y; }), highest(*asIs, c.along))
+            << "up " << c.name << ": its highest point along " << c.name << " is the highest along y";
+        EXPECT_NEAR(signedVolume(*turned), signedVolume(*asIs), 1e-6 * std::abs(signedVolume(*asIs)) + 1e-9)
+            << "up " << c.name << " turns, not mirrors";
+    }
+}
+
 TEST(ModelImport, OrderingForTheVertexCacheKeepsEveryTriangle) {
     auto mesh = ImportModel(kGlmarkModels + "/bunny.obj", Settings(true));
     ASSERT_TRUE(mesh);

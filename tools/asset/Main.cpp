@@ -305,7 +305,7 @@ A description is one line ("#" starts a comment): a kind, then settings in any o
                                                      left; detail 3 to 500
   floor [size S] [tiles N] [color R G B [R2 G2 B2]]  in the xz plane, facing up; two colours: a
                                                      checkerboard; 1 to 500 tiles a side
-  model FILE [color R G B] [fit SIZE] [up y|z] [light X Y Z] [ambient A] [unlit]
+  model FILE [color R G B] [fit SIZE] [up AXIS] [light X Y Z] [ambient A] [unlit]
                                                      a model file, as "vorask-asset import --help" says
                                                      ("obj FILE" is the same)
 Colours and ambient run from 0 to 1; radius, size and fit above 0 and up to 10^6. Triangles run
@@ -316,7 +316,7 @@ counter-clockwise seen from outside, and are ordered for the vertex cache. A mes
     {"import",
      "import MODEL -o OUTPUT [...]   a model file (OBJ, glTF, PLY, STL, FBX, Collada, 3DS...) to a mesh "
      "binary file",
-     R"(usage: vorask-asset import MODEL -o OUTPUT [--color R G B] [--fit SIZE] [--up y|z]
+     R"(usage: vorask-asset import MODEL -o OUTPUT [--color R G B] [--fit SIZE] [--up AXIS]
                                               [--light X Y Z] [--ambient A] [--unlit]
 
 Imports the model through assimp: polygons triangulated, identical vertices joined, every node's transform
@@ -324,8 +324,9 @@ applied, smooth normals made where the file has none; points and lines are left 
 file's vertex colours, else its material's diffuse colour, else --color (white by default), lit by a
 directional light and an ambient term baked into them (the built-in spheres' light unless --light, a
 direction towards the light, or --ambient, 0 to 1, say otherwise; --unlit keeps them as they are).
---fit SIZE scales the model so its largest extent is SIZE and centres it on the origin; --up z turns a
-Z-up model Y-up. The same settings are words of a mesh description: model FILE fit 2 up z.
+--fit SIZE scales the model so its largest extent is SIZE and centres it on the origin; --up AXIS names
+the model's up axis (x, -x, y, -y, z or -z), which is turned to +y. The same settings are words of a mesh
+description: model FILE fit 2 up z.
 )",
      Input::kPath, true, true, RunImport},
     {"effect",

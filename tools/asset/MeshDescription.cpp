@@ -102,11 +102,16 @@ const std::vector<Setting>& SettingsOf(Kind kind) {
          }},
         {"up", 1, 1, true,
          [](MeshDescription& d, auto, std::span<const DescriptionWord> w) -> Status {
-             if (w[0].text == "y" || w[0].text == "z") {
-                 d.import.up = w[0].text == "z" ? UpAxis::kZ : UpAxis::kY;
-                 return {};
+             static constexpr std::pair<std::string_view, UpAxis> kAxes[] = {
+                 {"y", UpAxis::kY},       {"-y", UpAxis::kMinusY}, {"z", UpAxis::kZ},
+                 {"-z", UpAxis::kMinusZ}, {"x", UpAxis::kX},       {"-x", UpAxis::kMinusX}};
+             for (const auto& [name, axis] : kAxes) {
+                 if (w[0].text == name) {
+                     d.import.up = axis;
+                     return {};
+                 }
              }
-             return Failure("up is y or z", w[0].Where());
+             return Failure("up is x, -x, y, -y, z or -z", w[0].Where());
          }},
         {"light", 3, 3, false,
          [](MeshDescription& d, auto v, auto w) -> Status {

@@ -50,8 +50,23 @@ float Channel(float value) {
 }
 
 Direction Up(const aiVector3D& v, UpAxis up) {
-    // A quarter turn about x takes +z up to +y and keeps handedness, so windings stay as they are.
-    return up == UpAxis::kZ ? Direction{v.x, v.z, -v.y} : Direction{v.x, v.y, v.z};
+    // Rotations (quarter or half turns about x or z) that take the model's up axis to +y: they keep
+    // handedness, so windings stay as they are.
+    switch (up) {
+    case UpAxis::kY:
+        break;
+    case UpAxis::kMinusY:
+        return {v.x, -v.y, -v.z};
+    case UpAxis::kZ:
+        return {v.x, v.z, -v.y};
+    case UpAxis::kMinusZ:
+        return {v.x, -v.z, v.y};
+    case UpAxis::kX:
+        return {-v.y, v.x, v.z};
+    case UpAxis::kMinusX:
+        return {v.y, -v.x, v.z};
+    }
+    return {v.x, v.y, v.z};
 }
 
 // assimp's own file access, noting each file it opens. It opens regular files only (a material library

@@ -5,7 +5,8 @@
 // Colours: the file's vertex colours, else its material's diffuse colour, else options.color (white when
 // none is given). With lighting on (the default), the colour is lit from the vertex normals, which are
 // the file's or, when it has none, smooth ones made from the faces. Fitting scales the model uniformly so
-// its largest extent is options.fit and centres its bounds on the origin; a Z-up model is turned Y-up.
+// its largest extent is options.fit and centres its bounds on the origin; a model whose up axis is another
+// (x, -x, -y, z, -z) is turned so that it points along +y.
 //
 // Contract: a model that is not a regular file, that assimp cannot read, that holds no triangle or whose
 // mesh would exceed the program's largest asset (256 MiB) is refused with the reason (the caller names the
@@ -23,7 +24,8 @@
 
 namespace vorask::asset {
 
-enum class UpAxis { kY, kZ };
+// The model's axis that points up, which the import turns to +y.
+enum class UpAxis { kY, kMinusY, kZ, kMinusZ, kX, kMinusX };
 
 struct ImportOptions {
     std::optional<Rgb> color;
