@@ -108,9 +108,10 @@ struct Build {
 // The settled frame a build draws of the pair, or nothing (with the reason as a failure).
 std::optional<Screenshot> Frame(XServer& server, const Build& build, const fs::path& folder) {
     ChildProcess game(build.command, folder.string(), build.environment);
-    const auto window = server.WaitForWindow(kTitle, 30s);
+    const auto window = server.WaitForWindow(kTitle, kStartTimeout);
     if (!window) {
-        ADD_FAILURE() << build.name << " showed no window; stderr:\n" << game.Stderr().substr(0, 4000);
+        ADD_FAILURE() << build.name << " showed no window in " << kStartTimeout.count() << " s; stderr:\n"
+                      << game.Stderr().substr(0, 4000);
         return std::nullopt;
     }
     const bool presented = WaitFor(

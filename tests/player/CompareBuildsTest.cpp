@@ -2,6 +2,7 @@
 // both, compared pixel by pixel. Wine draws it through its own Direct3D 9 on the same OpenGL, so this is
 // how our Direct3D 9 layer shows that it draws what a Direct3D 9 implementation draws.
 #include "player/ChildProcess.h"
+#include "player/Wait.h"
 #include "player/XServer.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,10 @@ constexpr const char* kTitle = "Brindel's VORASK Game";
 std::optional<Screenshot> Frame(XServer& server, const std::vector<std::string>& command,
                                 const std::string& directory, const Environment& environment) {
     ChildProcess game(command, directory, environment);
-    const auto window = server.WaitForWindow(kTitle, 20s);
+    const auto window = server.WaitForWindow(kTitle, kStartTimeout);
     if (!window) {
-        ADD_FAILURE() << command.back() << " showed no window; stderr:\n" << game.Stderr();
+        ADD_FAILURE() << command.back() << " showed no window in " << kStartTimeout.count() << " s; stderr:\n"
+                      << game.Stderr();
         return std::nullopt;
     }
     // The steerable sphere at the centre of an 800 by 600 client area says the scene is being drawn (under

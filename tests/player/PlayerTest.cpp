@@ -103,9 +103,10 @@ protected:
             ADD_FAILURE() << "the game was not started";
             return 0;
         }
-        const auto window = server_->WaitForWindow(kTitle, 15s);
-        EXPECT_TRUE(window.has_value()) << "no window titled \"" << kTitle << "\"; stderr:\n"
-                                        << game_->Stderr();
+        const auto window = server_->WaitForWindow(kTitle, kStartTimeout);
+        EXPECT_TRUE(window.has_value())
+            << "no window titled \"" << kTitle << "\" in " << kStartTimeout.count() << " s; stderr:\n"
+            << game_->Stderr();
         // Wine draws the frame itself and gives the client area a window of its own once the device exists.
         if (launcher_.wine && window) {
             EXPECT_TRUE(WaitFor([&] { return server_->HasChildWindow(*window); }, 10s))

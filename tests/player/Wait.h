@@ -7,6 +7,10 @@
 
 namespace vorask::player {
 
+// How long a program under test may take to show its window: Wine starts in a second or two on an idle
+// machine and in half a minute or more on one loaded with other test processes.
+inline constexpr std::chrono::seconds kStartTimeout{90};
+
 // Polls condition every 20 ms until it holds or timeout has passed; whether it held.
 template <typename Condition>
 bool WaitFor(Condition condition, std::chrono::milliseconds timeout) {
