@@ -157,7 +157,14 @@ TEST_F(AssetCommand, EveryMistakeGetsOneLineAndExitStatusOne) {
         {{"mesh", "@d.txt=model quad.obj up w"}, "@:1:19: up is x, -x, y, -y, z or -z"},
         {{"mesh", "@d.txt=model quad.obj"}, "@:1:7: cannot import " + vertexOnly + ":"},
         // Models on the command line.
-        {{"import", vertexOnly, "-o", out}, vertexOnly + ":"},
+        {{"import", vertexOnly, "-o", out},
+         vertexOnly + ": it holds no triangles (only points or lines, or nothing to draw) (assimp: "},
+        // assimp's refusals in the tool's words, its own text kept after them.
+        {{"import", "@lines.obj=v 0 0 0\nv 1 0 0\nl 1 2\n", "-o", out}, "@: it holds no triangles"},
+        {{"import", "@scene.wrl=#VRML V2.0 utf8\nShape {}\n", "-o", out},
+         "@: not a model format the importer reads (assimp: No suitable reader found"},
+        {{"import", "@broken.irr=<?xml version=\"1.0\"?>\n<irr_scene><node", "-o", out},
+         "@: the file is damaged: its XML does not parse (assimp: XML parse error"},
         {{"import", folder, "-o", out}, folder + ": cannot read the file: it is a folder"},
         {{"import", vertexOnly, "-o", out, "--fit"}, "vorask-asset import: fit takes 1 number"},
         {{"import", vertexOnly, "-o", out, "--ambient", "2"},

@@ -133,6 +133,26 @@ private:
     std::vector<Assimp::IOStream*> open_;
 };
 
+// What assimp's refusal means for a mesh file, in the tool's words, with the library's own text after it.
+std::string Refusal(std::string_view library) {
+    static constexpr std::pair<std::string_view, std::string_view> kMeanings[] = {
+        {"mNumMeshes is 0", "it holds no triangles (only points or lines, or nothing to draw)"},
+        {"No meshes remaining", "it holds no triangles (only points or lines, or nothing to draw)"},
+        {"contains no faces", "it holds no triangles (only points or lines, or nothing to draw)"},
+        {"No suitable reader found", "not a model format the importer reads"},
+        {"magic bytes are missing", "not a model format the importer reads, or not the one its name says"},
+        {"Unexpected end of file", "the file is damaged: it ends too soon"},
+        {"XML parse error", "the file is damaged: its XML does not parse"},
+        {"parse error", "the file is damaged: it does not parse"},
+    };
+    for (const auto& [text, meaning] : kMeanings) {
+        if (library.find(text) != std::string_view::npos) {
+            return std::string(meaning) + " (assimp: " + std::string(library) + ")";
+        }
+    }
+    return "the importer cannot read it (assimp: " + std::string(library) + ")";
+}
+
 } // namespace
 
 Result<mesh::Mesh> ImportModel(const std::string& path, const ImportOptions& options,
@@ -154,7 +174,7 @@ Result<mesh::Mesh> ImportModel(const std::string& path, const ImportOptions& opt
     importer.SetPropertyBool(AI_CONFIG_PP_FD_REMOVE, true);
     const aiScene* scene = importer.ReadFile(path, kPostProcessing);
     if (scene == nullptr) {
-        return Failure(importer.GetErrorString());
+        return Failure(Refusal(importer.GetErrorString()));
     }
 
     std::uint64_t vertexCount = 0, indexCount = 0;
