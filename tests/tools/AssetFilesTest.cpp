@@ -1,16 +1,17 @@
 #include "formats/effect/EffectFile.h"
 #include "formats/icon/IconFile.h"
+#include "tools/asset/ContainedImport.h"
 #include "tools/asset/EffectDescription.h"
 #include "tools/asset/IconWriter.h"
 #include "tools/asset/MeshBuilder.h"
 #include "tools/asset/MeshOptimizer.h"
-#include "tools/asset/ModelImporter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -233,6 +234,36 @@ TEST(ModelImport, FittingCentresAndScalesAndAZUpModelIsTurnedUpright) {
     }
     EXPECT_NEAR(extent(after, 1) / extent(after, 0), extent(before, 2) / extent(before, 0), 1e-3f)
         << "its height was its z extent";
+}
+
+// A model that makes the reader exhaust its memory, its processor time, or crash ends the child the import
+// runs in, and is one line for the tool.
+TEST(ModelImport, AReaderPastItsLimitsIsStoppedAndSaysWhich) {
+    const std::string outOfMemory = "/usr/share/assimp/models/invalid/OutOfMemory.off";
+    // The 18-byte glTF assimp 5.2.5 reads past, found by the ModelImport fuzz target (a refusal without a
+    // sanitizer, a crash of the child with one).
+    const std::string past = testing::TempDir() + "/past.gltf";
+    std::ofstream(past, std::ios::binary) << std::string("P\x0cindexarray{e\nrr\x8c", 18);
+    ImportOptions small = Settings();
+    small.memoryMiB = 64;
+    ImportOptions instant = Settings();
+    instant.seconds = 0;
+    const struct {
+        std::string path;
+        ImportOptions options;
+        std::string message;
+    } cases[] = {
+        {outOfMemory, small, "the model needs more than 64 MiB to read"},
+        {kGlmarkModels + "/bunny.obj", instant, "reading the model took more than 0 s"},
+        {past, Settings(), "the importer "},
+    };
+    for (const auto& c : cases) {
+        const auto started = std::chrono::steady_clock::now();
+        const auto mesh = ImportModel(c.path, c.options);
+        ASSERT_FALSE(mesh) << c.path;
+        EXPECT_THAT(mesh.Error().message, testing::StartsWith(c.message)) << c.path;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << c.path;
+    }
 }
 
 TEST(ModelImport, EachUpAxisIsTurnedToPlusYByARotation) {

@@ -1,5 +1,6 @@
 #include "tools/asset/MeshBuilder.h"
 
+#include "tools/asset/ContainedImport.h"
 #include "tools/asset/MeshOptimizer.h"
 
 #include <filesystem>

@@ -155,8 +155,8 @@ std::string Refusal(std::string_view library) {
 
 } // namespace
 
-Result<mesh::Mesh> ImportModel(const std::string& path, const ImportOptions& options,
-                               std::vector<std::string>* read) {
+Result<mesh::Mesh> ImportModelInProcess(const std::string& path, const ImportOptions& options,
+                                        std::vector<std::string>* read) {
     if (Status readable = CheckInputFile(path); !readable) {
         return readable.Error();
     }

@@ -33,11 +33,15 @@ struct ImportOptions {
     UpAxis up = UpAxis::kY;
     bool lit = true;
     Lighting lighting;
+    // What reading one model may take (ContainedImport.h): memory in MiB, processor time in seconds.
+    unsigned memoryMiB = 2048;
+    unsigned seconds = 60;
 };
 
 // read, when given, gets every file the import opened (the model and what it refers to: materials, buffers),
-// so a build can rebuild the mesh when any of them changes.
-Result<mesh::Mesh> ImportModel(const std::string& path, const ImportOptions& options,
-                               std::vector<std::string>* read = nullptr);
+// so a build can rebuild the mesh when any of them changes. This reads the model in the calling process:
+// ImportModel (ContainedImport.h) runs it where no file can harm the tool.
+Result<mesh::Mesh> ImportModelInProcess(const std::string& path, const ImportOptions& options,
+                                        std::vector<std::string>* read = nullptr);
 
 } // namespace vorask::asset
