@@ -30,7 +30,7 @@ int main(int count, char** arguments) {
                        {"LD_PRELOAD", VORASK_FRAME_PROBE},
                        {"VORASK_PROBE_FRAMES", "1000000000"},
                        {"ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0"}});
-    const auto window = server.WaitForWindow("Brindel's VORASK Game", 20s);
+    const auto window = server.WaitForWindow("Brindel's VORASK Game", kStartTimeout);
     if (!window) {
         std::fprintf(stderr, "vorask_native_frame: the window never opened; stderr:\n%s\n",
                      game.Stderr().c_str());

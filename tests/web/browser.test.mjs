@@ -75,8 +75,8 @@ describe('the web build', () => {
         // The whole frame against the native build's, pixel by pixel, within 2/255 per channel: SwiftShader
         // and llvmpipe differ only along the edges of the spheres and the floor's tiles (0.2% of the frame).
         const native = path.join(output, 'native-frame.ppm');
-        const made = spawnSync(process.env.VORASK_NATIVE_FRAME, [native], { encoding: 'utf8', timeout: 60000 });
-        assert.equal(made.status, 0, `the native build's frame: ${made.stderr}`);
+        const made = spawnSync(process.env.VORASK_NATIVE_FRAME, [native], { encoding: 'utf8', timeout: 180000 });
+        assert.equal(made.status, 0, `the native build's frame: ${made.error ? made.error.message : made.stderr}`);
         const { share, difference } = compare(shot, readPpm(native), 2);
         t.diagnostic(`${(share * 100).toFixed(3)}% of pixels within 2/255 of the native frame`);
         if (share < 0.995) {

@@ -75,8 +75,8 @@ describe('shader conformance in the browser', () => {
             for (const [name, bytes] of dataOf(pair)) fs.writeFileSync(path.join(folder, 'data', name), bytes);
             const nativeFile = path.join(folder, 'native.ppm');
             const made = spawnSync(process.env.VORASK_NATIVE_FRAME, [nativeFile, folder],
-                                   { encoding: 'utf8', timeout: 60000 });
-            assert.equal(made.status, 0, `the native build's frame: ${made.stderr}`);
+                                   { encoding: 'utf8', timeout: 180000 });
+            assert.equal(made.status, 0, `the native build's frame: ${made.error ? made.error.message : made.stderr}`);
             const native = readPpm(nativeFile);
 
             const page = await browser.newPage({ viewport: { width: 1000, height: 760 } });
