@@ -103,7 +103,6 @@ bool GlDevice::Open() {
         return false;
     }
     s_currentDevice = this; // a new context is current
-    s_currentWindow = window;
     // Desktop GL breaks ties on edges as Direct3D does with the picture upright, ANGLE only with it top
     // down (glsl::ClipSpace).
     clipSpace_ = !kGlEs        ? glsl::ClipSpace::kUpright
@@ -153,7 +152,8 @@ glsl::GlslTarget GlDevice::GlslTargetOfShaders() const {
 }
 
 void WindowGoing(HWND window) {
-    if (GlDevice::s_currentWindow == window) {
+    if (GlDevice::s_currentDevice != nullptr &&
+        GlDevice::s_currentDevice->presentation_.hDeviceWindow == window) {
         GlDevice::s_currentDevice = nullptr;
     }
 }
@@ -165,7 +165,6 @@ bool GlDevice::MakeCurrentNow() {
         return false;
     }
     s_currentDevice = this;
-    s_currentWindow = window;
     return true;
 }
 
@@ -606,12 +605,10 @@ HRESULT GlDevice::Draw(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVerte
         drawn_ = program;
         return S_OK;
     }
-    const bool wide = indexBuffer_->Wide();
     SetBgraMask(*program);
-    DrawElementsBaseVertex(
-        static_cast<GLsizei>(3 * primitiveCount), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * (wide ? 4 : 2)),
-        baseVertexIndex, [&](GLint base) { vertexArrays_.Specify(layout, static_cast<UINT>(base)); });
+    const Elements elements = ElementsOf(startIndex, primitiveCount);
+    DrawElementsBaseVertex(elements.count, elements.type, elements.first, baseVertexIndex,
+                           [&](GLint base) { vertexArrays_.Specify(layout, static_cast<UINT>(base)); });
     drawn_ = program; // the attributes are back at the buffer's start (GlApi.h)
     return S_OK;
 }
@@ -623,12 +620,17 @@ void GlDevice::SetBgraMask(GlProgramCache::Program& program) {
     }
 }
 
+GlDevice::Elements GlDevice::ElementsOf(UINT startIndex, UINT primitiveCount) const {
+    const bool wide = indexBuffer_->Wide();
+    return {static_cast<GLsizei>(3 * primitiveCount),
+            static_cast<GLenum>(wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT),
+            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * (wide ? 4 : 2))};
+}
+
 void GlDevice::Issue(GlProgramCache::Program& program, UINT startIndex, UINT primitiveCount) {
     SetBgraMask(program);
-    const bool wide = indexBuffer_->Wide();
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(3 * primitiveCount),
-                   wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * (wide ? 4 : 2)));
+    const Elements elements = ElementsOf(startIndex, primitiveCount);
+    glDrawElements(GL_TRIANGLES, elements.count, elements.type, elements.first);
 }
 
 HRESULT GlDevice::EndScene() {

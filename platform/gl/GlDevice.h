@@ -17,6 +17,7 @@
 #pragma once
 
 #include "platform/gl/FramePacer.h"
+#include "platform/gl/GlApi.h"
 #include "platform/gl/GlBackBuffer.h"
 #include "platform/gl/GlLog.h"
 #include "platform/gl/GlProgramCache.h"
@@ -116,17 +117,23 @@ private:
                                    UINT vertexCount, UINT startIndex, UINT primitiveCount);
     void Changed(); // the vertex layout's parts: the declaration, the stream, the vertex shader
     void SetBgraMask(GlProgramCache::Program& program);
+    // The indices a draw reads, as the GL draw calls take them.
+    struct Elements {
+        GLsizei count;
+        GLenum type;
+        const void* first; // a byte offset into the element buffer
+    };
+    Elements ElementsOf(UINT startIndex, UINT primitiveCount) const;
     void Issue(GlProgramCache::Program& program, UINT startIndex, UINT primitiveCount);
     void DestroyIfUnused();
     // The vertex layout in force: the declaration, the vertex shader's inputs and the stream.
     GlVertexArrayCache::Layout CurrentLayout() const;
 
     friend void WindowGoing(HWND window);
-    // The device whose context is current, and the window it was made current on. Only devices make GL
+    // The device whose context is current (on its window, which never changes). Only devices make GL
     // contexts current, and the window system says when a window goes, so this answers without asking it
     // on every call.
     static inline const GlDevice* s_currentDevice = nullptr;
-    static inline HWND s_currentWindow = nullptr;
 
     ULONG references_ = 1;
     ULONG childReferences_ = 0;

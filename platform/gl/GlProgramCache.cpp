@@ -5,7 +5,6 @@
 #include "platform/gl/glsl/GlslInterface.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <string>
 

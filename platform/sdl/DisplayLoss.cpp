@@ -5,10 +5,10 @@
 // its windows: the first error naming that window ends the program quietly with status 0 (SdlPlatform.h).
 #include "platform/sdl/SdlPlatform.h"
 
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <unistd.h>
 
@@ -26,9 +26,18 @@ int OnDisplayLost(Display* display) {
     _exit(kDisplayLostStatus);
 }
 
-// The program's X windows, while they are its own to destroy.
-std::array<std::atomic<unsigned long>, 32> s_watched{};
+// The program's X windows, while they are its own to destroy. Xlib calls the handler on the thread that
+// made the failing call, which is the one that creates and destroys windows.
+std::array<unsigned long, 32> s_watched{};
 XErrorHandler s_previousErrorHandler = nullptr;
+
+unsigned long XWindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    return SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11
+               ? info.info.x11.window
+               : 0;
+}
 
 int OnXError(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow || error->error_code == BadDrawable) {
@@ -48,19 +57,22 @@ void WatchDisplayConnection() {
     s_previousErrorHandler = XSetErrorHandler(OnXError);
 }
 
-void WatchXWindow(unsigned long xWindow) {
-    for (auto& watched : s_watched) {
-        unsigned long free = 0;
-        if (watched == xWindow || watched.compare_exchange_strong(free, xWindow)) {
+void WatchXWindow(SDL_Window* window) {
+    const unsigned long id = XWindowOf(window);
+    for (unsigned long& watched : s_watched) {
+        if (id != 0 && (watched == 0 || watched == id)) {
+            watched = id;
             return;
         }
     }
 }
 
-void UnwatchXWindow(unsigned long xWindow) {
-    for (auto& watched : s_watched) {
-        unsigned long mine = xWindow;
-        watched.compare_exchange_strong(mine, 0);
+void UnwatchXWindow(SDL_Window* window) {
+    const unsigned long id = XWindowOf(window);
+    for (unsigned long& watched : s_watched) {
+        if (id != 0 && watched == id) {
+            watched = 0;
+        }
     }
 }
 

@@ -37,9 +37,9 @@ void WatchDisplayConnection();
 // drawn into it (the GL driver's threads would write into a drawable that is gone), and the program's
 // window has nothing to save. The error handler is installed with WatchDisplayConnection; every other error
 // still goes to the handler before it (Xlib's: the error printed, status 1).
-void WatchXWindow(unsigned long xWindow);
+void WatchXWindow(SDL_Window* window);
 // The program destroying the window itself: errors about it are no longer another client's doing.
-void UnwatchXWindow(unsigned long xWindow);
+void UnwatchXWindow(SDL_Window* window);
 
 // The SDL window of a handle, or null when the window does not exist.
 SDL_Window* WindowOf(HWND window);

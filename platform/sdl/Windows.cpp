@@ -8,8 +8,6 @@
 #include "platform/subset/EmbeddedResources.h"
 #include "platform/subset/WindowClassTable.h"
 
-#include <SDL_syswm.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -115,12 +113,7 @@ BOOL Destroy(HWND handle) {
     found->second.destroying = true;
     SendDestructionMessages(handle, SendToWindow);
     gl::WindowGoing(handle);
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(s_windows.at(handle).window, &info) == SDL_TRUE &&
-        info.subsystem == SDL_SYSWM_X11) {
-        UnwatchXWindow(info.info.x11.window);
-    }
+    UnwatchXWindow(s_windows.at(handle).window);
     SDL_DestroyWindow(s_windows.at(handle).window);
     s_windows.erase(handle);
     s_lastLookedUp = nullptr;
@@ -254,11 +247,7 @@ HWND WINAPI CreateWindowExA(DWORD /*extendedStyle*/, LPCSTR className, LPCSTR wi
     SetIcon(window, record->icon);
 
     const auto handle = reinterpret_cast<HWND>(s_lastHandle += 0x10);
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-        WatchXWindow(info.info.x11.window);
-    }
+    WatchXWindow(window);
     s_windows.emplace(handle, WindowRecord{window, record->name, record->procedure, false});
     // A procedure that refuses creation gets its window destroyed, and the caller gets null.
     if (!SendCreationMessages(handle, SendToWindow)) {

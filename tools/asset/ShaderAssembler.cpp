@@ -649,7 +649,7 @@ private:
         const int column = line.Column();
         const std::string_view directive = line.Word();
         if (directive == "constant") {
-            ConstantDirective(line, column);
+            ConstantDirective(line);
         } else if (directive == "creator") {
             const std::string_view rest = line.Rest();
             if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') {
@@ -673,7 +673,7 @@ private:
         }
     }
 
-    void ConstantDirective(Line& line, int /*column*/) {
+    void ConstantDirective(Line& line) {
         ConstantInfo constant;
         const int column = line.Column(); // the type's: what a mistake in it points at
         std::string typeName(line.Word());
