@@ -30,6 +30,8 @@ int OnDisplayLost(Display* display) {
 // made the failing call, which is the one that creates and destroys windows.
 std::array<unsigned long, 32> s_watched{};
 XErrorHandler s_previousErrorHandler = nullptr;
+// The layer's helper connections, whose errors are expected (BoxPlacement).
+std::array<Display*, 4> s_quiet{};
 
 unsigned long XWindowOf(SDL_Window* window) {
     SDL_SysWMinfo info;
@@ -47,6 +49,11 @@ int OnXError(Display* display, XErrorEvent* error) {
             }
         }
     }
+    for (Display* quiet : s_quiet) {
+        if (quiet != nullptr && quiet == display) {
+            return 0;
+        }
+    }
     return s_previousErrorHandler != nullptr ? s_previousErrorHandler(display, error) : 0;
 }
 
@@ -55,6 +62,23 @@ int OnXError(Display* display, XErrorEvent* error) {
 void WatchDisplayConnection() {
     XSetIOErrorHandler(OnDisplayLost);
     s_previousErrorHandler = XSetErrorHandler(OnXError);
+}
+
+void IgnoreXErrorsOf(Display* display) {
+    for (Display*& quiet : s_quiet) {
+        if (quiet == nullptr) {
+            quiet = display;
+            return;
+        }
+    }
+}
+
+void HeedXErrorsOf(Display* display) {
+    for (Display*& quiet : s_quiet) {
+        if (quiet == display) {
+            quiet = nullptr;
+        }
+    }
 }
 
 void WatchXWindow(SDL_Window* window) {

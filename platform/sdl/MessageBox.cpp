@@ -1,4 +1,5 @@
-// MessageBoxA on SDL's message box; on standard error when no box can be shown.
+// MessageBoxA on SDL's message box, placed as a window manager would (BoxPlacement); on standard error
+// when no box can be shown.
 #include "platform/sdl/SdlPlatform.h"
 
 #include <cstdio>
@@ -20,7 +21,12 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const SDL_MessageBoxData box{
         flags, WindowOf(owner), title, message, yesNo ? 2 : 1, yesNo ? yesNoButtons : okButtons, nullptr};
     int button = 0;
-    if (SDL_ShowMessageBox(&box, &button) == 0) {
+    int shown = 0;
+    {
+        const BoxPlacement placement(box.window);
+        shown = SDL_ShowMessageBox(&box, &button);
+    }
+    if (shown == 0) {
         // A box closed without a button (by a window manager) answers as Escape would: No, or OK.
         return button > 0 ? button : (yesNo ? IDNO : IDOK);
     }

@@ -10,7 +10,11 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+
+struct _XDisplay; // Xlib's display connection
 
 namespace vorask::sdl {
 
@@ -40,6 +44,32 @@ void WatchDisplayConnection();
 void WatchXWindow(SDL_Window* window);
 // The program destroying the window itself: errors about it are no longer another client's doing.
 void UnwatchXWindow(SDL_Window* window);
+
+// Errors on this X connection, one of the layer's own helpers, are ignored rather than ending the program:
+// the windows it acts on can go at any moment. Errors naming a watched window still end it quietly.
+void IgnoreXErrorsOf(_XDisplay* display);
+void HeedXErrorsOf(_XDisplay* display);
+
+// For as long as it lives, a message box of the owner's shown on an X display without a window manager is
+// centred on the owner and has the keyboard, as a window manager would do it; then the window that had the
+// keyboard gets it back. Elsewhere (a window manager, Wayland, no owner) it does nothing.
+class BoxPlacement {
+public:
+    explicit BoxPlacement(SDL_Window* owner);
+    ~BoxPlacement();
+    BoxPlacement(const BoxPlacement&) = delete;
+    BoxPlacement& operator=(const BoxPlacement&) = delete;
+
+private:
+    void PlaceTheBox(); // on thread_
+
+    _XDisplay* display_ = nullptr; // the helper's own connection
+    unsigned long owner_ = 0;      // X window ids
+    unsigned long previousFocus_ = 0;
+    bool placed_ = false; // written by thread_, read after it has ended
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 // The SDL window of a handle, or null when the window does not exist.
 SDL_Window* WindowOf(HWND window);

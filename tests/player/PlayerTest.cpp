@@ -116,17 +116,26 @@ protected:
         return window.value_or(0);
     }
 
-    // Answers Yes with Return: SDL's box takes keys sent to it; Windows' box has the focus.
-    bool AnswerYes(Window box) {
-        return launcher_.wine ? server_->SendKeyToFocus("Return") : server_->SendKey(box, "Return");
+    // Answers Yes as a player does: Return, typed into the box that has the keyboard.
+    bool AnswerYes() {
+        return server_->SendKeyToFocus("Return");
     }
 
-    // The question box, once Escape has opened it in the running game.
+    // The question box, once Escape has opened it in the running game and it has the keyboard (where it
+    // stands is final by then: the box is placed before it is given the focus).
     Window AskToQuit(Window gameWindow) {
         EXPECT_TRUE(server_->SendKey(gameWindow, "Escape"));
+        return TheQuestionBox();
+    }
+
+    Window TheQuestionBox() {
         const auto box = server_->WaitForWindow(kQuestionTitle, 10s);
         EXPECT_TRUE(box.has_value()) << "Escape opened no \"" << kQuestionTitle << "\" box; stderr:\n"
                                      << game_->Stderr();
+        if (box && !launcher_.wine) {
+            EXPECT_TRUE(WaitFor([&] { return server_->FocusedWindow() == *box; }, 5s))
+                << "the question box did not get the keyboard";
+        }
         return box.value_or(0);
     }
 
@@ -186,7 +195,44 @@ TEST_F(PlayerTest, EscapeThenYesExitsWithOne) {
     ASSERT_TRUE(WaitUntilBlack(window, 10s)) << "the game shows no frame";
     const Window box = AskToQuit(window);
     ASSERT_NE(box, 0u);
-    EXPECT_TRUE(AnswerYes(box)) << "Return chooses the default button, Yes";
+    EXPECT_TRUE(AnswerYes()) << "Return chooses the default button, Yes";
+    ExpectExit(1);
+}
+
+TEST_F(PlayerTest, TheQuestionBoxStandsCentredOnTheGameWindow) {
+    if (launcher_.wine) {
+        GTEST_SKIP() << "Windows places its own message boxes";
+    }
+    StartGame();
+    const Window window = WaitForGameWindow();
+    ASSERT_TRUE(WaitUntilBlack(window, 10s)) << "the game shows no frame";
+    const Window box = AskToQuit(window);
+    ASSERT_NE(box, 0u);
+    const Rectangle game = server_->ClientGeometry(window);
+    const Rectangle question = server_->Geometry(box);
+    EXPECT_NEAR(question.x + question.width / 2, game.x + game.width / 2, 2);
+    EXPECT_NEAR(question.y + question.height / 2, game.y + game.height / 2, 2);
+    EXPECT_TRUE(AnswerYes());
+    ExpectExit(1);
+}
+
+TEST_F(PlayerTest, AfterNoTheKeyboardIsTheGamesAgain) {
+    StartGame();
+    const Window window = WaitForGameWindow();
+    ASSERT_TRUE(WaitUntilBlack(window, 10s)) << "the game shows no frame";
+    const Window box = AskToQuit(window);
+    ASSERT_NE(box, 0u);
+    AnswerNo(box);
+    ASSERT_TRUE(server_->WaitUntilGone(kQuestionTitle, 5s)) << "answering No did not close the box";
+
+    // Escape typed, not sent to the window: it reaches the game only if the game has the keyboard.
+    if (!launcher_.wine) {
+        EXPECT_TRUE(WaitFor([&] { return server_->FocusedWindow() == window; }, 5s))
+            << "the game window did not get the keyboard back";
+    }
+    EXPECT_TRUE(server_->SendKeyToFocus("Escape"));
+    ASSERT_NE(TheQuestionBox(), 0u);
+    EXPECT_TRUE(AnswerYes());
     ExpectExit(1);
 }
 
@@ -514,7 +560,7 @@ TEST_F(SceneTest, EscapeThenYesAndTheCloseRequestEndCleanlyWithTheSceneLoaded) {
         if (escape) {
             const Window box = AskToQuit(window);
             ASSERT_NE(box, 0u);
-            EXPECT_TRUE(AnswerYes(box));
+            EXPECT_TRUE(AnswerYes());
         } else {
             server_->RequestClose(window);
         }

@@ -278,6 +278,16 @@ bool XServer::SendKeyToFocus(const std::string& key) {
     return RunToCompletion({"xdotool", "key", key}, {{"DISPLAY", displayName_}});
 }
 
+Window XServer::FocusedWindow() {
+    if (display_ == nullptr) {
+        return 0;
+    }
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    return focus == PointerRoot ? 0 : focus;
+}
+
 bool XServer::HasChildWindow(Window window) {
     if (display_ == nullptr) {
         return false;

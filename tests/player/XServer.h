@@ -80,6 +80,8 @@ public:
     // xdotool, on this display: a key sent to a window, a key held for a while, a click on the screen.
     bool SendKey(Window window, const std::string& key);
     bool SendKeyToFocus(const std::string& key);
+    // The window that has the keyboard (0 for none, or the pointer's window when the focus follows it).
+    Window FocusedWindow();
     // True once the window has a child window of its own (Wine's client window).
     bool HasChildWindow(Window window);
     // How long a key was held, as closely as the outside can tell: at least from the moment its press had

@@ -1,0 +1,123 @@
+// A message box on an X display without a window manager. SDL places its box from the owner's position
+// counted twice, a third of the way down, and nobody gives it the keyboard, so Return cannot answer it.
+// While the box is up, a thread with a connection of its own waits for the box's window (a top-level
+// window mapped transient for the owner), centres it on the owner and gives it the input focus, as a window
+// manager would; when the box is gone the window that had the keyboard gets it back. Errors on that
+// connection (a box or owner gone in between) are ignored by the layer's X error handler.
+#include "platform/sdl/SdlPlatform.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
+#include <poll.h>
+
+namespace vorask::sdl {
+
+namespace {
+
+// A window manager that follows the desktop conventions names itself on the root window.
+bool HasWindowManager(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) {
+        return false;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    const bool named = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                                          &type, &format, &count, &after, &value) == Success &&
+                       count == 1;
+    if (value != nullptr) {
+        XFree(value);
+    }
+    return named;
+}
+
+unsigned long XWindowOfOwner(SDL_Window* owner) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    return owner != nullptr && SDL_GetWindowWMInfo(owner, &info) == SDL_TRUE &&
+                   info.subsystem == SDL_SYSWM_X11
+               ? info.info.x11.window
+               : 0;
+}
+
+} // namespace
+
+BoxPlacement::BoxPlacement(SDL_Window* owner) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    owner_ = XWindowOfOwner(owner);
+    if (owner_ == 0 || driver == nullptr || std::strcmp(driver, "x11") != 0) {
+        return;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return;
+    }
+    if (HasWindowManager(display)) {
+        XCloseDisplay(display);
+        return;
+    }
+    display_ = display;
+    IgnoreXErrorsOf(display_);
+    int revert = 0;
+    Window focus = None;
+    XGetInputFocus(display_, &focus, &revert);
+    previousFocus_ = focus;
+    // Listening before the box exists, so its mapping cannot be missed.
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XSync(display_, False);
+    thread_ = std::thread([this] { PlaceTheBox(); });
+}
+
+BoxPlacement::~BoxPlacement() {
+    if (display_ == nullptr) {
+        return;
+    }
+    stop_ = true;
+    thread_.join();
+    if (placed_ && previousFocus_ != None && previousFocus_ != PointerRoot) {
+        XSetInputFocus(display_, previousFocus_, RevertToPointerRoot, CurrentTime);
+    }
+    XSync(display_, False);
+    XCloseDisplay(display_);
+    HeedXErrorsOf(display_);
+}
+
+void BoxPlacement::PlaceTheBox() {
+    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+    while (!stop_) {
+        if (XPending(display_) == 0) {
+            poll(&connection, 1, 20); // woken by the server, or in time to see stop_
+            continue;
+        }
+        XEvent event;
+        XNextEvent(display_, &event);
+        Window transientFor = None;
+        if (event.type != MapNotify ||
+            XGetTransientForHint(display_, event.xmap.window, &transientFor) == 0 || transientFor != owner_) {
+            continue;
+        }
+        const Window box = event.xmap.window;
+        XWindowAttributes ownerArea{}, boxArea{};
+        int ownerX = 0, ownerY = 0;
+        Window child = None;
+        if (XGetWindowAttributes(display_, owner_, &ownerArea) != 0 &&
+            XGetWindowAttributes(display_, box, &boxArea) != 0 &&
+            XTranslateCoordinates(display_, owner_, DefaultRootWindow(display_), 0, 0, &ownerX, &ownerY,
+                                  &child)) {
+            XMoveWindow(display_, box, ownerX + (ownerArea.width - boxArea.width) / 2,
+                        ownerY + (ownerArea.height - boxArea.height) / 2);
+        }
+        XSetInputFocus(display_, box, RevertToPointerRoot, CurrentTime);
+        XSync(display_, False);
+        placed_ = true;
+        return;
+    }
+}
+
+} // namespace vorask::sdl
