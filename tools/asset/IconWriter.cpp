@@ -13,6 +13,8 @@ namespace vorask::asset {
 
 namespace {
 
+constexpr int kTrueColourSizes[] = {256, 64, 48, 32, 16};
+
 struct Pixel {
     float r = 0, g = 0, b = 0, a = 0;
 };
@@ -234,6 +236,14 @@ std::vector<std::uint8_t> DrawIcon(int size) {
     return rgba;
 }
 
+bool IconHasSize(int size) {
+    return std::find(std::begin(kTrueColourSizes), std::end(kTrueColourSizes), size) != std::end(kTrueColourSizes);
+}
+
+std::vector<std::uint8_t> WriteIconPng(int size) {
+    return RgbaPng(DrawIcon(size), size);
+}
+
 std::vector<std::uint8_t> WriteIconFile() {
     struct Image {
         int size;
@@ -245,7 +255,7 @@ std::vector<std::uint8_t> WriteIconFile() {
         const auto picture = DrawIcon(size);
         images.push_back({size, 8, size == 256 ? PalettePng(picture, size) : Dib(picture, size, 8)});
     }
-    for (int size : {256, 64, 48, 32, 16}) {
+    for (int size : kTrueColourSizes) {
         const auto picture = DrawIcon(size);
         images.push_back({size, 32, size == 256 ? RgbaPng(picture, size) : Dib(picture, size, 32)});
     }

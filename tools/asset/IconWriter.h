@@ -13,4 +13,9 @@ std::vector<std::uint8_t> DrawIcon(int size);
 
 std::vector<std::uint8_t> WriteIconFile();
 
+// Whether the .ico holds a 32-bit image of this size (the sizes a desktop's icon theme is given).
+bool IconHasSize(int size);
+// The icon file's 32-bit image of that size alone, as a PNG file.
+std::vector<std::uint8_t> WriteIconPng(int size);
+
 } // namespace vorask::asset

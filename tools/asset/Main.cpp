@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -251,7 +252,19 @@ int RunEffect(Arguments& arguments, const Bytes& input) {
 }
 
 int RunIcon(Arguments& arguments, const Bytes& /*input*/) {
-    return Finish(arguments, asset::WriteIconFile());
+    if (arguments.settings.empty()) {
+        return Finish(arguments, asset::WriteIconFile());
+    }
+    int size = 0;
+    if (arguments.settings.size() == 2 && arguments.settings[0] == "--png") {
+        size = std::atoi(arguments.settings[1].c_str());
+    }
+    if (!asset::IconHasSize(size) || std::to_string(size) != arguments.settings.back()) {
+        std::fprintf(stderr, "vorask-asset icon: expected --png SIZE, SIZE one of 16, 32, 48, 64, 256 (the "
+                             "sizes of the icon's 32-bit images)\n");
+        return 1;
+    }
+    return Finish(arguments, asset::WriteIconPng(size));
 }
 
 int RunInspect(Arguments& arguments, const Bytes& input) {
@@ -344,11 +357,13 @@ vs_3_0 only with a ps_3_0). A mistake is reported as DESCRIPTION:LINE:COLUMN: wh
      Input::kBytes, true, false, RunEffect},
     {"icon", "icon -o OUTPUT                 the program's icon, nine images, as an .ico file",
      R"(usage: vorask-asset icon -o OUTPUT
+       vorask-asset icon --png SIZE -o OUTPUT
 
 Writes the program's icon: 256 (PNG), 48, 32 and 16 pixels at 8 bits per pixel, and 256 (PNG), 64, 48,
-32 and 16 pixels at 32 bits per pixel.
+32 and 16 pixels at 32 bits per pixel. With --png, one of its 32-bit images (16, 32, 48, 64 or 256) as a
+PNG file, for an icon theme.
 )",
-     Input::kNone, true, false, RunIcon},
+     Input::kNone, true, true, RunIcon},
     {"inspect",
      "inspect FILE                   what a mesh, effect, shader or icon file holds, or what is wrong with "
      "it",
@@ -425,7 +440,7 @@ int main(int count, char** values) {
             }
         } else if (command->input != Input::kNone && arguments.input.empty() && !value.starts_with("-")) {
             arguments.input = value;
-        } else if (command->takesSettings && !arguments.input.empty()) {
+        } else if (command->takesSettings && (command->input == Input::kNone || !arguments.input.empty())) {
             arguments.settings.emplace_back(value);
         } else {
             error = "unexpected argument '" + std::string(value) + "'";
