@@ -12,14 +12,6 @@ add_custom_target(vorask_package ALL
     VERBATIM)
 
 # The installer's contents (cmake/Packaging.cmake): vorask.exe, stripped, beside data/, as in the package
-# folder. Its debug information is kept apart in vorask.exe.debug in the build folder, which the stripped
-# executable names (a debuglink), for a debugger given both.
-find_program(VORASK_OBJCOPY NAMES ${CMAKE_CXX_COMPILER_TARGET}-objcopy x86_64-w64-mingw32-objcopy REQUIRED)
-add_custom_command(TARGET vorask POST_BUILD
-    COMMAND ${VORASK_OBJCOPY} --only-keep-debug $<TARGET_FILE:vorask> $<TARGET_FILE:vorask>.debug
-    COMMAND ${VORASK_OBJCOPY} --remove-section=.gnu_debuglink --add-gnu-debuglink=$<TARGET_FILE:vorask>.debug
-        $<TARGET_FILE:vorask>
-    WORKING_DIRECTORY $<TARGET_FILE_DIR:vorask>
-    VERBATIM)
+# folder. Its debug information stays in the build folder (application/CMakeLists.txt).
 install(TARGETS vorask RUNTIME DESTINATION .)
 install(DIRECTORY ${PROJECT_BINARY_DIR}/application/data DESTINATION .)

@@ -22,7 +22,7 @@ if(WIN32)
     set(CPACK_GENERATOR NSIS)
     set(CPACK_PACKAGE_FILE_NAME vorask-${PROJECT_VERSION}-win64)
     set(CPACK_PACKAGE_INSTALL_DIRECTORY Vorask)
-    set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS "-XTarget amd64-unicode") # the installer runs as 64-bit
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode") # a 64-bit installer: $SYSDIR is the game's System32
     set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
     set(CPACK_NSIS_PACKAGE_NAME "Brindel's VORASK Game")
     set(CPACK_NSIS_DISPLAY_NAME "Brindel's VORASK Game ${PROJECT_VERSION}")
@@ -32,6 +32,8 @@ if(WIN32)
     set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
     set(CPACK_PACKAGE_EXECUTABLES vorask "Brindel's VORASK Game")
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+    # CPack's uninstaller removes the game's registry key but leaves the vendor's key above it, empty.
+    set(CPACK_NSIS_DELETE_ICONS_EXTRA "DeleteRegKey /ifempty SHCTX \\\"Software\\\\${CPACK_PACKAGE_VENDOR}\\\"")
     # vorask.exe imports d3dx9_43.dll, which comes with the DirectX end-user runtime, not with Windows:
     # without it Windows' loader would refuse the game with a bare "not found".
     string(CONCAT CPACK_NSIS_EXTRA_INSTALL_COMMANDS

@@ -44,6 +44,10 @@ VORASK_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64)
 # the machine's Node.js; Debian's own npm package is not asked for, as it conflicts with other Node builds).
 VORASK_WEB_PACKAGES=(emscripten chromium nodejs)
 
+# What making and checking the packages needs: makensis for the Windows installer, lintian for the Debian
+# package, the desktop entry's and AppStream's validators, and file to tell the icons' sizes.
+VORASK_PACKAGING_PACKAGES=(nsis lintian desktop-file-utils appstream file zip)
+
 # Installs a folder's npm packages as its package-lock.json pins them, when they are missing or older.
 vorask_require_node_modules() {
     local folder=$1

@@ -33,13 +33,25 @@ constexpr int kSanitizerStatus = 86;
 struct Launcher {
     bool wine;
     std::vector<std::string> command;
-    std::string dataDirectory; // a folder holding data/
+    std::string dataDirectory; // the folder the scene is started from: it holds data/, but for the
+                               // installed Linux launcher, which finds its own
 };
 
+// The build's program, or an installed copy where the install tests name one: its command and the folder
+// it is started from (the Linux launcher from any folder, the Windows program from its own, as its
+// Start-menu entry starts it).
 Launcher TheLauncher() {
+    const char* installed = std::getenv("VORASK_INSTALLED_COMMAND");
+    const char* folder = std::getenv("VORASK_INSTALLED_FOLDER");
 #if VORASK_WINE
+    if (installed != nullptr && folder != nullptr) {
+        return {true, {"wine", installed}, folder};
+    }
     return {true, {"wine", VORASK_WINDOWS_PACKAGE "/vorask.exe"}, VORASK_WINDOWS_PACKAGE};
 #else
+    if (installed != nullptr && folder != nullptr) {
+        return {false, {installed}, folder};
+    }
     return {false, {VORASK_EXECUTABLE}, VORASK_APPLICATION_DIRECTORY};
 #endif
 }
@@ -51,8 +63,14 @@ bool NearlyBlack(const Rgb& pixel) {
 class PlayerTest : public testing::Test {
 protected:
     void SetUp() override {
+        if (const char* installed = std::getenv("VORASK_INSTALLED_FILE")) {
+            if (!std::filesystem::exists(installed)) {
+                GTEST_SKIP() << "nothing installed at " << installed;
+            }
+        }
 #if VORASK_WINE
-        if (const auto missing = testing_support::WithoutTheWindowsBuild(VORASK_WINDOWS_PACKAGE)) {
+        if (const auto missing = testing_support::WithoutTheWindowsBuild(VORASK_WINDOWS_PACKAGE);
+            missing && std::getenv("VORASK_INSTALLED_COMMAND") == nullptr) {
             GTEST_SKIP() << *missing;
         }
 #endif

@@ -4,7 +4,7 @@
 // The web layer's Win32 contract, the same tests the other layers pass, runs in a page of its own.
 //   node browser.test.mjs           (VORASK_WEB_SITE: build/web/site; VORASK_NATIVE_FRAME: the native helper)
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -262,3 +262,45 @@ describe('the page', () => {
     });
 });
 
+
+// The site's archive as a player gets it: unpacked and served by a plain static server (Python's, as the
+// README says), it draws the scene and names its version.
+describe('the site archive', () => {
+    it('unpacked and served as it is, draws the scene and names its version', async (t) => {
+        const archive = process.env.VORASK_WEB_ARCHIVE;
+        if (!archive || !fs.existsSync(archive)) {
+            t.skip(`no archive at ${archive} (cmake --build --preset web --target vorask_web_archive)`);
+            return;
+        }
+        const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vorask-web-'));
+        const server = (() => {
+            const unpacked = spawnSync('unzip', ['-q', archive, '-d', folder], { encoding: 'utf8' });
+            assert.equal(unpacked.status, 0, `unzip: ${unpacked.stderr}`);
+            const [name] = fs.readdirSync(folder);
+            return spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
+                         { cwd: path.join(folder, name), stdio: ['ignore', 'pipe', 'pipe'] });
+        })();
+        try {
+            const port = await new Promise((resolve, reject) => {
+                let said = '';
+                server.stdout.on('data', (chunk) => {
+                    said += chunk;
+                    const found = said.match(/port (\d+)/);
+                    if (found) resolve(found[1]);
+                });
+                server.on('exit', (code) => reject(new Error(`the static server ended (${code})`)));
+            });
+            const page = await browser.newPage({ viewport: { width: 1000, height: 760 } });
+            await page.goto(`http://127.0.0.1:${port}/`);
+            assert.ok(await waitFor(async () => blue(at(await canvasPicture(page), 400, 300)), 30000, 20),
+                      'no frame of the scene');
+            const version = await page.evaluate(() => document.getElementById('version').textContent);
+            assert.match(version, /^Vorask \d+\.\d+\.\d+$/);
+            assert.ok(archive.endsWith(`vorask-web-${version.split(' ')[1]}.zip`), `${archive} is not ${version}'s`);
+            await page.close();
+        } finally {
+            server.kill();
+            fs.rmSync(folder, { recursive: true, force: true });
+        }
+    });
+});

@@ -237,7 +237,8 @@ std::vector<std::uint8_t> DrawIcon(int size) {
 }
 
 bool IconHasSize(int size) {
-    return std::find(std::begin(kTrueColourSizes), std::end(kTrueColourSizes), size) != std::end(kTrueColourSizes);
+    return std::find(std::begin(kTrueColourSizes), std::end(kTrueColourSizes), size) !=
+           std::end(kTrueColourSizes);
 }
 
 std::vector<std::uint8_t> WriteIconPng(int size) {
