@@ -12,7 +12,6 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "two blue spheres, a floor and a transparent green sphere. I, J, K and L\n"
     "move the camera; W, A, S, D, R and F move a sphere. With vorask-asset,\n"
     "the tool that makes the game's shaders, meshes, effects and icon.")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://vorask.io/")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
@@ -48,6 +47,8 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SECTION games)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1")        # dlopened through libepoxy, so not found by shlibdeps
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, xfonts-base") # a software GL; the question box's font
+    # A software GL where the machine has no other; the X11 question box's font; on Wayland, the program
+    # SDL shows message boxes with.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, xfonts-base, zenity")
 endif()
 include(CPack)

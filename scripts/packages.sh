@@ -27,7 +27,7 @@ vorask_require_packages() {
 # (glslang-dev's CMake package names glslang-tools' glslangValidator, so configuring fails without it); the
 # layer's micro-benchmarks use Google Benchmark.
 VORASK_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libsdl2-dev libepoxy-dev
-    libx11-dev libassimp-dev libmeshoptimizer-dev libstb-dev glslang-dev glslang-tools libbenchmark-dev)
+    libx11-dev libwayland-dev libassimp-dev libmeshoptimizer-dev libstb-dev glslang-dev glslang-tools libbenchmark-dev)
 
 # What the fuzz preset is built with: clang and its libFuzzer and sanitizer runtimes.
 VORASK_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
@@ -43,6 +43,10 @@ VORASK_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64)
 # reach through NODE_PATH), Chromium to run the page headless, and Node.js for Playwright (npm comes with
 # the machine's Node.js; Debian's own npm package is not asked for, as it conflicts with other Node builds).
 VORASK_WEB_PACKAGES=(emscripten chromium nodejs)
+
+# What the tests on a Wayland compositor need: weston (run on a private Xvfb) and zenity, which SDL shows
+# its message boxes with on Wayland.
+VORASK_WAYLAND_PACKAGES=(weston zenity)
 
 # What making and checking the packages needs: makensis for the Windows installer, lintian for the Debian
 # package, the desktop entry's and AppStream's validators, and file to tell the icons' sizes.

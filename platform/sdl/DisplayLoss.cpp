@@ -1,5 +1,7 @@
-// What the program does when its X display goes away under it (the X server ends, or closes the
-// connection): Xlib calls its I/O error handler, which must not return. Xlib's own prints a line and exits
+// What the program does when its display goes away under it. On X11 (the X server ends, or closes the
+// connection) Xlib calls its I/O error handler, which must not return. On Wayland nothing calls the
+// program: SDL's swap would wait for a compositor that is gone, so the message pump asks the connection
+// each time whether it has failed. Xlib's own prints a line and exits
 // with status 1, the status of a player's quit; this one says what happened, in the program's words, and
 // ends the process with status 255, as a run that could not go on. And when another client destroys one of
 // its windows: the first error naming that window ends the program quietly with status 0 (SdlPlatform.h).
@@ -7,24 +9,32 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <wayland-client-core.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace vorask::sdl {
 
 namespace {
 
-int OnDisplayLost(Display* display) {
-    const char* name = display != nullptr ? DisplayString(display) : "";
+[[noreturn]] void EndForTheLostDisplay(const char* name, const char* server) {
     std::fprintf(stderr,
-                 "Brindel's VORASK Game: the connection to the display %s is lost (the X server ended "
-                 "or closed it); the program ends.\n",
-                 name);
+                 "Brindel's VORASK Game: the connection to the display %s is lost (the %s ended or closed "
+                 "it); the program ends.\n",
+                 name, server);
     std::fflush(stderr);
     _exit(kDisplayLostStatus);
 }
+
+int OnDisplayLost(Display* display) {
+    EndForTheLostDisplay(display != nullptr ? DisplayString(display) : "", "X server");
+}
+
+// SDL's Wayland connection, once a window has shown that SDL runs on Wayland.
+wl_display* s_wayland = nullptr;
 
 // The program's X windows, while they are its own to destroy. Xlib calls the handler on the thread that
 // made the failing call, which is the one that creates and destroys windows.
@@ -82,6 +92,12 @@ void HeedXErrorsOf(Display* display) {
 }
 
 void WatchXWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WAYLAND) {
+        s_wayland = info.info.wl.display;
+        return;
+    }
     const unsigned long id = XWindowOf(window);
     for (unsigned long& watched : s_watched) {
         if (id != 0 && (watched == 0 || watched == id)) {
@@ -97,6 +113,13 @@ void UnwatchXWindow(SDL_Window* window) {
         if (id != 0 && watched == id) {
             watched = 0;
         }
+    }
+}
+
+void CheckDisplayConnection() {
+    if (s_wayland != nullptr && wl_display_get_error(s_wayland) != 0) {
+        const char* name = std::getenv("WAYLAND_DISPLAY");
+        EndForTheLostDisplay(name != nullptr ? name : "wayland-0", "compositor");
     }
 }
 

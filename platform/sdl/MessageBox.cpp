@@ -21,11 +21,15 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const SDL_MessageBoxData box{
         flags, WindowOf(owner), title, message, yesNo ? 2 : 1, yesNo ? yesNoButtons : okButtons, nullptr};
     int button = 0;
-    int shown = 0;
-    {
+    int shown = -1;
+    // Only on a display SDL's video runs on: elsewhere SDL would try a helper program (zenity), which
+    // without a display ends as if the box had been closed, and the text would reach nobody.
+    const DWORD lastError = GetLastError();
+    if (EnsureVideo()) {
         const BoxPlacement placement(box.window);
         shown = SDL_ShowMessageBox(&box, &button);
     }
+    SetLastError(lastError);
     if (shown == 0) {
         // A box closed without a button (by a window manager) answers as Escape would: No, or OK.
         return button > 0 ? button : (yesNo ? IDNO : IDOK);

@@ -31,6 +31,7 @@ void PumpLayerInput(Win32MessageQueue& queue) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
         return;
     }
+    CheckDisplayConnection();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {

@@ -36,11 +36,16 @@ inline constexpr int kDisplayLostStatus = 255;
 // on standard error saying so.
 void WatchDisplayConnection();
 
+// From now on, a lost Wayland connection ends the process at the next message pump, as a lost X display
+// does (the connection is learnt from the first window, WatchXWindow).
+void CheckDisplayConnection();
+
 // A window destroyed by another X client (xdotool windowclose, a tool cleaning up) ends the program at the
 // first X error that names it, quietly and with status 0, as a closed window ends it: nothing more may be
 // drawn into it (the GL driver's threads would write into a drawable that is gone), and the program's
 // window has nothing to save. The error handler is installed with WatchDisplayConnection; every other error
 // still goes to the handler before it (Xlib's: the error printed, status 1).
+// On Wayland, the window only tells which connection CheckDisplayConnection asks.
 void WatchXWindow(SDL_Window* window);
 // The program destroying the window itself: errors about it are no longer another client's doing.
 void UnwatchXWindow(SDL_Window* window);
