@@ -182,5 +182,21 @@ TEST_F(WaylandTest, WhenTheCompositorGoesAwayTheProgramEndsWith255SayingWhy) {
         << game_->Stderr();
 }
 
+TEST_F(WaylandTest, ACompositorWithoutASeatIsRefusedWithStatus255SayingWhy) {
+    // weston's headless back end has no seat: no keyboard could ever reach the game there.
+    ChildProcess headless(
+        {"weston", "--backend=headless-backend.so", "--socket=vorask-headless", "--idle-time=0"}, runtime_,
+        Environment{{"XDG_RUNTIME_DIR", runtime_}});
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(fs::path(runtime_) / "vorask-headless"); }, 20s))
+        << headless.Stderr();
+    StartGame({{"WAYLAND_DISPLAY", "vorask-headless"}});
+    ExpectExit(255);
+    EXPECT_NE(
+        game_->Stderr().find("No display could be opened: set DISPLAY (X11) or WAYLAND_DISPLAY (SDL: the "
+                             "Wayland compositor vorask-headless has no seat"),
+        std::string::npos)
+        << game_->Stderr();
+}
+
 } // namespace
 } // namespace vorask::player
