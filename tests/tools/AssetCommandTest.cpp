@@ -202,6 +202,10 @@ TEST_F(AssetCommand, EveryMistakeGetsOneLineAndExitStatusOne) {
         // The command line and files.
         {{"icon", "-o", (folder_ / "x.ico").string(), "extra"},
          "vorask-asset icon: unexpected argument 'extra'"},
+        {{"icon", "--png", "47", "-o", (folder_ / "x.png").string()},
+         "vorask-asset icon: expected --png SIZE, SIZE one of 16, 32, 48, 64, 256"},
+        {{"icon", "--png", "48", "64", "-o", (folder_ / "x.png").string()},
+         "vorask-asset icon: expected --png SIZE, SIZE one of 16, 32, 48, 64, 256"},
         {{"mesh", "@d.txt=sphere"}, "vorask-asset mesh: missing -o OUTPUT"},
         {{"assemble", good, "-o", folder}, folder + ": cannot write the file: it is a folder"},
         {{"assemble", good, "-o", (folder_ / "no such folder" / "x").string()},

@@ -90,15 +90,19 @@ std::size_t ResidentBytes() {
 
     std::vector<std::uint8_t> message;
     try {
-        std::vector<std::string> files;
-        const auto mesh = ImportModelInProcess(path, options, &files);
+        std::vector<std::string> files, notes;
+        const auto mesh = ImportModelInProcess(path, options, &files, &notes);
         const auto bytes =
             mesh ? mesh::WriteMeshFile(*mesh) : Result<std::vector<std::uint8_t>>(mesh.Error());
         if (bytes) {
             message.push_back('M');
             Put(message, {reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+            // Each after the mesh is a file read ('F') or a note ('N').
             for (const std::string& file : files) {
-                Put(message, file);
+                Put(message, "F" + file);
+            }
+            for (const std::string& note : notes) {
+                Put(message, "N" + note);
             }
         } else {
             if (bytes.Error().message.find("bad_alloc") != std::string::npos) {
@@ -123,7 +127,7 @@ std::size_t ResidentBytes() {
 } // namespace
 
 Result<mesh::Mesh> ImportModel(const std::string& path, const ImportOptions& options,
-                               std::vector<std::string>* read) {
+                               std::vector<std::string>* read, std::vector<std::string>* notes) {
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0) {
         return Failure(std::string("cannot start the model's reader: ") + std::strerror(errno));
@@ -204,8 +208,10 @@ Result<mesh::Mesh> ImportModel(const std::string& path, const ImportOptions& opt
         if (kind == 'M' && Take(in, part)) {
             auto mesh = mesh::ReadMeshFile({reinterpret_cast<const std::uint8_t*>(part.data()), part.size()});
             if (mesh) {
-                while (read != nullptr && Take(in, part)) {
-                    read->emplace_back(part);
+                while (Take(in, part)) {
+                    if (auto* into = part.starts_with('F') ? read : part.starts_with('N') ? notes : nullptr) {
+                        into->emplace_back(part.substr(1));
+                    }
                 }
                 return mesh;
             }

@@ -7,7 +7,8 @@
 // Contract: ImportModel returns what ImportModelInProcess would, or one line saying which limit was reached
 // ("the model needs more than N MiB to read", "reading the model took more than N s") or how the reader
 // ended ("the importer failed while reading the model (Segmentation fault)"); the child's own output never
-// reaches the tool's. POSIX only (fork).
+// reaches the tool's, only the notes the import makes. Images a material names are decoded in the child too.
+// POSIX only (fork).
 #pragma once
 
 #include "tools/asset/ModelImporter.h"
@@ -15,6 +16,7 @@
 namespace vorask::asset {
 
 Result<mesh::Mesh> ImportModel(const std::string& path, const ImportOptions& options,
-                               std::vector<std::string>* read = nullptr);
+                               std::vector<std::string>* read = nullptr,
+                               std::vector<std::string>* notes = nullptr);
 
 } // namespace vorask::asset

@@ -202,6 +202,13 @@ std::string FolderOf(const std::string& path) {
     return folder.empty() ? "." : folder;
 }
 
+// What an import had to say: warnings, and the counts the texture detail changed.
+void PrintNotes(const Arguments& arguments, const std::vector<std::string>& notes) {
+    for (const std::string& note : notes) {
+        std::fprintf(stderr, "%s: %s\n", arguments.input.c_str(), note.c_str());
+    }
+}
+
 int WriteMesh(Arguments& arguments, const Result<mesh::Mesh>& built) {
     if (!built) {
         return Failed(arguments, arguments.input, built.Error());
@@ -211,8 +218,10 @@ int WriteMesh(Arguments& arguments, const Result<mesh::Mesh>& built) {
 }
 
 int RunMesh(Arguments& arguments, const Bytes& input) {
-    return WriteMesh(arguments,
-                     asset::BuildMesh(asset::AsText(input), FolderOf(arguments.input), &arguments.read));
+    std::vector<std::string> notes;
+    auto built = asset::BuildMesh(asset::AsText(input), FolderOf(arguments.input), &arguments.read, &notes);
+    PrintNotes(arguments, notes);
+    return WriteMesh(arguments, built);
 }
 
 int RunImport(Arguments& arguments, const Bytes& /*input*/) {
@@ -226,7 +235,9 @@ int RunImport(Arguments& arguments, const Bytes& /*input*/) {
         std::fprintf(stderr, "vorask-asset import: %s\n", description.Error().message.c_str());
         return 1;
     }
-    auto imported = asset::ImportModel(arguments.input, description->import, &arguments.read);
+    std::vector<std::string> notes;
+    auto imported = asset::ImportModel(arguments.input, description->import, &arguments.read, &notes);
+    PrintNotes(arguments, notes);
     if (imported) {
         asset::OptimizeForDrawing(*imported);
     }
@@ -255,8 +266,16 @@ int RunIcon(Arguments& arguments, const Bytes& /*input*/) {
     if (arguments.settings.empty()) {
         return Finish(arguments, asset::WriteIconFile());
     }
+    if (arguments.settings[0] != "--png") {
+        std::fprintf(
+            stderr,
+            "vorask-asset icon: unexpected argument '%s' (\"vorask-asset icon --help\" shows how it is "
+            "used)\n",
+            arguments.settings[0].c_str());
+        return 1;
+    }
     int size = 0;
-    if (arguments.settings.size() == 2 && arguments.settings[0] == "--png") {
+    if (arguments.settings.size() == 2) {
         size = std::atoi(arguments.settings[1].c_str());
     }
     if (!asset::IconHasSize(size) || std::to_string(size) != arguments.settings.back()) {
@@ -319,6 +338,7 @@ A description is one line ("#" starts a comment): a kind, then settings in any o
   floor [size S] [tiles N] [color R G B [R2 G2 B2]]  in the xz plane, facing up; two colours: a
                                                      checkerboard; 1 to 500 tiles a side
   model FILE [color R G B] [fit SIZE] [up AXIS] [light X Y Z] [ambient A] [unlit]
+             [texture-detail N] [no-textures]
                                                      a model file, as "vorask-asset import --help" says
                                                      ("obj FILE" is the same)
 Colours and ambient run from 0 to 1; radius, size and fit above 0 and up to 10^6. Triangles run
@@ -331,6 +351,7 @@ counter-clockwise seen from outside, and are ordered for the vertex cache. A mes
      "binary file",
      R"(usage: vorask-asset import MODEL -o OUTPUT [--color R G B] [--fit SIZE] [--up AXIS]
                                               [--light X Y Z] [--ambient A] [--unlit]
+                                              [--texture-detail N] [--no-textures]
 
 Imports the model through assimp: polygons triangulated, identical vertices joined, every node's transform
 applied, smooth normals made where the file has none; points and lines are left out. Colours are the
@@ -338,8 +359,12 @@ file's vertex colours, else its material's diffuse colour, else --color (white b
 directional light and an ambient term baked into them (the built-in spheres' light unless --light, a
 direction towards the light, or --ambient, 0 to 1, say otherwise; --unlit keeps them as they are).
 --fit SIZE scales the model so its largest extent is SIZE and centres it on the origin; --up AXIS names
-the model's up axis (x, -x, y, -y, z or -z), which is turned to +y. The same settings are words of a mesh
-description: model FILE fit 2 up z.
+the model's up axis (x, -x, y, -y, z or -z), which is turned to +y. A material's base-colour (diffuse)
+texture, embedded in the model or a PNG, JPEG, TGA or BMP file beside it (at most 16384 pixels a side), is
+sampled at each vertex and multiplies its colour; a texture that cannot be read is a warning, and the
+material colour is used. --texture-detail N splits triangles until no edge spans more than N texels, so
+the texture's pattern shows (the counts before and after are printed); --no-textures leaves textures out.
+The same settings are words of a mesh description: model FILE fit 2 up z.
 )",
      Input::kPath, true, true, RunImport},
     {"effect",

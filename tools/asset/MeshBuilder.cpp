@@ -111,7 +111,7 @@ Mesh BuildFloor(float size, int tiles, const Rgb& color, const Rgb& secondColor)
 }
 
 Result<Mesh> BuildMesh(const MeshDescription& description, const std::string& baseDirectory,
-                       std::vector<std::string>* read) {
+                       std::vector<std::string>* read, std::vector<std::string>* notes) {
     Mesh built;
     switch (description.kind) {
     case MeshDescription::Kind::kSphere:
@@ -124,7 +124,7 @@ Result<Mesh> BuildMesh(const MeshDescription& description, const std::string& ba
     case MeshDescription::Kind::kModel: {
         const std::string& name = description.model;
         const std::string path = (std::filesystem::path(baseDirectory) / name).string();
-        auto imported = ImportModel(path, description.import, read);
+        auto imported = ImportModel(path, description.import, read, notes);
         if (!imported) {
             return Failure("cannot import " + path + ": " + imported.Error().message, description.modelWhere);
         }
@@ -137,12 +137,12 @@ Result<Mesh> BuildMesh(const MeshDescription& description, const std::string& ba
 }
 
 Result<Mesh> BuildMesh(std::string_view description, const std::string& baseDirectory,
-                       std::vector<std::string>* read) {
+                       std::vector<std::string>* read, std::vector<std::string>* notes) {
     const auto parsed = ParseMeshDescription(description);
     if (!parsed) {
         return parsed.Error();
     }
-    return BuildMesh(*parsed, baseDirectory, read);
+    return BuildMesh(*parsed, baseDirectory, read, notes);
 }
 
 } // namespace vorask::asset

@@ -21,10 +21,11 @@ Mesh BuildSphere(float radius, int detail, const Rgb& color);
 Mesh BuildFloor(float size, int tiles, const Rgb& color, const Rgb& secondColor);
 
 // Builds from a description; relative model paths are resolved against baseDirectory. An import failure
-// is reported at the model's name in the description. read, when given, gets the files an import opened.
+// is reported at the model's name in the description. read, when given, gets the files an import opened;
+// notes what it has to tell (ModelImporter.h).
 Result<Mesh> BuildMesh(const MeshDescription& description, const std::string& baseDirectory,
-                       std::vector<std::string>* read = nullptr);
+                       std::vector<std::string>* read = nullptr, std::vector<std::string>* notes = nullptr);
 Result<Mesh> BuildMesh(std::string_view description, const std::string& baseDirectory,
-                       std::vector<std::string>* read = nullptr);
+                       std::vector<std::string>* read = nullptr, std::vector<std::string>* notes = nullptr);
 
 } // namespace vorask::asset

@@ -1,5 +1,7 @@
 #include "tools/asset/MeshDescription.h"
 
+#include "tools/asset/Texture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -129,6 +131,18 @@ const std::vector<Setting>& SettingsOf(Kind kind) {
         {"unlit", 0, 0, false,
          [](MeshDescription& d, auto, auto) -> Status {
              d.import.lit = false;
+             return {};
+         }},
+        {"texture-detail", 1, 1, false,
+         [](MeshDescription& d, auto v, auto w) {
+             int texels = 0;
+             const Status whole = Whole(texels, w[0], v[0], 1, kMaxTextureSide, "texture-detail");
+             d.import.textureDetail = static_cast<unsigned>(texels);
+             return whole;
+         }},
+        {"no-textures", 0, 0, false,
+         [](MeshDescription& d, auto, auto) -> Status {
+             d.import.textures = false;
              return {};
          }},
     };

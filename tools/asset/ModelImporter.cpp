@@ -1,6 +1,7 @@
 #include "tools/asset/ModelImporter.h"
 
 #include "tools/asset/MeshLimits.h"
+#include "tools/asset/TextureBaking.h"
 #include "tools/asset/ToolFiles.h"
 
 #include <assimp/DefaultIOSystem.h>
@@ -156,7 +157,7 @@ std::string Refusal(std::string_view library) {
 } // namespace
 
 Result<mesh::Mesh> ImportModelInProcess(const std::string& path, const ImportOptions& options,
-                                        std::vector<std::string>* read) {
+                                        std::vector<std::string>* read, std::vector<std::string>* notes) {
     if (Status readable = CheckInputFile(path); !readable) {
         return readable.Error();
     }
@@ -200,31 +201,78 @@ Result<mesh::Mesh> ImportModelInProcess(const std::string& path, const ImportOpt
     points.reserve(vertexCount);
     mesh::Mesh result;
     result.indices.reserve(indexCount);
+    TextureCache textures;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::uint64_t trianglesBefore = indexCount / 3;
+    bool refined = false;
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
         const aiMesh& part = *scene->mMeshes[m];
-        const auto base = static_cast<std::uint32_t>(points.size());
         const std::optional<Rgb> material = MaterialColor(*scene, part.mMaterialIndex);
-        const Rgb fallback = material ? *material : options.color.value_or(Rgb{});
-        for (unsigned v = 0; v < part.mNumVertices; ++v) {
-            Point point{Up(part.mVertices[v], options.up), {}, fallback};
-            if (part.mNormals != nullptr) {
-                point.normal = Up(part.mNormals[v], options.up);
+        std::optional<BaseColorTexture> texture;
+        if (options.textures && part.mMaterialIndex < scene->mNumMaterials) {
+            texture = FindBaseColorTexture(*scene, *scene->mMaterials[part.mMaterialIndex], folder, textures,
+                                           read, notes);
+            if (texture && (texture->channel >= AI_MAX_NUMBER_OF_TEXTURECOORDS ||
+                            part.mTextureCoords[texture->channel] == nullptr)) {
+                texture.reset(); // a texture the mesh has no coordinates for
             }
+        }
+        // Textured: texture x material colour x vertex colour; otherwise the vertex colour, else the
+        // material's, else the one asked for.
+        const Rgb fallback = material ? *material : texture ? Rgb{} : options.color.value_or(Rgb{});
+        std::vector<DetailVertex> vertices;
+        vertices.reserve(part.mNumVertices);
+        for (unsigned v = 0; v < part.mNumVertices; ++v) {
+            const Direction position = Up(part.mVertices[v], options.up);
+            const Direction normal =
+                part.mNormals != nullptr ? Up(part.mNormals[v], options.up) : Direction{};
+            Rgb color = fallback;
             if (part.mColors[0] != nullptr) {
                 const aiColor4D& c = part.mColors[0][v];
-                point.color = {c.r, c.g, c.b};
+                color = texture ? Rgb{c.r * fallback.red, c.g * fallback.green, c.b * fallback.blue}
+                                : Rgb{c.r, c.g, c.b};
             }
-            points.push_back(point);
+            const aiVector3D uv = texture ? part.mTextureCoords[texture->channel][v] : aiVector3D{};
+            vertices.push_back({position.x, position.y, position.z, normal.x, normal.y, normal.z, color.red,
+                                color.green, color.blue, uv.x, uv.y});
         }
+        std::vector<std::uint32_t> local;
+        local.reserve(static_cast<std::size_t>(part.mNumFaces) * 3);
         for (unsigned f = 0; f < part.mNumFaces; ++f) {
             const aiFace& face = part.mFaces[f];
-            if (face.mNumIndices != 3) {
-                continue;
-            }
-            for (unsigned i = 0; i < 3; ++i) {
-                result.indices.push_back(base + face.mIndices[i]);
+            if (face.mNumIndices == 3) {
+                local.insert(local.end(), face.mIndices, face.mIndices + 3);
             }
         }
+        if (texture && options.textureDetail > 0) {
+            // Within the mesh size the program loads: what the other meshes leave of it.
+            const std::uint64_t budget =
+                (kMaxMeshBytes - mesh::kCountsSize) / (mesh::kVertexSize + 6 * mesh::kIndexSize) -
+                points.size();
+            Refine(vertices, local, *texture->texture, options.textureDetail, budget);
+            refined = true;
+        }
+        const auto base = static_cast<std::uint32_t>(points.size());
+        for (const DetailVertex& v : vertices) {
+            Rgb color{v.red, v.green, v.blue};
+            if (texture) {
+                const Rgb texel = Sample(*texture->texture, v.u, v.v, texture->wrapU, texture->wrapV);
+                color = {color.red * texel.red, color.green * texel.green, color.blue * texel.blue};
+            }
+            points.push_back({{v.x, v.y, v.z}, {v.nx, v.ny, v.nz}, color});
+        }
+        for (const std::uint32_t index : local) {
+            result.indices.push_back(base + index);
+        }
+    }
+    if (refined && notes != nullptr) {
+        notes->push_back("texture detail " + std::to_string(options.textureDetail) + ": " +
+                         std::to_string(vertexCount) + " vertices, " + std::to_string(trianglesBefore) +
+                         " triangles -> " + std::to_string(points.size()) + " vertices, " +
+                         std::to_string(result.indices.size() / 3) + " triangles");
+    }
+    if (Status fits = CheckMeshSize(points.size(), result.indices.size()); !fits) {
+        return Failure(fits.Error().message);
     }
 
     if (options.fit) {
