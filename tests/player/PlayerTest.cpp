@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -497,6 +498,59 @@ TEST_F(SceneTest, AnImportedModelFittedToSizeTwoDrawsInFrontOfTheCamera) {
     ExpectExit(0);
     if (HasFailure()) {
         shot.Save(testing::TempDir() + "/bunny.ppm");
+    } else {
+        fs::remove_all(folder);
+    }
+}
+
+// A textured model: assimp's duck, whose colour is all in its texture (duckCM.tga, mean colour 233, 192, 14),
+// fitted to size 2 and drawn unlit in the steerable sphere's place, is mostly yellow.
+TEST_F(SceneTest, ATexturedModelKeepsItsTexturesColours) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(testing::TempDir()) / ("duck-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy(fs::path(launcher_.dataDirectory) / "data", folder / "data", fs::copy_options::recursive);
+    ChildProcess tool({VORASK_ASSET_TOOL, "import", "/usr/share/assimp/models/Collada/duck.dae", "--fit", "2",
+                       "--unlit", "-o", (folder / "data" / "blueball.mesh.binary").string()},
+                      ".", {});
+    ASSERT_EQ(tool.WaitForExit(30s), 0) << tool.Stderr();
+
+    StartGame({}, folder.string());
+    const Window window = WaitForGameWindow();
+    ASSERT_NE(window, 0u);
+    // The floor and the sky about the duck are grey or black: its pixels are the coloured ones there.
+    const auto coloured = [](const Rgb& p) {
+        return std::max({p.red, p.green, p.blue}) - std::min({p.red, p.green, p.blue}) > 40;
+    };
+    // The first frames: the sky black (not a window still undrawn) and the duck at the centre.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const Screenshot first = Shot(window);
+            const Rgb sky = first.At(400, 100);
+            return sky.red + sky.green + sky.blue < 10 && coloured(first.At(400, 300));
+        },
+        10s))
+        << game_->Stderr();
+    const Screenshot shot = SettledShot(window);
+    double red = 0, green = 0, blue = 0;
+    int count = 0;
+    for (int y = 230; y < 370; ++y) {
+        for (int x = 330; x < 480; ++x) { // short of the second sphere, from x = 504
+            if (const Rgb p = shot.At(x, y); coloured(p)) {
+                red += p.red, green += p.green, blue += p.blue;
+                ++count;
+            }
+        }
+    }
+    ASSERT_GT(count, 3000) << "the duck covers a good part of the sphere's place";
+    EXPECT_NEAR(red / count, 233, 0.2 * 255) << "red";
+    EXPECT_NEAR(green / count, 192, 0.2 * 255) << "green";
+    EXPECT_NEAR(blue / count, 14, 0.2 * 255) << "blue";
+    server_->RequestClose(window);
+    ExpectExit(0);
+    if (HasFailure()) {
+        shot.Save(testing::TempDir() + "/duck.ppm");
     } else {
         fs::remove_all(folder);
     }
