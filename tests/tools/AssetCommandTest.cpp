@@ -133,6 +133,8 @@ TEST_F(AssetCommand, EveryMistakeGetsOneLineAndExitStatusOne) {
         {{"mesh", "@d.txt=sphere radius 2 radius 3"}, "@:1:17: radius is given twice"},
         {{"mesh", "@d.txt=sphere\n# the floor\nfloor\n"}, "@:3:1: a mesh description is one line"},
         {{"mesh", "@d.txt=sphere detail 7.5"}, "@:1:15: detail takes a whole number from 3 to 500"},
+        {{"mesh", "@d.txt=model m.obj texture-detail 0"},
+         "@:1:28: texture-detail takes a whole number from 1 to 16384"},
         {{"mesh", "@d.txt=sphere radius"}, "@:1:8: radius takes 1 number"},
         {{"mesh", "@d.txt=sphere color 1 2 0"}, "@:1:16: a colour's red, green and blue run from 0 to 1"},
         {{"mesh", "@d.txt=floor tiles 4000"}, "@:1:13: tiles takes a whole number from 1 to 500"},
