@@ -4,6 +4,10 @@
 // window mapped transient for the owner), centres it on the owner and gives it the input focus, as a window
 // manager would; when the box is gone the window that had the keyboard gets it back. Errors on that
 // connection (a box or owner gone in between) are ignored by the layer's X error handler.
+//
+// SDL shows its X11 box from a forked child process. A fork copies only the forking thread, so a lock that
+// this thread held at that moment (the allocator's, inside an Xlib call) would stay locked in the child for
+// ever and the box never appear: the thread's Xlib calls and any fork of the process take turns.
 #include "platform/sdl/SdlPlatform.h"
 
 #include <SDL_syswm.h>
@@ -12,11 +16,23 @@
 #include <X11/Xutil.h>
 
 #include <cstring>
+#include <mutex>
 #include <poll.h>
+#include <pthread.h>
 
 namespace vorask::sdl {
 
 namespace {
+
+std::mutex s_xCalls; // held around the thread's Xlib calls, and by a forking thread across its fork
+
+void HoldForFork() {
+    s_xCalls.lock();
+}
+
+void ReleaseAfterFork() {
+    s_xCalls.unlock(); // in the parent and in the child alike: the forking thread is the one that holds it
+}
 
 // A window manager that follows the desktop conventions names itself on the root window.
 bool HasWindowManager(Display* display) {
@@ -62,6 +78,11 @@ BoxPlacement::BoxPlacement(SDL_Window* owner) {
         XCloseDisplay(display);
         return;
     }
+    static const bool forkGuarded = pthread_atfork(HoldForFork, ReleaseAfterFork, ReleaseAfterFork) == 0;
+    if (!forkGuarded) {
+        XCloseDisplay(display);
+        return;
+    }
     display_ = display;
     IgnoreXErrorsOf(display_);
     int revert = 0;
@@ -91,7 +112,9 @@ BoxPlacement::~BoxPlacement() {
 void BoxPlacement::PlaceTheBox() {
     pollfd connection{ConnectionNumber(display_), POLLIN, 0};
     while (!stop_) {
+        std::unique_lock xCalls(s_xCalls);
         if (XPending(display_) == 0) {
+            xCalls.unlock();
             poll(&connection, 1, 20); // woken by the server, or in time to see stop_
             continue;
         }
