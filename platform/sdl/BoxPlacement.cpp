@@ -7,7 +7,8 @@
 //
 // SDL shows its X11 box from a forked child process. A fork copies only the forking thread, so a lock that
 // this thread held at that moment (the allocator's, inside an Xlib call) would stay locked in the child for
-// ever and the box never appear: the thread's Xlib calls and any fork of the process take turns.
+// ever and the box never appear: the thread is running before SDL is called, and its Xlib calls and any
+// fork of the process take turns.
 #include "platform/sdl/SdlPlatform.h"
 
 #include <SDL_syswm.h>
@@ -16,6 +17,7 @@
 #include <X11/Xutil.h>
 
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
@@ -92,7 +94,15 @@ BoxPlacement::BoxPlacement(SDL_Window* owner) {
     // Listening before the box exists, so its mapping cannot be missed.
     XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
     XSync(display_, False);
-    thread_ = std::thread([this] { PlaceTheBox(); });
+    // Running before the constructor returns: the runtime's own setting up of a new thread (its stack, a
+    // sanitizer's bookkeeping) takes locks of its own, which SDL's fork must not find held either.
+    std::promise<void> running;
+    std::future<void> started = running.get_future();
+    thread_ = std::thread([this, running = std::move(running)]() mutable {
+        running.set_value(); // the promise is the thread's own, so it outlives the call
+        PlaceTheBox();
+    });
+    started.wait();
 }
 
 BoxPlacement::~BoxPlacement() {
