@@ -10,8 +10,31 @@
 include(GNUInstallDirs)
 
 set(VORASK_APP_ID io.vorask.Vorask)
-set(VORASK_RELEASE_DATE 2026-12-25) # of the version in project(); CHANGELOG.md gives both
-set(VORASK_RELEASE_DATE_RFC "Fri, 25 Dec 2026 00:00:00 +0000")
+# The release date is the one CHANGELOG.md gives the version of project() ("## 0.1.0 - 2026-12-25"), so
+# the two cannot drift apart; a version without its section there is a mistake of the release.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md _vorask_release REGEX "^## ${PROJECT_VERSION} - ")
+if(NOT _vorask_release MATCHES "^## [^ ]+ - ([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+    message(FATAL_ERROR "CHANGELOG.md has no section \"## ${PROJECT_VERSION} - YYYY-MM-DD\" for this version")
+endif()
+set(VORASK_RELEASE_DATE ${CMAKE_MATCH_1}-${CMAKE_MATCH_2}-${CMAKE_MATCH_3})
+# Debian's changelog wants the date as RFC 5322 writes it, with its day of the week (Sakamoto's method).
+math(EXPR _vorask_year "${CMAKE_MATCH_1}")
+math(EXPR _vorask_month "${CMAKE_MATCH_2}")
+math(EXPR _vorask_day "${CMAKE_MATCH_3}")
+math(EXPR _vorask_index "${_vorask_month} - 1")
+set(_vorask_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+set(_vorask_weekdays Sun Mon Tue Wed Thu Fri Sat)
+set(_vorask_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(GET _vorask_offsets ${_vorask_index} _vorask_offset)
+if(_vorask_month LESS 3)
+    math(EXPR _vorask_year "${_vorask_year} - 1")
+endif()
+math(EXPR _vorask_weekday
+    "(${_vorask_year} + ${_vorask_year} / 4 - ${_vorask_year} / 100 + ${_vorask_year} / 400 + ${_vorask_offset} + ${_vorask_day}) % 7")
+list(GET _vorask_weekdays ${_vorask_weekday} _vorask_weekday)
+list(GET _vorask_months ${_vorask_index} _vorask_month)
+set(VORASK_RELEASE_DATE_RFC "${_vorask_weekday}, ${CMAKE_MATCH_3} ${_vorask_month} ${CMAKE_MATCH_1} 00:00:00 +0000")
 # Debian keeps games' commands in /usr/games; elsewhere the launcher goes where the other commands go.
 set(VORASK_INSTALL_LAUNCHER_DIR ${CMAKE_INSTALL_BINDIR} CACHE STRING
     "Where the launcher is installed, relative to the prefix")

@@ -11,7 +11,6 @@
 // fork of the process take turns.
 #include "platform/sdl/SdlPlatform.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -55,20 +54,11 @@ bool HasWindowManager(Display* display) {
     return named;
 }
 
-unsigned long XWindowOfOwner(SDL_Window* owner) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    return owner != nullptr && SDL_GetWindowWMInfo(owner, &info) == SDL_TRUE &&
-                   info.subsystem == SDL_SYSWM_X11
-               ? info.info.x11.window
-               : 0;
-}
-
 } // namespace
 
 BoxPlacement::BoxPlacement(SDL_Window* owner) {
     const char* driver = SDL_GetCurrentVideoDriver();
-    owner_ = XWindowOfOwner(owner);
+    owner_ = XWindowOf(owner);
     if (owner_ == 0 || driver == nullptr || std::strcmp(driver, "x11") != 0) {
         return;
     }
@@ -116,7 +106,7 @@ BoxPlacement::~BoxPlacement() {
     }
     XSync(display_, False);
     XCloseDisplay(display_);
-    HeedXErrorsOf(display_);
+    IgnoreXErrorsOf(nullptr);
 }
 
 void BoxPlacement::PlaceTheBox() {

@@ -40,16 +40,9 @@ wl_display* s_wayland = nullptr;
 // made the failing call, which is the one that creates and destroys windows.
 std::array<unsigned long, 32> s_watched{};
 XErrorHandler s_previousErrorHandler = nullptr;
-// The layer's helper connections, whose errors are expected (BoxPlacement).
-std::array<Display*, 4> s_quiet{};
-
-unsigned long XWindowOf(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    return SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11
-               ? info.info.x11.window
-               : 0;
-}
+// The layer's helper connection, whose errors are expected (BoxPlacement). Set before its thread starts and
+// cleared after it ends, so the handler only reads it meanwhile.
+Display* s_quiet = nullptr;
 
 int OnXError(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow || error->error_code == BadDrawable) {
@@ -59,10 +52,8 @@ int OnXError(Display* display, XErrorEvent* error) {
             }
         }
     }
-    for (Display* quiet : s_quiet) {
-        if (quiet != nullptr && quiet == display) {
-            return 0;
-        }
+    if (s_quiet != nullptr && display == s_quiet) {
+        return 0;
     }
     return s_previousErrorHandler != nullptr ? s_previousErrorHandler(display, error) : 0;
 }
@@ -74,31 +65,30 @@ void WatchDisplayConnection() {
     s_previousErrorHandler = XSetErrorHandler(OnXError);
 }
 
-void IgnoreXErrorsOf(Display* display) {
-    for (Display*& quiet : s_quiet) {
-        if (quiet == nullptr) {
-            quiet = display;
-            return;
-        }
-    }
-}
-
-void HeedXErrorsOf(Display* display) {
-    for (Display*& quiet : s_quiet) {
-        if (quiet == display) {
-            quiet = nullptr;
-        }
-    }
-}
-
-void WatchXWindow(SDL_Window* window) {
+unsigned long XWindowOf(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WAYLAND) {
+    return window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+                   info.subsystem == SDL_SYSWM_X11
+               ? info.info.x11.window
+               : 0;
+}
+
+void IgnoreXErrorsOf(Display* display) {
+    s_quiet = display;
+}
+
+void WatchWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) {
+        return;
+    }
+    if (info.subsystem == SDL_SYSWM_WAYLAND) {
         s_wayland = info.info.wl.display;
         return;
     }
-    const unsigned long id = XWindowOf(window);
+    const unsigned long id = info.subsystem == SDL_SYSWM_X11 ? info.info.x11.window : 0;
     for (unsigned long& watched : s_watched) {
         if (id != 0 && (watched == 0 || watched == id)) {
             watched = id;
@@ -107,7 +97,7 @@ void WatchXWindow(SDL_Window* window) {
     }
 }
 
-void UnwatchXWindow(SDL_Window* window) {
+void UnwatchWindow(SDL_Window* window) {
     const unsigned long id = XWindowOf(window);
     for (unsigned long& watched : s_watched) {
         if (id != 0 && watched == id) {

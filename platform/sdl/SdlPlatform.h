@@ -37,7 +37,7 @@ inline constexpr int kDisplayLostStatus = 255;
 void WatchDisplayConnection();
 
 // From now on, a lost Wayland connection ends the process at the next message pump, as a lost X display
-// does (the connection is learnt from the first window, WatchXWindow).
+// does (the connection is learnt from the first window, WatchWindow).
 void CheckDisplayConnection();
 
 // A window destroyed by another X client (xdotool windowclose, a tool cleaning up) ends the program at the
@@ -46,14 +46,17 @@ void CheckDisplayConnection();
 // window has nothing to save. The error handler is installed with WatchDisplayConnection; every other error
 // still goes to the handler before it (Xlib's: the error printed, status 1).
 // On Wayland, the window only tells which connection CheckDisplayConnection asks.
-void WatchXWindow(SDL_Window* window);
+void WatchWindow(SDL_Window* window);
 // The program destroying the window itself: errors about it are no longer another client's doing.
-void UnwatchXWindow(SDL_Window* window);
+void UnwatchWindow(SDL_Window* window);
 
-// Errors on this X connection, one of the layer's own helpers, are ignored rather than ending the program:
-// the windows it acts on can go at any moment. Errors naming a watched window still end it quietly.
+// The X window of an SDL window, or 0 for none (null, or not on X11).
+unsigned long XWindowOf(SDL_Window* window);
+
+// Errors on this X connection, the layer's one helper connection (BoxPlacement), are ignored rather than
+// ending the program: the windows it acts on can go at any moment; null heeds them again. Errors naming a
+// watched window still end it quietly.
 void IgnoreXErrorsOf(_XDisplay* display);
-void HeedXErrorsOf(_XDisplay* display);
 
 // For as long as it lives, a message box of the owner's shown on an X display without a window manager is
 // centred on the owner and has the keyboard, as a window manager would do it; then the window that had the

@@ -113,7 +113,7 @@ BOOL Destroy(HWND handle) {
     found->second.destroying = true;
     SendDestructionMessages(handle, SendToWindow);
     gl::WindowGoing(handle);
-    UnwatchXWindow(s_windows.at(handle).window);
+    UnwatchWindow(s_windows.at(handle).window);
     SDL_DestroyWindow(s_windows.at(handle).window);
     s_windows.erase(handle);
     s_lastLookedUp = nullptr;
@@ -247,7 +247,7 @@ HWND WINAPI CreateWindowExA(DWORD /*extendedStyle*/, LPCSTR className, LPCSTR wi
     SetIcon(window, record->icon);
 
     const auto handle = reinterpret_cast<HWND>(s_lastHandle += 0x10);
-    WatchXWindow(window);
+    WatchWindow(window);
     s_windows.emplace(handle, WindowRecord{window, record->name, record->procedure, false});
     // A procedure that refuses creation gets its window destroyed, and the caller gets null.
     if (!SendCreationMessages(handle, SendToWindow)) {

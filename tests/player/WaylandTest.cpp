@@ -98,14 +98,19 @@ protected:
         server_->Click(area.x + area.width / 2, area.y + 20);
     }
 
-    // The question box, zenity's, shown over the game: where the sphere was, the box's light face.
-    bool WaitForTheQuestion() {
-        return WaitFor(
+    // Escape typed into the game, and the question box, zenity's, shown over it: where the sphere was, the
+    // box's light face.
+    bool AskToQuit() {
+        PointAtTheScreen();
+        EXPECT_TRUE(server_->SendKeyToFocus("Escape"));
+        const bool asked = WaitFor(
             [&] {
                 const Rgb p = Shot().At(400, 300);
                 return p.red > 200 && p.green > 200 && p.blue > 200;
             },
             30s);
+        EXPECT_TRUE(asked) << "Escape showed no question; stderr:\n" << game_->Stderr();
+        return asked;
     }
 
     void ExpectExit(int expected) {
@@ -151,9 +156,7 @@ TEST_F(WaylandTest, TheSceneShowsAndKeysMoveTheSphere) {
 TEST_F(WaylandTest, EscapeAsksAndReturnAnswersYesWithStatusOne) {
     StartGame();
     ASSERT_TRUE(WaitForTheScene());
-    PointAtTheScreen();
-    ASSERT_TRUE(server_->SendKeyToFocus("Escape"));
-    ASSERT_TRUE(WaitForTheQuestion()) << "Escape showed no question; stderr:\n" << game_->Stderr();
+    ASSERT_TRUE(AskToQuit());
     ASSERT_TRUE(server_->SendKeyToFocus("Return"));
     ExpectExit(1);
 }
@@ -161,9 +164,7 @@ TEST_F(WaylandTest, EscapeAsksAndReturnAnswersYesWithStatusOne) {
 TEST_F(WaylandTest, NoKeepsTheGameRunning) {
     StartGame();
     ASSERT_TRUE(WaitForTheScene());
-    PointAtTheScreen();
-    ASSERT_TRUE(server_->SendKeyToFocus("Escape"));
-    ASSERT_TRUE(WaitForTheQuestion()) << "Escape showed no question; stderr:\n" << game_->Stderr();
+    ASSERT_TRUE(AskToQuit());
     // Tab moves from Yes to No, as in Windows' box.
     ASSERT_TRUE(server_->SendKeyToFocus("Tab"));
     ASSERT_TRUE(server_->SendKeyToFocus("Return"));

@@ -110,12 +110,17 @@ protected:
             const std::uint8_t level = (x / 4 + y / 4) % 2 ? 255 : 0;
             return std::array<std::uint8_t, 3>{level, level, level};
         });
-        std::ofstream(folder_ / "quad.mtl") << "newmtl checker\nKd 1 1 1\nmap_Kd " << texture_ << "\n";
+        NameTheTexture("checker.tga");
         std::ofstream(folder_ / "quad.obj") << "mtllib quad.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
                                                "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl checker\n"
                                                "f 1/1 2/2 3/3 4/4\n";
     }
     void TearDown() override { fs::remove_all(folder_); }
+
+    // The material's texture file, beside the model.
+    void NameTheTexture(const std::string& name) {
+        std::ofstream(folder_ / "quad.mtl") << "newmtl checker\nKd 1 1 1\nmap_Kd " << name << "\n";
+    }
 
     Result<mesh::Mesh> Import(unsigned detail, bool textures = true) {
         ImportOptions options;
@@ -126,7 +131,6 @@ protected:
     }
 
     fs::path folder_;
-    std::string texture_ = "checker.tga";
     std::vector<std::string> notes_;
 };
 
@@ -192,8 +196,7 @@ TEST_F(CheckerQuad, WithoutTheDetailOrTheTexturesTheMeshIsAsItWas) {
 }
 
 TEST_F(CheckerQuad, AMissingTextureIsOneWarningAndTheMaterialColour) {
-    texture_ = "missing.tga";
-    SetUp();
+    NameTheTexture("missing.tga");
     const std::string output = (folder_ / "quad.mesh.binary").string();
     player::ChildProcess tool(
         {VORASK_ASSET_TOOL, "import", (folder_ / "quad.obj").string(), "--unlit", "-o", output}, ".", {});

@@ -203,7 +203,7 @@ Result<mesh::Mesh> ImportModelInProcess(const std::string& path, const ImportOpt
     result.indices.reserve(indexCount);
     TextureCache textures;
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::uint64_t trianglesBefore = indexCount / 3;
+    const std::uint64_t trianglesBefore = indexCount / 3;
     bool refined = false;
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
         const aiMesh& part = *scene->mMeshes[m];
@@ -245,10 +245,11 @@ Result<mesh::Mesh> ImportModelInProcess(const std::string& path, const ImportOpt
             }
         }
         if (texture && options.textureDetail > 0) {
-            // Within the mesh size the program loads: what the other meshes leave of it.
-            const std::uint64_t budget =
-                (kMaxMeshBytes - mesh::kCountsSize) / (mesh::kVertexSize + 6 * mesh::kIndexSize) -
-                points.size();
+            // Within the mesh size the program loads (about two triangles a vertex): what the other meshes
+            // leave of it.
+            constexpr std::uint64_t kMostVertices =
+                (kMaxMeshBytes - mesh::kCountsSize) / (mesh::kVertexSize + 6 * mesh::kIndexSize);
+            const std::uint64_t budget = points.size() < kMostVertices ? kMostVertices - points.size() : 0;
             Refine(vertices, local, *texture->texture, options.textureDetail, budget);
             refined = true;
         }

@@ -1,6 +1,7 @@
 #include "tools/asset/TextureBaking.h"
 
 #include "tools/asset/MeshLimits.h"
+#include "tools/asset/ToolFiles.h"
 
 #include <assimp/material.h>
 #include <assimp/scene.h>
@@ -8,8 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace vorask::asset {
@@ -61,16 +60,14 @@ Result<Texture> LoadTexture(const aiScene& scene, const std::string& name,
     if (std::filesystem::file_size(file, error) > kMaxModelFileBytes) {
         return Failure("larger than " + std::to_string(kMaxModelFileBytes >> 20) + " MiB");
     }
-    std::ifstream stream(file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
-                                          std::istreambuf_iterator<char>());
-    if (!stream.good() && !stream.eof()) {
-        return Failure("cannot read the file");
+    const auto bytes = ReadInput(file.string());
+    if (!bytes) {
+        return bytes.Error();
     }
     if (read != nullptr) {
         read->push_back(std::filesystem::absolute(file, error).lexically_normal().string());
     }
-    return DecodeTexture(bytes);
+    return DecodeTexture(*bytes);
 }
 
 } // namespace
