@@ -1,6 +1,7 @@
-// The Direct3D 9 layer's window system in the page: a WebGL 2 context on the canvas. After a swap the
-// message loop hands the browser control until its next animation frame (GiveThePageItsTurn), which shows
-// what was drawn and paces the frames to the display, so the page never spins a core.
+// The Direct3D 9 layer's window system in the program's worker: a WebGL 2 context on the canvas the page
+// handed over (an OffscreenCanvas). After a swap the message loop hands the browser control until the
+// worker's next animation frame (GiveThePageItsTurn), which shows what was drawn and paces the frames to the
+// display, so the program never spins a core.
 #include "platform/gl/GlWindowSystem.h"
 
 #include "platform/gl/GlApi.h"
@@ -8,6 +9,8 @@
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
+
+#include <cstdint>
 
 namespace vorask::gl {
 
@@ -41,6 +44,21 @@ EM_JS(int, UseDirect3DClipSpace, (), {
     clipControl.clipControlEXT(clipControl.UPPER_LEFT_EXT, clipControl.ZERO_TO_ONE_EXT);
     return 1;
 });
+// A WebGL 2 context on the program's canvas, made current: its handle, or 0 where the browser gives none.
+// (emscripten's own creation looks the canvas up in the page's document, which a worker has not.)
+EM_JS(int, CreateCanvasContext, (int depth, int stencil), {
+    if (!Module.canvas) {
+        return 0;
+    }
+    const handle = GL.createContext(Module.canvas, {
+        majorVersion: 2, minorVersion: 0,
+        alpha: false, // the back buffer is X8R8G8B8: the page must not show through it
+        depth: !!depth, stencil: !!stencil, antialias: false, premultipliedAlpha: true,
+        preserveDrawingBuffer: false, powerPreference: 'default', failIfMajorPerformanceCaveat: false,
+        enableExtensionsByDefault: true,
+    });
+    return handle || 0;
+});
 // clang-format on
 
 } // namespace
@@ -53,18 +71,9 @@ GlContextHandle CreateGlContext(HWND window, DepthStencilBits wanted, bool& clip
         why = "the window does not exist";
         return nullptr;
     }
-    EmscriptenWebGLContextAttributes attributes;
-    emscripten_webgl_init_context_attributes(&attributes);
-    attributes.majorVersion = 2; // WebGL 2 is OpenGL ES 3.0
-    attributes.minorVersion = 0;
-    attributes.alpha = EM_FALSE; // the back buffer is X8R8G8B8: the page must not show through it
     // The browser gives 24 depth bits or none, and 8 stencil bits or none.
-    attributes.depth = wanted.depth > 0 ? EM_TRUE : EM_FALSE;
-    attributes.stencil = wanted.stencil > 0 ? EM_TRUE : EM_FALSE;
-    attributes.antialias = EM_FALSE;
-    attributes.preserveDrawingBuffer = EM_FALSE;
-    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
-        emscripten_webgl_create_context(web::kCanvas, &attributes);
+    const auto context =
+        static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(CreateCanvasContext(wanted.depth > 0, wanted.stencil > 0));
     if (context <= 0) {
         why = "the browser offers no WebGL 2";
         return nullptr;

@@ -1,5 +1,6 @@
 // The process entry point of the web build: hands control to the program's WinMain as the Windows loader
-// does, then says on the page, and on the console, that the program ended and with which status.
+// does, then tells the page that the program ended and with which status (the page says it, and on the
+// console).
 #include "platform/Win32.h"
 
 #include <emscripten.h>
@@ -10,13 +11,7 @@ char s_module; // its address serves as the instance handle, which only has to b
 
 // clang-format off
 EM_JS(void, ReportExit, (int status), {
-    const text = 'The program ended with exit status ' + status + '.';
-    console.log(text);
-    const line = document.getElementById('status');
-    if (line) {
-        line.textContent = text;
-        line.dataset.exitStatus = String(status);
-    }
+    Module.toPage({what: 'exit', status: status});
 });
 // clang-format on
 

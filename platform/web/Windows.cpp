@@ -1,5 +1,6 @@
 // Windows on the page: class registration (the shared table), creation and destruction with the messages
-// Windows sends inside them, the canvas as the client area, the title and icon as the page's.
+// Windows sends inside them, the canvas as the client area, the title and icon as the page's (which the
+// program, in its worker, asks the page to set).
 #include "platform/gl/GlWindowSystem.h"
 #include "platform/subset/DefaultWindowHandling.h"
 #include "platform/subset/EmbeddedResources.h"
@@ -7,7 +8,6 @@
 #include "platform/web/WebPlatform.h"
 
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include <cstdint>
 #include <map>
@@ -36,33 +36,41 @@ WindowRecord s_record;
 int s_canvasWidth = 0, s_canvasHeight = 0; // as the layer last set the canvas (SetCanvasSize)
 std::uintptr_t s_lastHandle = 0x10000;
 
+bool s_shown = true; // the canvas is on the page before any window is made
+
+// What the page does for the window, asked of it (platform/web/page/vorask-page.js).
 // clang-format off
 EM_JS(void, SetPageTitle, (const char* title), {
-    document.title = UTF8ToString(title);
+    Module.toPage({what: 'title', text: UTF8ToString(title)});
 });
 
+// The icon's .ico file, which the browser reads itself.
 EM_JS(void, SetPageIcon, (const unsigned char* bytes, int size), {
     const copy = HEAPU8.slice(bytes, bytes + size);
-    const url = URL.createObjectURL(new Blob([copy], {type: 'image/x-icon'}));
-    let link = document.querySelector('link[rel="icon"]');
-    if (!link) {
-        link = document.createElement('link');
-        link.rel = 'icon';
-        document.head.appendChild(link);
-    }
-    link.href = url;
+    Module.toPage({what: 'icon', bytes: copy}, [copy.buffer]);
 });
 
-EM_JS(void, SetCanvasShown, (int shown), {
-    const canvas = document.getElementById('canvas');
-    if (canvas) canvas.style.visibility = shown ? 'visible' : 'hidden';
+EM_JS(void, ShowCanvas, (int shown), {
+    Module.toPage({what: 'shown', shown: !!shown});
 });
 
-EM_JS(int, CanvasShown, (), {
-    const canvas = document.getElementById('canvas');
-    return canvas && canvas.style.visibility !== 'hidden' ? 1 : 0;
+// Whether a window exists decides which keys the page keeps from the browser.
+EM_JS(void, TellThePageOfTheWindow, (int exists), {
+    Module.toPage({what: 'window', exists: !!exists});
+});
+
+EM_JS(int, SetCanvasElementSize, (int width, int height), {
+    if (!Module.canvas) return 0;
+    Module.canvas.width = width;
+    Module.canvas.height = height;
+    return 1;
 });
 // clang-format on
+
+void SetCanvasShown(bool shown) {
+    s_shown = shown;
+    ShowCanvas(shown ? 1 : 0);
+}
 
 BOOL Destroy(HWND handle) {
     if (handle == nullptr || handle != s_window || s_record.destroying) {
@@ -72,7 +80,8 @@ BOOL Destroy(HWND handle) {
     s_record.destroying = true;
     SendDestructionMessages(handle, SendToWindow);
     gl::WindowGoing(handle);
-    SetCanvasShown(0);
+    SetCanvasShown(false);
+    TellThePageOfTheWindow(0);
     s_window = nullptr;
     s_record = {};
     return TRUE;
@@ -81,7 +90,7 @@ BOOL Destroy(HWND handle) {
 } // namespace
 
 bool SetCanvasSize(int width, int height) {
-    if (emscripten_set_canvas_element_size(kCanvas, width, height) != EMSCRIPTEN_RESULT_SUCCESS) {
+    if (!SetCanvasElementSize(width, height)) {
         return false;
     }
     s_canvasWidth = width;
@@ -186,15 +195,15 @@ HWND WINAPI CreateWindowExA(DWORD /*extendedStyle*/, LPCSTR className, LPCSTR wi
         FailWithLayerError("The page has no canvas to draw the window in.\r\n");
         return nullptr;
     }
-    SetCanvasShown(0); // shown by ShowWindow, as a window created without WS_VISIBLE
+    SetCanvasShown(false); // shown by ShowWindow, as a window created without WS_VISIBLE
     SetPageTitle(windowName ? windowName : "");
     if (record->icon != nullptr && record->icon->begin != nullptr) {
         SetPageIcon(record->icon->begin, static_cast<int>(record->icon->end - record->icon->begin));
     }
-    ListenToThePage();
 
     const auto handle = reinterpret_cast<HWND>(s_lastHandle += 0x10);
     s_window = handle;
+    TellThePageOfTheWindow(1);
     s_record = WindowRecord{record->name, record->procedure, false};
     if (!SendCreationMessages(handle, SendToWindow)) {
         Destroy(handle);
@@ -242,8 +251,8 @@ BOOL WINAPI ShowWindow(HWND window, int showCommand) {
         SetLastErrorCode(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    const BOOL wasVisible = CanvasShown() ? TRUE : FALSE;
-    SetCanvasShown(showCommand == SW_HIDE ? 0 : 1);
+    const BOOL wasVisible = s_shown ? TRUE : FALSE;
+    SetCanvasShown(showCommand != SW_HIDE);
     return wasVisible;
 }
 

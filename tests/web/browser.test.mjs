@@ -10,8 +10,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { at, blue, blueCentreRow, canvasPicture, compare, launch, output, readPpm, requireTheWebBuild, serve, site, waitFor,
-         writePng } from './support.mjs';
+import { at, blue, blueCentreRow, canvasPicture, compare, framesPresented, launch, output, readPpm, requireTheWebBuild,
+         serve, site, waitFor, waitForFrames, writePng } from './support.mjs';
 
 requireTheWebBuild();
 
@@ -98,8 +98,7 @@ describe('the web build', () => {
         await page.keyboard.up('w');
         assert.ok(moved, 'the sphere rose 30 pixels while W was down');
         const stopped = blueCentreRow(await canvasPicture(page));
-        await page.waitForFunction((frames) => Module.framesPresented > frames + 10,
-                                   await page.evaluate(() => Module.framesPresented));
+        assert.ok(await waitForFrames(page, await framesPresented(page), 10), 'frames go on');
         assert.equal(blueCentreRow(await canvasPicture(page)), stopped, 'no key is down any more');
         await page.close();
     });
@@ -108,11 +107,11 @@ describe('the web build', () => {
         const { page } = await openGame();
         await page.keyboard.press('Escape');
         assert.equal(await waitFor(() => boxText(page)), 'Are you sure you want to quit?');
-        const frames = await page.evaluate(() => Module.framesPresented);
+        const frames = await framesPresented(page);
         await new Promise((resolve) => setTimeout(resolve, 300));
-        assert.equal(await page.evaluate(() => Module.framesPresented), frames, 'no frame while the box is open');
+        assert.equal(await framesPresented(page), frames, 'no frame while the box is open');
         await page.getByRole('button', { name: 'No' }).click();
-        await page.waitForFunction((seen) => Module.framesPresented > seen + 5, frames);
+        assert.ok(await waitForFrames(page, frames, 5), 'frames again after No');
         assert.equal(await exitStatus(page), null, 'the game goes on after No');
 
         await page.keyboard.press('Escape');
@@ -132,8 +131,7 @@ describe('the web build', () => {
             assert.equal(await waitFor(() => boxText(page)), 'Are you sure you want to quit?', keys.join(' '));
             for (const key of keys) await page.keyboard.press(key === ' ' ? 'Space' : key);
             assert.ok(await waitFor(async () => (await boxText(page)) === null), `${keys.join(' ')}: the box closes`);
-            const frames = await page.evaluate(() => Module.framesPresented);
-            await page.waitForFunction((seen) => Module.framesPresented > seen + 5, frames);
+            assert.ok(await waitForFrames(page, await framesPresented(page), 5), `${keys.join(' ')}: frames again`);
             assert.equal(await exitStatus(page), null, `${keys.join(' ')} answers No`);
         }
         await page.close();
@@ -174,17 +172,25 @@ describe('the web build', () => {
     }
 
     it('tells a browser without WebGL 2 why nothing is drawn, and ends with -1', async () => {
-        const plain = await launch(['--disable-webgl2']);
-        const page = await plain.newPage();
+        // Chromium's switches that turn WebGL 2 off leave it on for a worker's OffscreenCanvas, so the
+        // program's worker is given a canvas that offers none, as such a browser's would.
+        const withoutWebGl2 = Buffer.concat([
+            Buffer.from('{ const real = OffscreenCanvas.prototype.getContext;\n' +
+                        '  OffscreenCanvas.prototype.getContext = function(kind, ...rest) {\n' +
+                        '    return kind === "webgl2" ? null : real.call(this, kind, ...rest); }; }\n'),
+            fs.readFileSync(path.join(site, 'vorask.js'))]);
+        const local = await serve(site, new Map([['/vorask.js', withoutWebGl2]]));
+        const page = await browser.newPage();
         const consoleLines = [];
         page.on('console', (message) => consoleLines.push(message.text()));
-        await page.goto(served.url);
+        await page.goto(local.url);
         assert.equal(await waitFor(() => exitStatus(page), 30000), '-1');
         const log = await page.textContent('#log');
         assert.match(log, /CreateDevice refused: no OpenGL 3.3 core or WebGL 2 context/);
         assert.match(log, /the browser offers no WebGL 2/);
         assert.ok(consoleLines.some((line) => line.includes('the browser offers no WebGL 2')), 'on the console too');
-        await plain.close();
+        await page.close();
+        local.server.close();
     });
 });
 

@@ -12,7 +12,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { canvasPicture, compare, launch, output, readPpm, requireTheWebBuild, serve, waitFor, writePng } from './support.mjs';
+import { canvasPicture, compare, framesPresented, launch, output, readPpm, requireTheWebBuild, serve, waitFor,
+         writePng } from './support.mjs';
 
 requireTheWebBuild();
 
@@ -84,7 +85,7 @@ describe('shader conformance in the browser', () => {
             page.on('console', (message) => consoleLines.push(message.text()));
             await page.goto(`${served.url}?data=/pairs/${pair.name}/`);
             // Three frames presented, then two pictures in a row alike: the frame has settled.
-            const presented = await waitFor(() => page.evaluate(() => (Module.framesPresented || 0) >= 3), 30000);
+            const presented = await waitFor(async () => (await framesPresented(page)) >= 3, 30000);
             assert.ok(presented, `no frame presented; console:\n${consoleLines.join('\n')}`);
             let shot = await canvasPicture(page);
             await waitFor(async () => {

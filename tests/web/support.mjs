@@ -150,6 +150,17 @@ export function compare(picture, reference, tolerance) {
     return { share: close / (picture.width * picture.height), difference };
 }
 
+// The frames the program has presented so far: it runs in the page's one worker.
+export async function framesPresented(page) {
+    const [worker] = page.workers();
+    return worker ? await worker.evaluate(() => Module.framesPresented || 0) : 0;
+}
+
+// Waits until the program has presented more than count frames beyond seen.
+export async function waitForFrames(page, seen, count, milliseconds = 10000) {
+    return waitFor(async () => (await framesPresented(page)) > seen + count, milliseconds);
+}
+
 // Waits on a condition, polling, up to a time: resolves to its last value.
 export async function waitFor(condition, milliseconds = 10000, every = 50) {
     const deadline = Date.now() + milliseconds;
