@@ -44,7 +44,7 @@ EM_JS(int, UseDirect3DClipSpace, (), {
     clipControl.clipControlEXT(clipControl.UPPER_LEFT_EXT, clipControl.ZERO_TO_ONE_EXT);
     return 1;
 });
-// A WebGL 2 context on the program's canvas, made current: its handle, or 0 where the browser gives none.
+// A WebGL 2 context on the program's canvas: its handle, or 0 where the browser gives none.
 // (emscripten's own creation looks the canvas up in the page's document, which a worker has not.)
 EM_JS(int, CreateCanvasContext, (int depth, int stencil), {
     if (!Module.canvas) {
@@ -72,8 +72,8 @@ GlContextHandle CreateGlContext(HWND window, DepthStencilBits wanted, bool& clip
         return nullptr;
     }
     // The browser gives 24 depth bits or none, and 8 stencil bits or none.
-    const auto context =
-        static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(CreateCanvasContext(wanted.depth > 0, wanted.stencil > 0));
+    const auto context = static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(
+        CreateCanvasContext(wanted.depth > 0, wanted.stencil > 0));
     if (context <= 0) {
         why = "the browser offers no WebGL 2";
         return nullptr;

@@ -44,8 +44,8 @@ void OnKey(bool down, const char* code, bool repeat, bool overBox, double time) 
     SetKeyDown(key, down);
     // Bit 30 of lParam says whether the key was already down: set for auto-repeat and releases.
     const LPARAM wasDown = (!down || repeat) ? (LPARAM{1} << 30) : 0;
-    s_input.push_back(MSG{window, down ? WM_KEYDOWN : WM_KEYUP, key, wasDown | 1, static_cast<DWORD>(time),
-                          POINT{0, 0}});
+    s_input.push_back(
+        MSG{window, down ? WM_KEYDOWN : WM_KEYUP, key, wasDown | 1, static_cast<DWORD>(time), POINT{0, 0}});
 }
 
 // Moves what the page sent since the last look into the input waiting for the queue.
