@@ -231,7 +231,8 @@ class Suite:
             return figures
 
     # The web build's frame against a plain WebGL 2 page of ours, both in headless Chromium (bench/web): the
-    # main-thread milliseconds a paced frame takes and frames a second unpaced, a figure per round.
+    # page's main-thread milliseconds a paced frame, the frame's own work where it runs, and frames a second
+    # unpaced, a figure per round.
     def web(self, rounds):
         site = os.path.join(self.root, "build/web/site")
         data = os.path.join(self.root, "build/web/application/data")
@@ -334,8 +335,10 @@ def main():
         print("the web build's frame (headless Chromium)", file=sys.stderr)
         for figures in suite.web(rounds):
             for name in ("ours", "floor"):
+                add(f"web.{name}_main_ms", figures[name]["mainMs"])
                 add(f"web.{name}_ms", figures[name]["frameMs"])
                 add(f"web.{name}_fps", figures[name]["fps"])
+            add("web.ours_main_ms/floor", figures["ours"]["mainMs"] / figures["floor"]["mainMs"])
             add("web.ours_ms/floor", figures["ours"]["frameMs"] / figures["floor"]["frameMs"])
             add("web.ours_fps/floor", figures["ours"]["fps"] / figures["floor"]["fps"])
         # Once: the count hardly changes from run to run. Valgrind cannot run a sanitizer build.
@@ -417,8 +420,11 @@ def Table(results, sizes, quick):
                      f"{count(f'instructions.scene_ours{thread}', 1e6, 2)} | - | "
                      f"{count(f'instructions.scene_floor{thread}', 1e6, 2)} | - | "
                      f"{count(f'instructions.scene_ours{thread}/floor', 1, 3)} |")
-    lines.append(f"| web build, main-thread time per frame of the fixed scene, ms (WebGL 2 page as floor) | "
-                 f"{cell(results, 'web.ours_ms', 3)} | - | {cell(results, 'web.floor_ms', 3)} | - | "
+    lines.append(f"| web build, the page's main-thread time per frame of the fixed scene, ms (WebGL 2 page as floor) | "
+                 f"{cell(results, 'web.ours_main_ms', 3)} | - | {cell(results, 'web.floor_main_ms', 3)} | - | "
+                 f"{cell(results, 'web.ours_main_ms/floor', 2)} |")
+    lines.append(f"| web build, the frame's own work where it runs (ours: its worker; the floor: the page's thread), "
+                 f"ms | {cell(results, 'web.ours_ms', 3)} | - | {cell(results, 'web.floor_ms', 3)} | - | "
                  f"{cell(results, 'web.ours_ms/floor', 2)} |")
     lines.append(f"| web build, frames/s unpaced (WebGL 2 page as floor) | {cell(results, 'web.ours_fps')} | - | "
                  f"{cell(results, 'web.floor_fps')} | - | {cell(results, 'web.ours_fps/floor', 2)} |")

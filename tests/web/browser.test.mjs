@@ -103,6 +103,41 @@ describe('the web build', () => {
         await page.close();
     });
 
+    it('draws from a worker of its own: the page\'s thread asks for no animation frame', async () => {
+        const page = await browser.newPage({ viewport: { width: 1000, height: 760 } });
+        await page.addInitScript(() => {
+            const real = window.requestAnimationFrame.bind(window);
+            window.__pageFrames = 0;
+            window.requestAnimationFrame = (callback) => {
+                window.__pageFrames++;
+                return real(callback);
+            };
+        });
+        await page.goto(served.url);
+        assert.ok(await waitFor(async () => blue(at(await canvasPicture(page), 400, 300)), 30000, 20), 'no frame of the scene');
+        assert.ok(await waitForFrames(page, await framesPresented(page), 30), 'the program presents frames');
+        assert.deepEqual(page.workers().map((worker) => new URL(worker.url()).pathname), ['/vorask.js']);
+        assert.equal(await page.evaluate(() => window.__pageFrames), 0, 'animation frames the page\'s thread asked for');
+        await page.close();
+    });
+
+    it('keeps the program\'s keys from the page: Space does not scroll it, while the browser\'s own keys stay its', async () => {
+        const page = await browser.newPage({ viewport: { width: 400, height: 300 } }); // a page that scrolls
+        await page.goto(served.url);
+        assert.ok(await waitFor(async () => (await framesPresented(page)) > 3, 30000), 'no frame presented');
+        // Heard after the page's own listener, which the program's keys reach first.
+        await page.evaluate(() => {
+            window.__prevented = [];
+            window.addEventListener('keydown', (event) => window.__prevented.push([event.code, event.defaultPrevented]));
+        });
+        await page.keyboard.press('Space');
+        await page.keyboard.press('F2'); // a key the program does not take
+        const prevented = await page.evaluate(() => window.__prevented);
+        assert.deepEqual(prevented, [['Space', true], ['F2', false]]);
+        assert.equal(await page.evaluate(() => document.documentElement.scrollTop), 0, 'the page did not scroll');
+        await page.close();
+    });
+
     it('asks before quitting: No goes on, Yes (or Return) ends with exit status 1 on the page', async () => {
         const { page } = await openGame();
         await page.keyboard.press('Escape');
