@@ -22,15 +22,16 @@ Module.onAbort = (what) => Module.toPage({what: 'failed', text: 'The program cou
 Module.instantiateWasm = (imports, receiveInstance) => {
     const name = self.location.pathname.replace(/^.*\//, '').replace(/\.js$/, '.wasm');
     const url = new URL(name, self.location.href).href;
-    const failed = (why) => Module.toPage(
-        {what: 'failed', text: 'The program could not start: ' + name + ' could not be loaded from ' + url + ' (' + why + ')'});
+    const failed = (text) => Module.toPage({what: 'failed', text: 'The program could not start: ' + text});
     fetch(url, {credentials: 'same-origin'})
         .then((response) => {
             if (!response.ok) throw new Error((response.status + ' ' + response.statusText).trim());
             return response.arrayBuffer(); // whatever type the server names it with
         })
-        .then((bytes) => WebAssembly.instantiate(bytes, imports))
-        .then((result) => receiveInstance(result.instance), (error) => failed(error.message || String(error)));
+        .then((bytes) => WebAssembly.instantiate(bytes, imports).then(
+                  (result) => receiveInstance(result.instance),
+                  (error) => failed(name + ' from ' + url + ' could not be instantiated (' + error.message + ')')),
+              (error) => failed(name + ' could not be loaded from ' + url + ' (' + error.message + ')'));
     return {};
 };
 

@@ -271,6 +271,17 @@ describe('the page', () => {
         });
     }
 
+    it('says so in a browser that cannot hand the canvas to a worker', async () => {
+        const page = await browser.newPage();
+        await page.addInitScript(() => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; });
+        await page.goto(served.url);
+        assert.ok(await waitFor(() => page.evaluate(() => document.getElementById('status').dataset.loadFailed), 20000));
+        assert.equal(await page.textContent('#status'),
+                     'The program could not start: this browser cannot hand the canvas to a worker (no OffscreenCanvas)');
+        assert.deepEqual(page.workers(), []);
+        await page.close();
+    });
+
     it('replaces only the files a data folder lists, with or without its trailing slash', async () => {
         // The green sphere's mesh replaced by the blue one: the rest of the scene is the packaged one.
         const local = await serve(site, new Map([['/alt/contents.json', Buffer.from('["greenball.mesh.binary"]')],

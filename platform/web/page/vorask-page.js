@@ -2,7 +2,7 @@
 // in a dedicated worker, hands it the canvas as an OffscreenCanvas, and serves what the program asks of the
 // page: the page's title and icon for the window's, the canvas shown or hidden, message boxes, the lines it
 // prints. It forwards the keyboard and the focus; nothing runs on the page's thread for a frame.
-//   startProgram({script, canvas, dataFolder, args, print, printErr, running, exited, failed}) -> Worker
+//   startProgram({script, canvas, dataFolder, args, print, printErr, running, exited, failed}) -> Worker, or null
 // script is the program's .js, dataFolder an absolute URL or null, args its command-line arguments; the
 // callbacks get a line, nothing, the exit status, and the text of what stopped the program from starting.
 'use strict';
@@ -87,6 +87,10 @@ function showMessageBox(caption, text, yesNo, error) {
 
 function startProgram({ script, canvas, dataFolder = null, args = [], print = console.log, printErr = console.error,
                         running = () => {}, exited = () => {}, failed = console.error }) {
+    if (typeof canvas.transferControlToOffscreen !== 'function') {
+        failed('The program could not start: this browser cannot hand the canvas to a worker (no OffscreenCanvas)');
+        return null;
+    }
     const url = new URL(script, location.href);
     for (const arg of args) url.searchParams.append('arg', arg);
     const worker = new Worker(url.href);
