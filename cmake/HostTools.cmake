@@ -6,7 +6,9 @@ set(VORASK_ASSET_TOOL ${_vorask_host_directory}/tools/vorask-asset)
 ExternalProject_Add(vorask_host_tools
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${_vorask_host_directory}
-    CMAKE_ARGS -G Ninja -DVORASK_TOOLS_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # Optimised, without debug information: the tool only runs to make data/, and the debug information
+    # would cost a third of its build.
+    CMAKE_ARGS -G Ninja -DVORASK_TOOLS_ONLY=ON -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
     BUILD_COMMAND ${CMAKE_COMMAND} --build ${_vorask_host_directory} --target vorask-asset
     BUILD_ALWAYS TRUE
     BUILD_BYPRODUCTS ${VORASK_ASSET_TOOL}
