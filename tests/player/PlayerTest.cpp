@@ -370,6 +370,23 @@ protected:
 
     Screenshot Shot(Window window) { return server_->Capture(server_->ClientGeometry(window)); }
 
+    // A folder holding a copy of the packaged data/ in which the steerable sphere is a model the asset tool
+    // imports (with the import's options after the model): the folder to start the game in.
+    std::filesystem::path DataWithImportedSphere(const std::string& name, const std::string& model,
+                                                 const std::vector<std::string>& options) {
+        namespace fs = std::filesystem;
+        const fs::path folder = fs::path(testing::TempDir()) / (name + "-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::copy(fs::path(launcher_.dataDirectory) / "data", folder / "data", fs::copy_options::recursive);
+        std::vector<std::string> arguments{VORASK_ASSET_TOOL, "import", model};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"-o", (folder / "data" / "blueball.mesh.binary").string()});
+        ChildProcess tool(arguments, ".", {});
+        EXPECT_EQ(tool.WaitForExit(30s), 0) << tool.Stderr();
+        return folder;
+    }
+
     // Waits until the picture stops changing (the keys are up and the last frames are on the screen).
     Screenshot SettledShot(Window window) {
         auto settled = server_->SettledCapture(window, 5s);
@@ -461,15 +478,9 @@ TEST_F(SceneTest, FirstFramesShowTheObjectsWhereTheNumbersPutThem) {
 // colour and in its place, stands in front of the camera at the centre, as large as the sphere but not round.
 TEST_F(SceneTest, AnImportedModelFittedToSizeTwoDrawsInFrontOfTheCamera) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::path(testing::TempDir()) / ("bunny-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::copy(fs::path(launcher_.dataDirectory) / "data", folder / "data", fs::copy_options::recursive);
-    ChildProcess tool({VORASK_ASSET_TOOL, "import", "/usr/share/glmark2/models/bunny.obj", "--fit", "2",
-                       "--color", "0.2", "0.35", "1", "-o",
-                       (folder / "data" / "blueball.mesh.binary").string()},
-                      ".", {});
-    ASSERT_EQ(tool.WaitForExit(30s), 0) << tool.Stderr();
+    const fs::path folder = DataWithImportedSphere("bunny", "/usr/share/glmark2/models/bunny.obj",
+                                                   {"--fit", "2", "--color", "0.2", "0.35", "1"});
+    ASSERT_FALSE(HasFailure());
 
     StartGame({}, folder.string());
     const Window window = WaitForGameWindow();
@@ -507,14 +518,9 @@ TEST_F(SceneTest, AnImportedModelFittedToSizeTwoDrawsInFrontOfTheCamera) {
 // fitted to size 2 and drawn unlit in the steerable sphere's place, is mostly yellow.
 TEST_F(SceneTest, ATexturedModelKeepsItsTexturesColours) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::path(testing::TempDir()) / ("duck-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::copy(fs::path(launcher_.dataDirectory) / "data", folder / "data", fs::copy_options::recursive);
-    ChildProcess tool({VORASK_ASSET_TOOL, "import", "/usr/share/assimp/models/Collada/duck.dae", "--fit", "2",
-                       "--unlit", "-o", (folder / "data" / "blueball.mesh.binary").string()},
-                      ".", {});
-    ASSERT_EQ(tool.WaitForExit(30s), 0) << tool.Stderr();
+    const fs::path folder = DataWithImportedSphere("duck", "/usr/share/assimp/models/Collada/duck.dae",
+                                                   {"--fit", "2", "--unlit"});
+    ASSERT_FALSE(HasFailure());
 
     StartGame({}, folder.string());
     const Window window = WaitForGameWindow();
