@@ -2,6 +2,7 @@
 // registers with the layout D3DX gives each packing (also when fewer registers than the type needs were
 // allocated).
 #include "platform/gl/GlConstantTable.h"
+#include "platform/gl/GlRegisterFile.h"
 #include "platform/gl/RefCounted.h"
 
 #include <algorithm>
@@ -20,10 +21,15 @@ public:
         for (const shader::ConstantInfo& constant : table_.constants) {
             const bool columns = constant.parameterClass != shader::kClassMatrixRows;
             const unsigned typeRegisters = columns ? constant.columns : constant.rows;
-            slots_.push_back(Slot{constant.name.c_str(), constant.registerSet == shader::kSetFloat4, columns,
-                                  std::min({constant.registerCount, typeRegisters, 4u}),
-                                  std::min(columns ? constant.rows : constant.columns, 4u),
-                                  constant.registerIndex});
+            Slot slot{constant.name.c_str(),
+                      constant.registerSet == shader::kSetFloat4,
+                      columns,
+                      std::min({constant.registerCount, typeRegisters, 4u}),
+                      std::min(columns ? constant.rows : constant.columns, 4u),
+                      constant.registerIndex};
+            slot.whole[0] = slot.AsItIs(false) && slot.count == 4;
+            slot.whole[1] = slot.AsItIs(true) && slot.count == 4;
+            slots_.push_back(slot);
         }
         pixel_ = (table_.version & 0xFFFF0000) == shader::kPixelVersionPrefix;
     }
@@ -57,21 +63,21 @@ private:
         unsigned count; // registers written
         unsigned lanes; // lanes of each
         unsigned registerIndex;
+        // Whether SetMatrix [0] or SetMatrixTranspose [1] copies the matrix as it is into four registers.
+        bool whole[2] = {};
         bool AsItIs(bool transpose) const { return float4 && columns == transpose && lanes == 4; }
     };
 
     // A handle from GetConstantByName is found by its address; D3DX also takes a name as a handle.
-    const Slot* Find(D3DXHANDLE handle) const {
+    const Slot* FindByAddress(D3DXHANDLE handle) const {
         for (const Slot& slot : slots_) {
             if (slot.handle == handle) {
                 return &slot;
             }
         }
-        return FindByName(handle);
+        return nullptr;
     }
-
-    // Out of line, so that the lookup by address, every draw's, needs no registers saved around a call.
-    [[gnu::noinline]] const Slot* FindByName(D3DXHANDLE name) const {
+    const Slot* FindByName(D3DXHANDLE name) const {
         if (name == nullptr) {
             return nullptr;
         }
@@ -83,18 +89,33 @@ private:
         return nullptr;
     }
 
-    // Column-major packing puts column i in register i (SetMatrix) or row i (SetMatrixTranspose); row-major
-    // the other way round, and the registers then are the matrix as it is, which is every draw's case.
+    // Every draw's case, a whole matrix by its handle for the device that lent its registers, goes straight
+    // into them. It makes no call, so it needs no registers saved; everything else takes SetOtherwise.
     HRESULT Set(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DXMATRIX* matrix, bool transpose) {
-        const Slot* slot = Find(handle);
+        const Slot* slot = FindByAddress(handle);
+        if (slot != nullptr && slot->whole[transpose] && device == g_lentRegisters.device &&
+            device != nullptr && matrix != nullptr &&
+            (pixel_ ? g_lentRegisters.pixel->StoreFour(slot->registerIndex, &matrix->m[0][0])
+                    : g_lentRegisters.vertex->StoreFour(slot->registerIndex, &matrix->m[0][0]))) {
+            return S_OK;
+        }
+        return SetOtherwise(device, handle, matrix, transpose);
+    }
+
+    // Column-major packing puts column i in register i (SetMatrix) or row i (SetMatrixTranspose); row-major
+    // the other way round, and the registers then are the matrix as it is.
+    [[gnu::noinline]] HRESULT SetOtherwise(IDirect3DDevice9* device, D3DXHANDLE handle,
+                                           const D3DXMATRIX* matrix, bool transpose) const {
+        const Slot* slot = FindByAddress(handle);
+        slot = slot != nullptr ? slot : FindByName(handle);
         if (slot != nullptr && slot->AsItIs(transpose) && device != nullptr && matrix != nullptr) {
             return Upload(device, *slot, &matrix->m[0][0]);
         }
         return Write(device, slot, matrix, transpose);
     }
 
-    // Everything else, out of the way of Set so that its callers need no room for a copy. Lanes beyond the
-    // type's size are written as 0.
+    // A matrix rearranged into its registers, out of the way so that SetOtherwise needs no room for a
+    // copy. Lanes beyond the type's size are written as 0.
     [[gnu::noinline]] HRESULT Write(IDirect3DDevice9* device, const Slot* slot, const D3DXMATRIX* matrix,
                                     bool transpose) const {
         if (device == nullptr || matrix == nullptr || slot == nullptr || !slot->float4) {

@@ -83,6 +83,7 @@ GlDevice::~GlDevice() {
             s_currentDevice = nullptr;
         }
     }
+    TakeBackRegisters(this);
 }
 
 bool GlDevice::Open() {
@@ -98,11 +99,11 @@ bool GlDevice::Open() {
     bool clipControl = false;
     context_ = CreateGlContext(window, windowDepth, clipControl, refusal, why);
     if (context_ == nullptr) {
-        s_currentDevice = nullptr; // whatever was current may not be any more
+        BecomeCurrent(nullptr); // whatever was current may not be any more
         Refuse(refusal, why);
         return false;
     }
-    s_currentDevice = this; // a new context is current
+    BecomeCurrent(this); // a new context is current
     // Desktop GL breaks ties on edges as Direct3D does with the picture upright, ANGLE only with it top
     // down (glsl::ClipSpace).
     clipSpace_ = !kGlEs        ? glsl::ClipSpace::kUpright
@@ -137,6 +138,7 @@ bool GlDevice::Open() {
         Refuse(GlMessage::kSetupError, "GL error " + std::to_string(glError));
         return false;
     }
+    LendRegisters(this, &programs_.VertexRegisters(), &programs_.PixelRegisters());
     return true;
 }
 
@@ -154,17 +156,25 @@ glsl::GlslTarget GlDevice::GlslTargetOfShaders() const {
 void WindowGoing(HWND window) {
     if (GlDevice::s_currentDevice != nullptr &&
         GlDevice::s_currentDevice->presentation_.hDeviceWindow == window) {
-        GlDevice::s_currentDevice = nullptr;
+        GlDevice::BecomeCurrent(nullptr);
     }
+}
+
+void GlDevice::BecomeCurrent(GlDevice* device) {
+    // A device whose context is no longer current cannot draw the short way (drawn_).
+    if (s_currentDevice != nullptr && s_currentDevice != device) {
+        s_currentDevice->drawn_ = nullptr;
+    }
+    s_currentDevice = device;
 }
 
 bool GlDevice::MakeCurrentNow() {
     HWND window = presentation_.hDeviceWindow;
     if (!WindowExists(window) || !MakeGlContextCurrent(window, context_)) {
-        s_currentDevice = nullptr;
+        BecomeCurrent(nullptr);
         return false;
     }
-    s_currentDevice = this;
+    BecomeCurrent(this);
     return true;
 }
 
@@ -501,6 +511,12 @@ HRESULT GlDevice::BeginScene() {
     return S_OK;
 }
 
+void GlDevice::IndicesChanged(const GlIndexBuffer* buffer) {
+    if (buffer == indexBuffer_) {
+        drawn_ = nullptr; // its largest index is checked again
+    }
+}
+
 void GlDevice::BindElementBuffer(unsigned name) {
     drawn_ = nullptr; // the vertex array in use now holds another index buffer
     vertexArrays_.BindElements(name, true);
@@ -565,13 +581,18 @@ void GlDevice::Changed() {
 
 HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
                                        UINT vertexCount, UINT startIndex, UINT primitiveCount) {
-    // While nothing a draw binds changed since the last one, only this draw's own arguments need checking:
-    // the program, the vertex array and its index buffer are in place. Anything else takes the whole way.
-    if (drawn_ != nullptr && s_currentDevice == this && inScene_ && type == D3DPT_TRIANGLELIST &&
-        baseVertexIndex == 0 && primitiveCount != 0 &&
-        !CheckRanges(0, minVertexIndex, vertexCount, startIndex, primitiveCount)) {
-        programs_.Upload(*drawn_);
-        Issue(*drawn_, startIndex, primitiveCount);
+    // While nothing a draw binds changed since the last draw of the scene, in this device's context
+    // (drawn_), only this draw's own ranges need checking: the program, the vertex array and its index
+    // buffer are in place, and the buffers' sizes and largest index were checked. A triangle list from
+    // base vertex 0 (one comparison for both) goes the short way; no primitives draw nothing there too.
+    // Anything else takes the whole way.
+    if (drawn_ != nullptr &&
+        ((static_cast<unsigned>(type) ^ D3DPT_TRIANGLELIST) | static_cast<unsigned>(baseVertexIndex)) == 0 &&
+        std::uint64_t{startIndex} + 3 * std::uint64_t{primitiveCount} <= drawnIndexCount_ &&
+        std::uint64_t{minVertexIndex} + vertexCount <= streamVertices_) {
+        programs_.UploadForLast(*drawn_);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(3 * primitiveCount), drawnIndexType_,
+                       reinterpret_cast<const void*>(std::uintptr_t{startIndex} << drawnIndexShift_));
         return S_OK;
     }
     return Draw(type, baseVertexIndex, minVertexIndex, vertexCount, startIndex, primitiveCount);
@@ -600,6 +621,10 @@ HRESULT GlDevice::Draw(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVerte
     const GlVertexArrayCache::Layout layout = CurrentLayout();
     vertexArrays_.Bind(layout);
     vertexArrays_.BindElements(indexBuffer_->Name());
+    const bool wide = indexBuffer_->Wide();
+    drawnIndexCount_ = indexBuffer_->IndexCount();
+    drawnIndexType_ = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    drawnIndexShift_ = wide ? 2 : 1;
     if (baseVertexIndex == 0) {
         Issue(*program, startIndex, primitiveCount);
         drawn_ = program;
@@ -639,6 +664,7 @@ HRESULT GlDevice::EndScene() {
         return D3DERR_INVALIDCALL;
     }
     inScene_ = false;
+    drawn_ = nullptr; // the next scene's first draw takes the whole way
     return S_OK;
 }
 

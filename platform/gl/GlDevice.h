@@ -94,6 +94,8 @@ public:
     void ReleaseForChild();
     // Binds an index buffer to the element target of the vertex array in force, noting it there.
     void BindElementBuffer(unsigned name);
+    // An index buffer's indices were replaced.
+    void IndicesChanged(const GlIndexBuffer* buffer);
     void ForgetBuffer(unsigned name);
     void ForgetShader(unsigned name);
     void ForgetDeclaration(const void* declaration);
@@ -133,7 +135,8 @@ private:
     // The device whose context is current (on its window, which never changes). Only devices make GL
     // contexts current, and the window system says when a window goes, so this answers without asking it
     // on every call.
-    static inline const GlDevice* s_currentDevice = nullptr;
+    static inline GlDevice* s_currentDevice = nullptr;
+    static void BecomeCurrent(GlDevice* device);
 
     ULONG references_ = 1;
     ULONG childReferences_ = 0;
@@ -150,9 +153,13 @@ private:
     bool inScene_ = false;
     std::optional<D3DCOLOR> clearColour_; // what the context clears to; none before the first clear
     std::optional<float> clearDepth_;
-    // The program of the last draw, while everything that draw bound is still bound: dropped by whatever
-    // changes a draw's program, vertex array or index buffer.
+    // The program of the last draw, while everything that draw bound is still bound and the context
+    // current: dropped by whatever changes a draw's program, vertex array or index buffer, by the end of
+    // the scene and by another context becoming current. With it, the index buffer's size and index type.
     GlProgramCache::Program* drawn_ = nullptr;
+    std::uint64_t drawnIndexCount_ = 0;
+    GLenum drawnIndexType_ = 0;
+    unsigned drawnIndexShift_ = 0; // bytes per index, as a shift
 
     // What the device has been told, held with a reference as Direct3D holds it.
     GlVertexDeclaration* declaration_ = nullptr;

@@ -12,6 +12,7 @@
 
 #include "formats/shader/ShaderModel.h"
 #include "platform/gl/GlApi.h"
+#include "platform/gl/GlRegisterFile.h"
 #include "platform/gl/glsl/GlslTranslator.h"
 
 #include <algorithm>
@@ -50,6 +51,9 @@ public:
     bool StorePixel(unsigned start, const float* data, unsigned count) {
         return pixel_.Store(start, data, count);
     }
+    // The register files themselves, for the device to lend the constant tables (GlRegisterFile.h).
+    GlVertexRegisters& VertexRegisters() { return vertex_; }
+    GlPixelRegisters& PixelRegisters() { return pixel_; }
 
     // The linked program of a pair, in use; null after the link failed. The back buffer's size goes to
     // the fix-up uniform of a program linked now.
@@ -58,10 +62,21 @@ public:
     // Brings the program's uniforms up to the registers' values; inline, as most draws find nothing to do.
     void Upload(Program& program) {
         if (program.vertexWrites != vertex_.writes) {
-            vertex_.Upload(program.vertexConstants, program.vertexRegisters, program.vertexWrites);
+            Upload(vertex_, program.vertexConstants, program.vertexRegisters, program.vertexWrites);
         }
         if (program.pixelWrites != pixel_.writes) {
-            pixel_.Upload(program.pixelConstants, program.pixelRegisters, program.pixelWrites);
+            Upload(pixel_, program.pixelConstants, program.pixelRegisters, program.pixelWrites);
+        }
+    }
+
+    // The same for the program that was brought up to date last, with no other since: only the registers
+    // changed since then, if any, go up.
+    void UploadForLast(Program& program) {
+        if (program.vertexWrites != vertex_.writes) {
+            UploadChanged(vertex_, program.vertexConstants, program.vertexRegisters, program.vertexWrites);
+        }
+        if (program.pixelWrites != pixel_.writes) {
+            UploadChanged(pixel_, program.pixelConstants, program.pixelRegisters, program.pixelWrites);
         }
     }
 
@@ -72,57 +87,40 @@ public:
     void DeleteAll();
 
 private:
-    // The registers changed since the write count `since`, when a program was last brought up to date: a
-    // program up to date at that count need upload only these.
-    struct ChangedRegisters {
-        std::uint64_t since = 0;
-        std::size_t first = SIZE_MAX;
-        std::size_t end = 0;
-    };
-    // One shader kind's registers. A program brought up to date at the latest count takes the registers
-    // changed since; one left behind by another program's draws takes every register its shaders read,
-    // which the GL compares with what it holds.
-    template <unsigned kRegisters>
-    struct RegisterFile {
-        std::array<float, 4 * kRegisters> values{};
-        std::uint64_t writes = 0; // how many calls changed a register so far
-        ChangedRegisters changed;
-
-        bool Store(unsigned start, const float* data, unsigned count) {
-            if (data == nullptr || start > kRegisters || count > kRegisters - start) {
-                return false;
+    // Called when a register changed since the program was last given its constants: the registers
+    // changed since, in one call, when it was the last brought up to date; else all that it reads.
+    template <typename File>
+    static void Upload(File& file, int location, std::size_t registers, std::uint64_t& programWrites) {
+        if (location >= 0) {
+            const ChangedRegisters& changed = file.changed;
+            const bool latest = programWrites == changed.since;
+            const std::size_t first = latest ? std::min(changed.first, registers) : 0;
+            const std::size_t end = latest ? std::min(changed.end, registers) : registers;
+            if (first < end) {
+                glUniform4fv(location + static_cast<GLint>(first), static_cast<GLsizei>(end - first),
+                             file.values.data() + 4 * first);
             }
-            // Copied as they come, without comparing them first: the GL compares what a uniform call
-            // brings with what it holds, so an unchanged register costs a draw little, and the comparison
-            // here would cost every call.
-            std::copy_n(data, 4 * std::size_t{count}, &values[4 * start]);
-            ++writes;
-            changed.first = std::min<std::size_t>(changed.first, start);
-            changed.end = std::max<std::size_t>(changed.end, std::size_t{start} + count);
-            return true;
         }
-        // Called when a register changed since the program was last given its constants: the registers
-        // changed since, in one call, when it was the last brought up to date; else all that it reads.
-        void Upload(int location, std::size_t registers, std::uint64_t& programWrites) {
-            if (location >= 0) {
-                const bool latest = programWrites == changed.since;
-                const std::size_t first = latest ? std::min(changed.first, registers) : 0;
-                const std::size_t end = latest ? std::min(changed.end, registers) : registers;
-                if (first < end) {
-                    glUniform4fv(location + static_cast<GLint>(first), static_cast<GLsizei>(end - first),
-                                 values.data() + 4 * first);
-                }
-            }
-            programWrites = writes;
-            changed = ChangedRegisters{writes};
+        programWrites = file.writes;
+        file.changed = ChangedRegisters{file.writes};
+    }
+    template <typename File>
+    static void UploadChanged(File& file, int location, std::size_t registers, std::uint64_t& programWrites) {
+        const std::size_t first = file.changed.first;
+        const std::size_t end = std::min(file.changed.end, registers);
+        if (first < end && location >= 0) {
+            glUniform4fv(location + static_cast<GLint>(first), static_cast<GLsizei>(end - first),
+                         file.values.data() + 4 * first);
         }
-    };
+        programWrites = file.writes;
+        file.changed = ChangedRegisters{file.writes};
+    }
 
     Program* Link(unsigned vertexName, const glsl::TranslatedShader& vertex, unsigned pixelName,
                   const glsl::TranslatedShader& pixel, unsigned width, unsigned height);
 
-    RegisterFile<kVertexConstants> vertex_;
-    RegisterFile<kPixelConstants> pixel_;
+    GlVertexRegisters vertex_;
+    GlPixelRegisters pixel_;
     std::map<std::pair<unsigned, unsigned>, Program> programs_;
     // The program of the last draw and the shaders it was for: most draws use the same pair again.
     std::pair<unsigned, unsigned> lastKey_{};

@@ -95,6 +95,7 @@ void GlIndexBuffer::Uploaded() {
         std::memcpy(&index, bytes.data() + i * (wide_ ? 4 : 2), wide_ ? 4 : 2);
         maxIndex_ = std::max(maxIndex_, index);
     }
+    Device()->IndicesChanged(this);
 }
 
 GlVertexDeclaration::GlVertexDeclaration(GlDevice* device, std::vector<D3DVERTEXELEMENT9> elements)

@@ -237,6 +237,70 @@ TEST_F(GlDrawingTest, MatricesArriveThroughTheConstantTableOneRowPerRegister) {
     ExpectColor(Pixel(80 + 160, 150), 255, 255, 255, "moved right by half the screen");
 }
 
+TEST_F(GlDrawingTest, APixelShadersMatrixArrivesThroughItsConstantTable) {
+    UseShaders("vs_2_0\ndcl_position v0\ndcl_color v1\nmov oPos, v0\nmov oD0, v1\n",
+               "ps_2_0\n.constant float4x4 g_tint c0\nmov oC0, c2\n");
+    ID3DXConstantTable* pixelTable = nullptr;
+    const auto code = Assembled("ps_2_0\n.constant float4x4 g_tint c0\nmov oC0, c2\n");
+    ASSERT_EQ(D3DXGetShaderConstantTable(code.data(), &pixelTable), S_OK);
+    // Row 2 of the matrix, green, is register c2.
+    D3DXMATRIX matrix{};
+    matrix.m[2][1] = matrix.m[2][3] = 1.0f;
+    EXPECT_EQ(
+        pixelTable->SetMatrixTranspose(device_, pixelTable->GetConstantByName(nullptr, "g_tint"), &matrix),
+        S_OK);
+    pixelTable->Release();
+    Draw({At(20, 200, 0.5f, 0xFFFFFFFF), At(80, 40, 0.5f, 0xFFFFFFFF), At(140, 200, 0.5f, 0xFFFFFFFF)});
+    ExpectColor(Pixel(80, 150), 0, 255, 0, "the pixel shader's c2");
+}
+
+#if !VORASK_DRAWING_IN_BROWSER
+// A second device on a window of its own: created last, it is the one whose registers the constant tables
+// write straight into, and its context is made current in the middle of the first device's scene.
+TEST_F(GlDrawingTest, ASecondDeviceTakesNeitherTheFirstDevicesMatricesNorItsDraws) {
+    UseShaders("vs_2_0\n.constant float4x4 g_transform c0\ndcl_position v0\ndcl_color v1\n"
+               "m4x4 oPos, v0, c0\nmov oD0, v1\n");
+    ASSERT_NE(table_, nullptr);
+    HWND window = CreateWindowExA(0, "drawing", "second device", WS_CAPTION, kWidth + 40, 0, kWidth, kHeight,
+                                  nullptr, nullptr, reinterpret_cast<HINSTANCE>(0x400000), nullptr);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOWDEFAULT);
+    D3DPRESENT_PARAMETERS presentation{};
+    presentation.BackBufferFormat = D3DFMT_X8R8G8B8;
+    presentation.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    presentation.hDeviceWindow = window;
+    presentation.Windowed = TRUE;
+    IDirect3DDevice9* second = nullptr;
+    ASSERT_EQ(direct3D_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                      D3DCREATE_HARDWARE_VERTEXPROCESSING, &presentation, &second),
+              S_OK);
+
+    const D3DXHANDLE handle = table_->GetConstantByName(nullptr, "g_transform");
+    D3DXMATRIX identity{}, right{};
+    for (int i = 0; i < 4; ++i) {
+        identity.m[i][i] = right.m[i][i] = 1.0f;
+    }
+    right.m[0][3] = 1.0f; // half the screen to the right
+    EXPECT_EQ(table_->SetMatrixTranspose(device_, handle, &right), S_OK);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device_->BeginScene();
+    DrawTriangles(
+        {At(20, 200, 0.5f, 0xFFFFFFFF), At(80, 40, 0.5f, 0xFFFFFFFF), At(140, 200, 0.5f, 0xFFFFFFFF)});
+    EXPECT_EQ(second->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), S_OK);
+    EXPECT_EQ(table_->SetMatrixTranspose(device_, handle, &identity), S_OK);
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), S_OK)
+        << "the same draw again";
+    device_->EndScene();
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    ExpectColor(Pixel(80 + 160, 150), 255, 255, 255, "the first draw, moved by the first device's matrix");
+    ExpectColor(Pixel(80, 150), 255, 255, 255,
+                "the second draw, after the second device's context was current");
+
+    EXPECT_EQ(second->Release(), 0u);
+    DestroyWindow(window);
+}
+#endif
+
 TEST_F(GlDrawingTest, ABaseVertexShiftsTheVerticesTheIndicesNameAndTheNextDrawStartsAtZeroAgain) {
     // Six vertices: a red triangle on the left, a green one on the right.
     const auto frame = [&](INT baseVertex) {
