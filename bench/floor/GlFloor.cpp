@@ -114,6 +114,16 @@ void Registers(const Matrix4& localToWorld, const Matrix4& worldToView, const Ma
     }
 }
 
+// Direct3D 9 centres pixels on integer coordinates, GL half a pixel further: the program's layer moves every
+// position by half a pixel right and down, and so does the floor, in its projection, where it costs no draw
+// anything. Both then cover the same pixels, and llvmpipe bins the same triangles into the same tiles.
+Matrix4 PixelCentres() {
+    Matrix4 shift = Matrix4::Identity();
+    shift[3] = 1.0f / static_cast<float>(kWidth);
+    shift[7] = -1.0f / static_cast<float>(kHeight);
+    return shift;
+}
+
 bool Closing() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -144,8 +154,9 @@ void DrawScene(SDL_Window* window, GLint registers, const std::string& data) {
                               {&green, {4, 0, 0}, true}};
     const Matrix4 worldToView = MakeWorldToView(Quaternion{}, Vector3{0, 0, 10});
     const Matrix4 viewToScreen =
-        MakeViewToScreen((60.0f * 3.1415927f) / 180.0f,
-                         static_cast<float>(kWidth) / static_cast<float>(kHeight), 0.1f, 100.0f);
+        PixelCentres() * MakeViewToScreen((60.0f * 3.1415927f) / 180.0f,
+                                          static_cast<float>(kWidth) / static_cast<float>(kHeight), 0.1f,
+                                          100.0f);
     // The faces turned away from the camera are culled, as the program's effects cull them.
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
@@ -194,7 +205,7 @@ int DrawQuads(SDL_Window* window, GLint registers, unsigned draws, unsigned fram
         Matrix4 world = Matrix4::Identity();
         world[3] = -0.98f + 1.96f * static_cast<float>(i % side) / static_cast<float>(side);
         world[7] = -0.98f + 1.96f * static_cast<float>(i / side % side) / static_cast<float>(side);
-        Registers(world, Matrix4::Identity(), Matrix4::Identity(), &values[48 * static_cast<std::size_t>(i)]);
+        Registers(world, Matrix4::Identity(), PixelCentres(), &values[48 * static_cast<std::size_t>(i)]);
     }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
