@@ -6,6 +6,7 @@
 #include "platform/gl/RefCounted.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -38,12 +39,9 @@ public:
         if (parent != nullptr || name == nullptr) {
             return nullptr; // only top-level constants
         }
-        for (const shader::ConstantInfo& constant : table_.constants) {
-            if (constant.name == name) {
-                return constant.name.c_str(); // a handle is the constant's own name string
-            }
-        }
-        return nullptr;
+        // A handle is the address of the constant's slot: found again without a search.
+        const Slot* slot = FindByName(name);
+        return slot != nullptr ? reinterpret_cast<D3DXHANDLE>(slot) : nullptr;
     }
 
     HRESULT SetMatrix(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DXMATRIX* matrix) override {
@@ -57,7 +55,7 @@ public:
 
 private:
     struct Slot {
-        const char* handle; // the name string GetConstantByName hands out
+        const char* name;
         bool float4;
         bool columns;   // column-major packing: one matrix column per register
         unsigned count; // registers written
@@ -68,21 +66,21 @@ private:
         bool AsItIs(bool transpose) const { return float4 && columns == transpose && lanes == 4; }
     };
 
-    // A handle from GetConstantByName is found by its address; D3DX also takes a name as a handle.
+    // A handle from GetConstantByName is its slot's address (the slots never move); D3DX also takes a
+    // constant's name as a handle.
     const Slot* FindByAddress(D3DXHANDLE handle) const {
-        for (const Slot& slot : slots_) {
-            if (slot.handle == handle) {
-                return &slot;
-            }
-        }
-        return nullptr;
+        const std::uintptr_t offset =
+            reinterpret_cast<std::uintptr_t>(handle) - reinterpret_cast<std::uintptr_t>(slots_.data());
+        return offset < slots_.size() * sizeof(Slot) && offset % sizeof(Slot) == 0
+                   ? &slots_[offset / sizeof(Slot)]
+                   : nullptr;
     }
     const Slot* FindByName(D3DXHANDLE name) const {
         if (name == nullptr) {
             return nullptr;
         }
         for (const Slot& slot : slots_) {
-            if (std::strcmp(slot.handle, name) == 0) {
+            if (std::strcmp(slot.name, name) == 0) {
                 return &slot;
             }
         }
