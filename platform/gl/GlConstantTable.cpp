@@ -32,6 +32,8 @@ public:
             slot.whole[1] = slot.AsItIs(true) && slot.count == 4;
             slots_.push_back(slot);
         }
+        slotsBegin_ = reinterpret_cast<std::uintptr_t>(slots_.data());
+        slotsBytes_ = slots_.size() * sizeof(Slot);
         pixel_ = (table_.version & 0xFFFF0000) == shader::kPixelVersionPrefix;
     }
 
@@ -69,11 +71,9 @@ private:
     // A handle from GetConstantByName is its slot's address (the slots never move); D3DX also takes a
     // constant's name as a handle.
     const Slot* FindByAddress(D3DXHANDLE handle) const {
-        const std::uintptr_t offset =
-            reinterpret_cast<std::uintptr_t>(handle) - reinterpret_cast<std::uintptr_t>(slots_.data());
-        return offset < slots_.size() * sizeof(Slot) && offset % sizeof(Slot) == 0
-                   ? &slots_[offset / sizeof(Slot)]
-                   : nullptr;
+        const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(handle) - slotsBegin_;
+        return offset < slotsBytes_ && offset % sizeof(Slot) == 0 ? reinterpret_cast<const Slot*>(handle)
+                                                                  : nullptr;
     }
     const Slot* FindByName(D3DXHANDLE name) const {
         if (name == nullptr) {
@@ -148,6 +148,8 @@ private:
 
     shader::ConstantTable table_;
     std::vector<Slot> slots_;
+    std::uintptr_t slotsBegin_ = 0; // where the slots lie, for FindByAddress
+    std::size_t slotsBytes_ = 0;
     bool pixel_ = false;
 };
 
