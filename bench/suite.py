@@ -163,10 +163,12 @@ class Suite:
     # machine's load does not move. Counted over every thread of the process, and for the main thread alone,
     # which issues the draws while llvmpipe's threads rasterise: with many draws it is the one the frame
     # waits for. Each contender runs twice, differing only in the number of frames, so start-up cancels out;
-    # Mesa's shader cache is off, so that both runs compile the same shaders. The pair is run `repeats`
+    # Mesa's shader cache is off, so that both runs compile the same shaders. The runs differ by 60 frames:
+    # how often llvmpipe starts a new binning scene depends on its threads' timing, which moved a figure by
+    # up to 30 instructions a draw over 20 frames and moves it by about 5 over 60. The pair is run `repeats`
     # times: a figure that is not positive, or that the repetitions do not repeat within 1%, is refused
     # (left out, with the reason in self.refused) instead of printed. All the runs go side by side.
-    def instructions(self, n=1000, frames=(20, 40), repeats=2):
+    def instructions(self, n=1000, frames=(20, 80), repeats=2):
         self.refused = {}
         runs = [self.counted(n, frames) for _ in range(repeats)]
         figures = {}

@@ -114,13 +114,16 @@ void Registers(const Matrix4& localToWorld, const Matrix4& worldToView, const Ma
     }
 }
 
-// Direct3D 9 centres pixels on integer coordinates, GL half a pixel further: the program's layer moves every
-// position by half a pixel right and down, and so does the floor, in its projection, where it costs no draw
-// anything. Both then cover the same pixels, and llvmpipe bins the same triangles into the same tiles.
-Matrix4 PixelCentres() {
+// Direct3D's picture as our layer draws it on desktop GL: positions half a pixel right and down (Direct3D
+// centres pixels on integer coordinates, GL half a pixel further) and y turned over, for the upper-left
+// clip origin (main), with which the rasterizer breaks ties on edges as Direct3D does. Both are in the
+// floor's projection, where they cost a draw nothing; it then covers the pixels the program covers, and
+// llvmpipe bins the same triangles into the same tiles.
+Matrix4 Direct3DPixels() {
     Matrix4 shift = Matrix4::Identity();
     shift[3] = 1.0f / static_cast<float>(kWidth);
-    shift[7] = -1.0f / static_cast<float>(kHeight);
+    shift[5] = -1.0f;
+    shift[7] = 1.0f / static_cast<float>(kHeight);
     return shift;
 }
 
@@ -154,12 +157,13 @@ void DrawScene(SDL_Window* window, GLint registers, const std::string& data) {
                               {&green, {4, 0, 0}, true}};
     const Matrix4 worldToView = MakeWorldToView(Quaternion{}, Vector3{0, 0, 10});
     const Matrix4 viewToScreen =
-        PixelCentres() * MakeViewToScreen((60.0f * 3.1415927f) / 180.0f,
-                                          static_cast<float>(kWidth) / static_cast<float>(kHeight), 0.1f,
-                                          100.0f);
-    // The faces turned away from the camera are culled, as the program's effects cull them.
+        Direct3DPixels() * MakeViewToScreen((60.0f * 3.1415927f) / 180.0f,
+                                            static_cast<float>(kWidth) / static_cast<float>(kHeight), 0.1f,
+                                            100.0f);
+    // The faces turned away from the camera are culled, as the program's effects cull them (y turned over
+    // turns the faces' sense with it).
     glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
+    glFrontFace(GL_CW);
     glDepthFunc(GL_LEQUAL);
     glBlendFunc(GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR);
     while (!Closing()) {
@@ -205,7 +209,7 @@ int DrawQuads(SDL_Window* window, GLint registers, unsigned draws, unsigned fram
         Matrix4 world = Matrix4::Identity();
         world[3] = -0.98f + 1.96f * static_cast<float>(i % side) / static_cast<float>(side);
         world[7] = -0.98f + 1.96f * static_cast<float>(i / side % side) / static_cast<float>(side);
-        Registers(world, Matrix4::Identity(), PixelCentres(), &values[48 * static_cast<std::size_t>(i)]);
+        Registers(world, Matrix4::Identity(), Direct3DPixels(), &values[48 * static_cast<std::size_t>(i)]);
     }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -260,7 +264,7 @@ int main(int count, char** arguments) {
         return Fail(std::string("no OpenGL 3.3 context: ") + SDL_GetError());
     }
     SDL_GL_SetSwapInterval(draws ? 0 : 1);
-    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     glViewport(0, 0, kWidth, kHeight);
     const GLuint program = glCreateProgram();
     glAttachShader(program, Compile(GL_VERTEX_SHADER, kVertexShader));

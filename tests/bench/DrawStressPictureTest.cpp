@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@ struct Contender {
     const char* name;
     std::vector<std::string> command;
     const char* title;
+    const char* directory = VORASK_BENCH_DIRECTORY; // where it runs
 };
 
 void PrintTo(const Contender& contender, std::ostream* out) {
@@ -51,18 +54,22 @@ bool Black(const Rgb& pixel) {
     return pixel.red + pixel.green + pixel.blue < 24;
 }
 
-class DrawStressPicture : public testing::TestWithParam<Contender> {};
-
-TEST_P(DrawStressPicture, EveryQuadIsOnTheGridWithBlackBetween) {
+// The contender's picture, on a server of its own, once it has settled.
+std::optional<Screenshot> Picture(const Contender& contender) {
     XServer server;
-    ASSERT_TRUE(server.Running()) << server.Error();
-    const Contender& contender = GetParam();
-    ChildProcess program(contender.command, VORASK_BENCH_DIRECTORY,
+    if (!server.Running()) {
+        ADD_FAILURE() << server.Error();
+        return std::nullopt;
+    }
+    ChildProcess program(contender.command, contender.directory,
                          {{"DISPLAY", server.DisplayName()},
                           {"WAYLAND_DISPLAY", std::nullopt},
                           {"ASAN_OPTIONS", "detect_leaks=0"}});
     const auto window = server.WaitForWindow(contender.title, 20s);
-    ASSERT_TRUE(window) << contender.name << " showed no window; stderr:\n" << program.Stderr();
+    if (!window) {
+        ADD_FAILURE() << contender.name << " showed no window; stderr:\n" << program.Stderr();
+        return std::nullopt;
+    }
     // A window shows the server's white until its first frame is presented; after that every frame is the
     // same picture, cleared to black: once one shows and two captures agree, it is the one to look at.
     const auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -70,11 +77,22 @@ TEST_P(DrawStressPicture, EveryQuadIsOnTheGridWithBlackBetween) {
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(50ms);
     }
-    const auto shot = server.SettledCapture(*window, 20s);
+    auto shot = server.SettledCapture(*window, 20s);
     program.Kill();
-    ASSERT_TRUE(shot) << contender.name << " never showed a settled frame; stderr:\n" << program.Stderr();
-    ASSERT_EQ(shot->Width(), 800);
-    ASSERT_EQ(shot->Height(), 600);
+    if (!shot || shot->Width() != 800 || shot->Height() != 600) {
+        ADD_FAILURE() << contender.name << " never showed a settled 800 by 600 frame; stderr:\n"
+                      << program.Stderr();
+        return std::nullopt;
+    }
+    return shot;
+}
+
+class DrawStressPicture : public testing::TestWithParam<Contender> {};
+
+TEST_P(DrawStressPicture, EveryQuadIsOnTheGridWithBlackBetween) {
+    const Contender& contender = GetParam();
+    const auto shot = Picture(contender);
+    ASSERT_TRUE(shot);
 
     int misplaced = 0;
     for (unsigned i = 0; i < kDraws; ++i) {
@@ -101,20 +119,59 @@ TEST_P(DrawStressPicture, EveryQuadIsOnTheGridWithBlackBetween) {
 const std::string kFrames = "1000000";
 const std::string kOutput = "/dev/null";
 
-INSTANTIATE_TEST_SUITE_P(
-    Contenders, DrawStressPicture,
-    testing::Values(Contender{"table",
-                              {VORASK_DRAW_STRESS, std::to_string(kDraws), "table", kFrames,
-                               VORASK_DATA_DIRECTORY, kOutput},
-                              "vorask draw stress"},
-                    Contender{"registers",
-                              {VORASK_DRAW_STRESS, std::to_string(kDraws), "registers", kFrames,
-                               VORASK_DATA_DIRECTORY, kOutput},
-                              "vorask draw stress"},
-                    Contender{"floor",
-                              {VORASK_GL_FLOOR, "draws", std::to_string(kDraws), kFrames, kOutput},
-                              "Brindel's VORASK Game"}),
-    [](const testing::TestParamInfo<Contender>& info) { return std::string(info.param.name); });
+const Contender kTable{
+    "table",
+    {VORASK_DRAW_STRESS, std::to_string(kDraws), "table", kFrames, VORASK_DATA_DIRECTORY, kOutput},
+    "vorask draw stress"};
+const Contender kRegisters{
+    "registers",
+    {VORASK_DRAW_STRESS, std::to_string(kDraws), "registers", kFrames, VORASK_DATA_DIRECTORY, kOutput},
+    "vorask draw stress"};
+const Contender kFloor{
+    "floor", {VORASK_GL_FLOOR, "draws", std::to_string(kDraws), kFrames, kOutput}, "Brindel's VORASK Game"};
+
+INSTANTIATE_TEST_SUITE_P(Contenders, DrawStressPicture, testing::Values(kTable, kRegisters, kFloor),
+                         [](const testing::TestParamInfo<Contender>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The pixels of two pictures that differ by more than a little, saving both when any do.
+int Differing(const Screenshot& ours, const Screenshot& floor, const std::string& name) {
+    int differing = 0;
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            const Rgb a = ours.At(x, y), b = floor.At(x, y);
+            differing +=
+                std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) > 24;
+        }
+    }
+    if (differing != 0) {
+        ours.Save(testing::TempDir() + name + "-ours.ppm");
+        floor.Save(testing::TempDir() + name + "-floor.ppm");
+    }
+    return differing;
+}
+
+// Pixel for pixel: the floor must cover what our layer covers (Direct3D's pixel centres and its ties on
+// edges), or llvmpipe bins other triangles for it and the instructions a draw compare different work.
+TEST(DrawStressPictures, TheFloorCoversThePixelsOurLayerCovers) {
+    const auto ours = Picture(kTable);
+    const auto floor = Picture(kFloor);
+    ASSERT_TRUE(ours && floor);
+    EXPECT_EQ(Differing(*ours, *floor, "draw-stress"), 0)
+        << "pixels that differ between our layer's grid and the floor's";
+}
+
+// The fixed scene likewise, from the program itself and from the floor's scene: a few pixels on the
+// spheres' rims may round the other way (30 of 480,000 when this was written; half a pixel off, 24,631).
+TEST(DrawStressPictures, TheFloorDrawsTheSceneTheProgramDraws) {
+    const char* application = VORASK_APPLICATION_DIRECTORY;
+    const auto ours = Picture({"program", {VORASK_GAME}, "Brindel's VORASK Game", application});
+    const auto floor =
+        Picture({"floor scene", {VORASK_GL_FLOOR, "scene", "data"}, "Brindel's VORASK Game", application});
+    ASSERT_TRUE(ours && floor);
+    EXPECT_LE(Differing(*ours, *floor, "scene"), 240) << "pixels that differ, of 480,000";
+}
 
 } // namespace
 } // namespace vorask::player
