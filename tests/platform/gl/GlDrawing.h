@@ -58,6 +58,18 @@ inline LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPAR
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// A windowed X8R8G8B8 back buffer on window, with a depth buffer of the format unless it is D3DFMT_UNKNOWN.
+inline D3DPRESENT_PARAMETERS Windowed(HWND window, D3DFORMAT depth) {
+    D3DPRESENT_PARAMETERS presentation{};
+    presentation.BackBufferFormat = D3DFMT_X8R8G8B8;
+    presentation.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    presentation.hDeviceWindow = window;
+    presentation.Windowed = TRUE;
+    presentation.EnableAutoDepthStencil = depth != D3DFMT_UNKNOWN;
+    presentation.AutoDepthStencilFormat = depth;
+    return presentation;
+}
+
 class GlDrawingTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -80,13 +92,7 @@ protected:
         ASSERT_NE(window_, nullptr);
         ShowWindow(window_, SW_SHOWDEFAULT);
         direct3D_ = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS presentation{};
-        presentation.BackBufferFormat = D3DFMT_X8R8G8B8;
-        presentation.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        presentation.hDeviceWindow = window_;
-        presentation.Windowed = TRUE;
-        presentation.EnableAutoDepthStencil = TRUE;
-        presentation.AutoDepthStencilFormat = depthFormat_;
+        D3DPRESENT_PARAMETERS presentation = Windowed(window_, depthFormat_);
         ASSERT_EQ(direct3D_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
                                           D3DCREATE_HARDWARE_VERTEXPROCESSING, &presentation, &device_),
                   S_OK);

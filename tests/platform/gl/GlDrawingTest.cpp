@@ -265,11 +265,7 @@ TEST_F(GlDrawingTest, ASecondDeviceTakesNeitherTheFirstDevicesMatricesNorItsDraw
                                   nullptr, nullptr, reinterpret_cast<HINSTANCE>(0x400000), nullptr);
     ASSERT_NE(window, nullptr);
     ShowWindow(window, SW_SHOWDEFAULT);
-    D3DPRESENT_PARAMETERS presentation{};
-    presentation.BackBufferFormat = D3DFMT_X8R8G8B8;
-    presentation.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    presentation.hDeviceWindow = window;
-    presentation.Windowed = TRUE;
+    D3DPRESENT_PARAMETERS presentation = Windowed(window, D3DFMT_UNKNOWN);
     IDirect3DDevice9* second = nullptr;
     ASSERT_EQ(direct3D_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
                                       D3DCREATE_HARDWARE_VERTEXPROCESSING, &presentation, &second),

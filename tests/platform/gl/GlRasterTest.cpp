@@ -184,13 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, DepthFormatTest, testing::ValuesIn(kFormats),
 #if VORASK_DRAWING_IN_BROWSER
 // WebGL 2's only 32-bit depth is a float, which quantises otherwise: a device cannot have D32 there.
 TEST_F(RasterTest, D32IsRefusedWhereTheOnly32BitDepthIsAFloat) {
-    D3DPRESENT_PARAMETERS presentation{};
-    presentation.BackBufferFormat = D3DFMT_X8R8G8B8;
-    presentation.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    presentation.hDeviceWindow = window_;
-    presentation.Windowed = TRUE;
-    presentation.EnableAutoDepthStencil = TRUE;
-    presentation.AutoDepthStencilFormat = D3DFMT_D32;
+    D3DPRESENT_PARAMETERS presentation = Windowed(window_, D3DFMT_D32);
     IDirect3DDevice9* device = nullptr;
     EXPECT_EQ(direct3D_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
                                       D3DCREATE_HARDWARE_VERTEXPROCESSING, &presentation, &device),
