@@ -165,7 +165,7 @@ class Suite:
     # waits for. Each contender runs twice, differing only in the number of frames, so start-up cancels out;
     # Mesa's shader cache is off, so that both runs compile the same shaders. The runs differ by 60 frames:
     # how often llvmpipe starts a new binning scene depends on its threads' timing, which moved a figure by
-    # up to 30 instructions a draw over 20 frames and moves it by about 5 over 60. The pair is run `repeats`
+    # up to 50 instructions a draw between runs over 20 frames, and by about 10 over 60. The pair is run `repeats`
     # times: a figure that is not positive, or that the repetitions do not repeat within 1%, is refused
     # (left out, with the reason in self.refused) instead of printed. All the runs go side by side.
     def instructions(self, n=1000, frames=(20, 80), repeats=2):
