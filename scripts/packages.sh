@@ -33,9 +33,8 @@ VORASK_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-de
 VORASK_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 # What running the program on a private X server needs: Xvfb, OpenGL with Mesa's software driver
-# (llvmpipe), the core fonts SDL's message boxes are drawn with, and xdotool to act as the player; and
-# Mesa's EGL, through which the benchmarks' GL floor gets the program's 16-bit depth buffer.
-VORASK_XVFB_PACKAGES=(xvfb libgl1 libglx-mesa0 libgl1-mesa-dri libegl1 libegl-mesa0 xfonts-base xdotool x11-utils)
+# (llvmpipe), the core fonts SDL's message boxes are drawn with, and xdotool to act as the player.
+VORASK_XVFB_PACKAGES=(xvfb libgl1 libglx-mesa0 libgl1-mesa-dri xfonts-base xdotool x11-utils)
 
 # What running the Windows build needs here: Wine (its Win32, Direct3D 9 and d3dx9_43) and the cross compiler.
 VORASK_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64)
