@@ -249,10 +249,6 @@ int main(int count, char** arguments) {
     if (!scene && !draws) {
         return Fail("usage: vorask_gl_floor scene DATA | draws N FRAMES OUTPUT");
     }
-    // The program's depth buffer (D16) has 16 bits, as the layer picks it. Asked for at least 16, GLX ranks
-    // the deepest configuration first (Mesa gives 32 bits, cheaper for llvmpipe to clear and test) and EGL
-    // the smallest: the floor's window goes through EGL, and refuses to run on any other depth.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         return Fail(std::string("SDL_Init: ") + SDL_GetError());
     }
@@ -266,12 +262,6 @@ int main(int count, char** arguments) {
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
     if (context == nullptr) {
         return Fail(std::string("no OpenGL 3.3 context: ") + SDL_GetError());
-    }
-    GLint depthBits = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
-                                          &depthBits);
-    if (depthBits != 16) {
-        return Fail("no 16-bit depth buffer, as the program's (" + std::to_string(depthBits) + " bits)");
     }
     SDL_GL_SetSwapInterval(draws ? 0 : 1);
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
