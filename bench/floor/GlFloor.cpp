@@ -9,6 +9,7 @@
 // Exit status 0, or 1 after saying what failed on standard error.
 #include "formats/mesh/MeshFile.h"
 #include "math/Transforms.h"
+#include "platform/sdl/GlxContext.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -259,9 +260,13 @@ int main(int count, char** arguments) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_Window* window = SDL_CreateWindow("Brindel's VORASK Game", SDL_WINDOWPOS_UNDEFINED,
                                           SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight, SDL_WINDOW_OPENGL);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    // The program's D16 depth buffer has 16 bits, as the layer picks its GLX configuration; asked for at
+    // least 16, GLX would give the floor 32, which llvmpipe clears and tests more cheaply.
+    std::string why;
+    SDL_GLContext context = window ? sdl::CreateExactGlxContext(window, 16, 0, why) : nullptr;
     if (context == nullptr) {
-        return Fail(std::string("no OpenGL 3.3 context: ") + SDL_GetError());
+        return Fail("no OpenGL 3.3 context with a 16-bit depth buffer: " +
+                    (why.empty() ? SDL_GetError() : why));
     }
     SDL_GL_SetSwapInterval(draws ? 0 : 1);
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
