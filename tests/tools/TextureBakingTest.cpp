@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include <cmath>
 #include <filesystem>
@@ -70,6 +71,29 @@ TEST(TextureSampling, WrapModesDecideWhatLiesOutsideTheTexture) {
     const Texture column{1, 2, {255, 255, 255, 255, 0, 0, 0, 255}};
     EXPECT_NEAR(Sample(column, 0.5f, 0.75f, Wrap::kClamp, Wrap::kClamp).red, 1.0f, 1e-4f);
     EXPECT_NEAR(Sample(column, 0.5f, 0.25f, Wrap::kClamp, Wrap::kClamp).red, 0.0f, 1e-4f);
+}
+
+// An empty image-data chunk adds nothing to a PNG; the decoder would copy the first one to a null pointer.
+TEST(TextureDecoding, APngWithAnEmptyFirstImageDataChunkDecodesAsWithoutIt) {
+    const std::uint8_t rgb[2 * 2 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9};
+    std::vector<std::uint8_t> png;
+    const auto append = [](void* to, void* data, int size) {
+        auto* bytes = static_cast<std::uint8_t*>(data);
+        static_cast<std::vector<std::uint8_t>*>(to)->insert(
+            static_cast<std::vector<std::uint8_t>*>(to)->end(), bytes, bytes + size);
+    };
+    ASSERT_NE(stbi_write_png_to_func(append, &png, 2, 2, 3, rgb, 2 * 3), 0);
+    // After the signature and the 25-byte IHDR chunk: length 0, "IDAT", no data, a CRC.
+    std::vector<std::uint8_t> padded(png.begin(), png.begin() + 33);
+    padded.insert(padded.end(), {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E});
+    padded.insert(padded.end(), png.begin() + 33, png.end());
+
+    const auto plain = DecodeTexture(png);
+    const auto withEmpty = DecodeTexture(padded);
+    ASSERT_TRUE(plain && withEmpty) << (withEmpty ? "" : withEmpty.Error().Text());
+    EXPECT_EQ(withEmpty->width, 2);
+    EXPECT_EQ(withEmpty->rgba, plain->rgba);
+    EXPECT_EQ(withEmpty->rgba[4 * 3 + 0], 9) << "the last pixel";
 }
 
 TEST(TextureDecoding, RefusesAnOversizedImageFromItsHeaderAndAnythingUndecodable) {

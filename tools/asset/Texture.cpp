@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vorask::asset {
 
@@ -32,12 +35,51 @@ int Wrapped(long long i, int size, Wrap wrap) {
     return static_cast<int>(m < 0 ? m + size : m);
 }
 
+// A PNG without its empty image-data chunks, or nothing when it has none (or is no PNG). stb_image copies
+// each IDAT chunk into a buffer it allocates at the first non-empty one, so an empty first chunk is copied
+// to a null pointer (zero bytes, but undefined); an empty chunk adds nothing to the image.
+std::optional<std::vector<std::uint8_t>> WithoutEmptyImageData(std::span<const std::uint8_t> file) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (file.size() < sizeof kSignature || !std::equal(kSignature, kSignature + 8, file.begin())) {
+        return std::nullopt;
+    }
+    const auto emptyImageData = [&](std::size_t at) {
+        return file[at] == 0 && file[at + 1] == 0 && file[at + 2] == 0 && file[at + 3] == 0 &&
+               std::equal(file.begin() + static_cast<std::ptrdiff_t>(at) + 4,
+                          file.begin() + static_cast<std::ptrdiff_t>(at) + 8, "IDAT");
+    };
+    std::optional<std::vector<std::uint8_t>> kept;
+    std::size_t at = sizeof kSignature;
+    // Chunk by chunk: length (big-endian), type, data, CRC; a chunk running past the end stops the walk.
+    while (file.size() - at >= 12) {
+        const std::uint64_t length = (std::uint64_t{file[at]} << 24) | (std::uint64_t{file[at + 1]} << 16) |
+                                     (std::uint64_t{file[at + 2]} << 8) | file[at + 3];
+        if (length > file.size() - at - 12) {
+            break;
+        }
+        const std::size_t end = at + 12 + static_cast<std::size_t>(length);
+        if (emptyImageData(at) && !kept) {
+            kept.emplace(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
+        } else if (!emptyImageData(at) && kept) {
+            kept->insert(kept->end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                         file.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        at = end;
+    }
+    if (kept) {
+        kept->insert(kept->end(), file.begin() + static_cast<std::ptrdiff_t>(at), file.end());
+    }
+    return kept;
+}
+
 } // namespace
 
-Result<Texture> DecodeTexture(std::span<const std::uint8_t> file) {
-    if (file.size() > static_cast<std::size_t>(INT_MAX)) {
+Result<Texture> DecodeTexture(std::span<const std::uint8_t> whole) {
+    if (whole.size() > static_cast<std::size_t>(INT_MAX)) {
         return Failure("the image file is larger than 2 GiB");
     }
+    const auto cleaned = WithoutEmptyImageData(whole);
+    const std::span<const std::uint8_t> file = cleaned ? std::span<const std::uint8_t>(*cleaned) : whole;
     const auto* bytes = reinterpret_cast<const stbi_uc*>(file.data());
     const int length = static_cast<int>(file.size());
     int width = 0, height = 0, channels = 0;
