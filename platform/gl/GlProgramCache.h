@@ -91,18 +91,11 @@ private:
     // changed since, in one call, when it was the last brought up to date; else all that it reads.
     template <typename File>
     static void Upload(File& file, int location, std::size_t registers, std::uint64_t& programWrites) {
-        if (location >= 0) {
-            const ChangedRegisters& changed = file.changed;
-            const bool latest = programWrites == changed.since;
-            const std::size_t first = latest ? std::min(changed.first, registers) : 0;
-            const std::size_t end = latest ? std::min(changed.end, registers) : registers;
-            if (first < end) {
-                glUniform4fv(location + static_cast<GLint>(first), static_cast<GLsizei>(end - first),
-                             file.values.data() + 4 * first);
-            }
+        if (programWrites != file.changed.since) {
+            file.changed.first = 0;
+            file.changed.end = registers;
         }
-        programWrites = file.writes;
-        file.changed = ChangedRegisters{file.writes};
+        UploadChanged(file, location, registers, programWrites);
     }
     template <typename File>
     static void UploadChanged(File& file, int location, std::size_t registers, std::uint64_t& programWrites) {

@@ -58,9 +58,10 @@ std::optional<std::vector<std::uint8_t>> WithoutEmptyImageData(std::span<const s
             break;
         }
         const std::size_t end = at + 12 + static_cast<std::size_t>(length);
-        if (emptyImageData(at) && !kept) {
+        const bool empty = emptyImageData(at);
+        if (empty && !kept) {
             kept.emplace(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
-        } else if (!emptyImageData(at) && kept) {
+        } else if (!empty && kept) {
             kept->insert(kept->end(), file.begin() + static_cast<std::ptrdiff_t>(at),
                          file.begin() + static_cast<std::ptrdiff_t>(end));
         }
