@@ -197,21 +197,30 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         std::memcpy(draw + 16, &identity.m[0][0], sizeof(D3DXMATRIX));
         std::memcpy(draw + 32, &identity.m[0][0], sizeof(D3DXMATRIX));
     }
+    // The loops read what they pass from locals, as the floor's loop does, not through the references a
+    // lambda captures: a load per argument instead of two.
     const auto frame = [&] {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-        device->BeginScene();
+        IDirect3DDevice9* const target = device;
+        ID3DXConstantTable* const table = constants;
+        const D3DXHANDLE handles[3] = {localToWorld, worldToView, viewToScreen};
+        const D3DXMATRIX* const world = worlds.data();
+        const D3DXMATRIX* const camera = &identity;
+        const float* const values = registers.data();
+        const unsigned draws = arguments.draws;
+        target->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        target->BeginScene();
         // A loop for each path, as the floor's, without a test in it.
         if (arguments.table) {
-            for (unsigned i = 0; i < arguments.draws; ++i) {
-                constants->SetMatrixTranspose(device, localToWorld, &worlds[i]);
-                constants->SetMatrixTranspose(device, worldToView, &identity);
-                constants->SetMatrixTranspose(device, viewToScreen, &identity);
-                device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
+            for (unsigned i = 0; i < draws; ++i) {
+                table->SetMatrixTranspose(target, handles[0], &world[i]);
+                table->SetMatrixTranspose(target, handles[1], camera);
+                table->SetMatrixTranspose(target, handles[2], camera);
+                target->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
             }
         } else {
-            for (unsigned i = 0; i < arguments.draws; ++i) {
-                device->SetVertexShaderConstantF(0, &registers[48 * static_cast<std::size_t>(i)], 12);
-                device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
+            for (unsigned i = 0; i < draws; ++i) {
+                target->SetVertexShaderConstantF(0, &values[48 * static_cast<std::size_t>(i)], 12);
+                target->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
             }
         }
         device->EndScene();

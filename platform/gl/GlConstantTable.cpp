@@ -6,6 +6,7 @@
 #include "platform/gl/RefCounted.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,8 @@ namespace {
 class ConstantTable final : public RefCounted<ID3DXConstantTable> {
 public:
     explicit ConstantTable(shader::ConstantTable table) : table_(std::move(table)) {
+        pixel_ = (table_.version & 0xFFFF0000) == shader::kPixelVersionPrefix;
+        const unsigned registers = pixel_ ? shader::kMaxPixelFloatConstants : shader::kMaxVertexFloatConstants;
         // Each float constant's register layout, worked out once rather than on every write.
         slots_.reserve(table_.constants.size());
         for (const shader::ConstantInfo& constant : table_.constants) {
@@ -28,13 +31,13 @@ public:
                       std::min({constant.registerCount, typeRegisters, 4u}),
                       std::min(columns ? constant.rows : constant.columns, 4u),
                       constant.registerIndex};
-            slot.whole[0] = slot.AsItIs(false) && slot.count == 4;
-            slot.whole[1] = slot.AsItIs(true) && slot.count == 4;
+            const bool fits = slot.count == 4 && slot.registerIndex <= registers - 4;
+            slot.whole[0] = fits && slot.AsItIs(false);
+            slot.whole[1] = fits && slot.AsItIs(true);
             slots_.push_back(slot);
         }
         slotsBegin_ = reinterpret_cast<std::uintptr_t>(slots_.data());
-        slotsBytes_ = slots_.size() * sizeof(Slot);
-        pixel_ = (table_.version & 0xFFFF0000) == shader::kPixelVersionPrefix;
+        slotCount_ = slots_.size();
     }
 
     D3DXHANDLE GetConstantByName(D3DXHANDLE parent, LPCSTR name) override {
@@ -63,17 +66,25 @@ private:
         unsigned count; // registers written
         unsigned lanes; // lanes of each
         unsigned registerIndex;
-        // Whether SetMatrix [0] or SetMatrixTranspose [1] copies the matrix as it is into four registers.
+        // Whether SetMatrix [0] or SetMatrixTranspose [1] copies the matrix as it is into four registers
+        // that lie in the register file.
         bool whole[2] = {};
         bool AsItIs(bool transpose) const { return float4 && columns == transpose && lanes == 4; }
     };
 
     // A handle from GetConstantByName is its slot's address (the slots never move); D3DX also takes a
     // constant's name as a handle.
+    static constexpr int kSlotBits = std::countr_zero(sizeof(Slot));
+    static_assert(std::has_single_bit(sizeof(Slot)), "a slot's number is its offset shifted right");
+
+    // A slot's number from its address. Turned right by the slot size's bits, an offset inside a slot
+    // becomes larger than any slot count: one comparison finds both an address outside the slots and one
+    // between two of them.
+    std::uintptr_t SlotNumber(D3DXHANDLE handle) const {
+        return std::rotr(reinterpret_cast<std::uintptr_t>(handle) - slotsBegin_, kSlotBits);
+    }
     const Slot* FindByAddress(D3DXHANDLE handle) const {
-        const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(handle) - slotsBegin_;
-        return offset < slotsBytes_ && offset % sizeof(Slot) == 0 ? reinterpret_cast<const Slot*>(handle)
-                                                                  : nullptr;
+        return SlotNumber(handle) < slotCount_ ? reinterpret_cast<const Slot*>(handle) : nullptr;
     }
     const Slot* FindByName(D3DXHANDLE name) const {
         if (name == nullptr) {
@@ -90,12 +101,16 @@ private:
     // Every draw's case, a whole matrix by its handle for the device that lent its registers, goes straight
     // into them. It makes no call, so it needs no registers saved; everything else takes SetOtherwise.
     HRESULT Set(IDirect3DDevice9* device, D3DXHANDLE handle, const D3DXMATRIX* matrix, bool transpose) {
-        const Slot* slot = FindByAddress(handle);
-        if (slot != nullptr && slot->whole[transpose] && device == g_lentRegisters.device &&
-            device != nullptr && matrix != nullptr &&
-            (pixel_ ? g_lentRegisters.pixel->StoreFour(slot->registerIndex, &matrix->m[0][0])
-                    : g_lentRegisters.vertex->StoreFour(slot->registerIndex, &matrix->m[0][0]))) {
-            return S_OK;
+        if (SlotNumber(handle) < slotCount_ && device == g_lentRegisters.device && matrix != nullptr) {
+            const Slot& slot = *reinterpret_cast<const Slot*>(handle);
+            if (slot.whole[transpose]) {
+                if (pixel_) {
+                    g_lentRegisters.pixel->PutFour(slot.registerIndex, &matrix->m[0][0]);
+                } else {
+                    g_lentRegisters.vertex->PutFour(slot.registerIndex, &matrix->m[0][0]);
+                }
+                return S_OK;
+            }
         }
         return SetOtherwise(device, handle, matrix, transpose);
     }
@@ -149,7 +164,7 @@ private:
     shader::ConstantTable table_;
     std::vector<Slot> slots_;
     std::uintptr_t slotsBegin_ = 0; // where the slots lie, for FindByAddress
-    std::size_t slotsBytes_ = 0;
+    std::size_t slotCount_ = 0;
     bool pixel_ = false;
 };
 

@@ -67,8 +67,11 @@ GlProgramCache::Program* GlProgramCache::Link(unsigned vertexName, const glsl::T
         glUniform1i(glGetUniformLocation(program.name, glsl::SamplerUniform(sampler.registerNumber).c_str()),
                     static_cast<GLint>(sampler.registerNumber));
     }
-    program.vertexRegisters = std::min<std::size_t>(kVertexConstants, vertex.constantsRead);
-    program.pixelRegisters = std::min<std::size_t>(kPixelConstants, pixel.constantsRead);
+    // A constant array the GL left out of the program (no location) takes no upload.
+    program.vertexRegisters =
+        program.vertexConstants >= 0 ? std::min<std::size_t>(kVertexConstants, vertex.constantsRead) : 0;
+    program.pixelRegisters =
+        program.pixelConstants >= 0 ? std::min<std::size_t>(kPixelConstants, pixel.constantsRead) : 0;
     return &programs_.emplace(key, std::move(program)).first->second;
 }
 

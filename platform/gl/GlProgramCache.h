@@ -33,7 +33,8 @@ public:
         unsigned name = 0; // 0: the pair did not link
         int vertexConstants = -1;
         int pixelConstants = -1;
-        std::size_t vertexRegisters = 0; // the registers the shaders read, from c0 up to the highest
+        // The registers the shaders read, from c0 up to the highest; none where the array has no location.
+        std::size_t vertexRegisters = 0;
         std::size_t pixelRegisters = 0;
         // The cache's write counts when this program's uniforms were last brought up to date; a new
         // program's uniforms hold 0, as the registers do before any write.
@@ -101,12 +102,13 @@ private:
     static void UploadChanged(File& file, int location, std::size_t registers, std::uint64_t& programWrites) {
         const std::size_t first = file.changed.first;
         const std::size_t end = std::min(file.changed.end, registers);
-        if (first < end && location >= 0) {
+        // Noted before the call, so nothing has to be read again after it.
+        programWrites = file.writes;
+        file.changed = ChangedRegisters{file.writes};
+        if (first < end) {
             glUniform4fv(location + static_cast<GLint>(first), static_cast<GLsizei>(end - first),
                          file.values.data() + 4 * first);
         }
-        programWrites = file.writes;
-        file.changed = ChangedRegisters{file.writes};
     }
 
     Program* Link(unsigned vertexName, const glsl::TranslatedShader& vertex, unsigned pixelName,

@@ -2,8 +2,9 @@
 // given write: the device's program cache uploads from here, and the D3DX constant table writes a matrix
 // straight in here for the device that lends it its registers (LendRegisters).
 //
-// Contract: Store and StoreFour copy the values as they come and count the write; they refuse (false,
-// nothing written) a range outside the file. Nothing here allocates or calls GL.
+// Contract: Store copies the values as they come and counts the write; it refuses (false, nothing
+// written) a range outside the file. PutFour does the same for a whole matrix whose registers its caller
+// checked lie in the file. Nothing here allocates or calls GL.
 #pragma once
 
 #include "formats/shader/ShaderModel.h"
@@ -42,14 +43,11 @@ struct GlRegisterFile {
         Note(start, count);
         return true;
     }
-    // A whole matrix, four registers: a fixed-size copy the compiler keeps inline.
-    bool StoreFour(unsigned start, const float* data) {
-        if (start > kRegisters - 4) {
-            return false;
-        }
+    // A whole matrix, four registers from start (at most kRegisters - 4): a fixed-size copy the compiler
+    // keeps inline.
+    void PutFour(unsigned start, const float* data) {
         std::memcpy(&values[4 * std::size_t{start}], data, 16 * sizeof(float));
         Note(start, 4);
-        return true;
     }
 
 private:
@@ -65,8 +63,11 @@ private:
 // time (the one that lent last); a device takes its loan back before it goes.
 using GlVertexRegisters = GlRegisterFile<shader::kMaxVertexFloatConstants>;
 using GlPixelRegisters = GlRegisterFile<shader::kMaxPixelFloatConstants>;
+// No device's loan: an address no device has, so that asking whether a device is the lender needs no
+// test for null.
+inline const char kNoLender = 0;
 struct LentRegisters {
-    const IDirect3DDevice9* device = nullptr;
+    const void* device = &kNoLender;
     GlVertexRegisters* vertex = nullptr;
     GlPixelRegisters* pixel = nullptr;
 };

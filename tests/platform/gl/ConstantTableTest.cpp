@@ -175,7 +175,10 @@ TEST(ConstantTableLookup, FindsTopLevelNamesOnlyAndRefusesOtherRegisterSets) {
               D3DERR_INVALIDCALL);
     EXPECT_EQ(constants->SetMatrix(device, nullptr, &matrix), D3DERR_INVALIDCALL);
     EXPECT_EQ(constants->SetMatrixTranspose(device, tint, &matrix), S_OK);
-    EXPECT_EQ(fake::CallsTo("IDirect3DDevice9::SetPixelShaderConstantF").size(), 1u);
+    // D3DX also takes a constant's name as its handle; an address inside a handle's constant is neither.
+    EXPECT_EQ(constants->SetMatrixTranspose(device, "tint", &matrix), S_OK);
+    EXPECT_EQ(constants->SetMatrixTranspose(device, tint + 1, &matrix), D3DERR_INVALIDCALL);
+    EXPECT_EQ(fake::CallsTo("IDirect3DDevice9::SetPixelShaderConstantF").size(), 2u);
     EXPECT_TRUE(fake::CallsTo("IDirect3DDevice9::SetVertexShaderConstantF").empty());
 
     constants->Release();
