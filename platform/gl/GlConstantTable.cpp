@@ -19,7 +19,8 @@ class ConstantTable final : public RefCounted<ID3DXConstantTable> {
 public:
     explicit ConstantTable(shader::ConstantTable table) : table_(std::move(table)) {
         pixel_ = (table_.version & 0xFFFF0000) == shader::kPixelVersionPrefix;
-        const unsigned registers = pixel_ ? shader::kMaxPixelFloatConstants : shader::kMaxVertexFloatConstants;
+        const unsigned registers =
+            pixel_ ? shader::kMaxPixelFloatConstants : shader::kMaxVertexFloatConstants;
         // Each float constant's register layout, worked out once rather than on every write.
         slots_.reserve(table_.constants.size());
         for (const shader::ConstantInfo& constant : table_.constants) {
