@@ -60,7 +60,8 @@ public:
     }
 
 private:
-    struct Slot {
+    // 32 bytes on every target (a power of two): a slot's number is its offset shifted right.
+    struct alignas(32) Slot {
         const char* name;
         bool float4;
         bool columns;   // column-major packing: one matrix column per register

@@ -150,7 +150,8 @@ bool GlDevice::CreateBackBuffer() {
 }
 
 glsl::GlslTarget GlDevice::GlslTargetOfShaders() const {
-    return {kGlslDialect, clipSpace_, depthBits_};
+    return {kGlslDialect, clipSpace_, depthBits_, presentation_.BackBufferWidth,
+            presentation_.BackBufferHeight};
 }
 
 void WindowGoing(HWND window) {
@@ -611,9 +612,8 @@ HRESULT GlDevice::Draw(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVerte
     if (!MakeCurrent()) {
         return D3DERR_INVALIDCALL;
     }
-    GlProgramCache::Program* program = programs_.Use(
-        vertexShader_->Name(), vertexShader_->Translated(), pixelShader_->Name(), pixelShader_->Translated(),
-        presentation_.BackBufferWidth, presentation_.BackBufferHeight);
+    GlProgramCache::Program* program = programs_.Use(vertexShader_->Name(), vertexShader_->Translated(),
+                                                     pixelShader_->Name(), pixelShader_->Translated());
     if (program == nullptr) {
         return D3DERR_INVALIDCALL;
     }

@@ -11,15 +11,14 @@
 namespace vorask::gl {
 
 GlProgramCache::Program* GlProgramCache::Use(unsigned vertexName, const glsl::TranslatedShader& vertex,
-                                             unsigned pixelName, const glsl::TranslatedShader& pixel,
-                                             unsigned width, unsigned height) {
+                                             unsigned pixelName, const glsl::TranslatedShader& pixel) {
     const auto key = std::pair(vertexName, pixelName);
     Program* program = last_ != nullptr && key == lastKey_ ? last_ : nullptr;
     if (program == nullptr) {
         if (auto found = programs_.find(key); found != programs_.end()) {
             program = &found->second;
         } else {
-            program = Link(vertexName, vertex, pixelName, pixel, width, height);
+            program = Link(vertexName, vertex, pixelName, pixel);
         }
         if (program->name == 0) {
             return nullptr;
@@ -35,8 +34,7 @@ GlProgramCache::Program* GlProgramCache::Use(unsigned vertexName, const glsl::Tr
 }
 
 GlProgramCache::Program* GlProgramCache::Link(unsigned vertexName, const glsl::TranslatedShader& vertex,
-                                              unsigned pixelName, const glsl::TranslatedShader& pixel,
-                                              unsigned width, unsigned height) {
+                                              unsigned pixelName, const glsl::TranslatedShader& pixel) {
     const auto key = std::pair(vertexName, pixelName);
     Program program;
     program.name = glCreateProgram();
@@ -58,11 +56,7 @@ GlProgramCache::Program* GlProgramCache::Link(unsigned vertexName, const glsl::T
         glGetUniformLocation(program.name, std::string(glsl::kVertexUniforms.floatConstants).c_str());
     program.pixelConstants =
         glGetUniformLocation(program.name, std::string(glsl::kPixelUniforms.floatConstants).c_str());
-    const GLint fixup = glGetUniformLocation(program.name, std::string(glsl::kFixupUniform).c_str());
     program.bgra = kGlEs ? glGetUniformLocation(program.name, std::string(glsl::kBgraUniform).c_str()) : -1;
-    const auto w = static_cast<float>(width);
-    const auto h = static_cast<float>(height);
-    glUniform4f(fixup, 1.0f / w, 1.0f / h, w, h);
     for (const auto& sampler : pixel.samplers) {
         glUniform1i(glGetUniformLocation(program.name, glsl::SamplerUniform(sampler.registerNumber).c_str()),
                     static_cast<GLint>(sampler.registerNumber));

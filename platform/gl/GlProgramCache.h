@@ -56,10 +56,9 @@ public:
     GlVertexRegisters& VertexRegisters() { return vertex_; }
     GlPixelRegisters& PixelRegisters() { return pixel_; }
 
-    // The linked program of a pair, in use; null after the link failed. The back buffer's size goes to
-    // the fix-up uniform of a program linked now.
+    // The linked program of a pair, in use; null after the link failed.
     Program* Use(unsigned vertexName, const glsl::TranslatedShader& vertex, unsigned pixelName,
-                 const glsl::TranslatedShader& pixel, unsigned width, unsigned height);
+                 const glsl::TranslatedShader& pixel);
     // Brings the program's uniforms up to the registers' values; inline, as most draws find nothing to do.
     void Upload(Program& program) {
         if (program.vertexWrites != vertex_.writes) {
@@ -112,7 +111,7 @@ private:
     }
 
     Program* Link(unsigned vertexName, const glsl::TranslatedShader& vertex, unsigned pixelName,
-                  const glsl::TranslatedShader& pixel, unsigned width, unsigned height);
+                  const glsl::TranslatedShader& pixel);
 
     GlVertexRegisters vertex_;
     GlPixelRegisters pixel_;

@@ -59,10 +59,18 @@ const char* SamplerType(unsigned textureType) {
                                            : "sampler2D";
 }
 
+// The target's 1/width, 1/height, width and height, as literals that read back as the same floats.
+void Fixup(GlslTarget target, std::string& out) {
+    const auto width = static_cast<float>(target.width);
+    const auto height = static_cast<float>(target.height);
+    out += "const vec4 " + std::string(kFixup) + " = " +
+           Vec4Literal({BitCast<Token>(1.0f / width), BitCast<Token>(1.0f / height), BitCast<Token>(width),
+                        BitCast<Token>(height)}) +
+           ";\n";
+}
+
 void Uniforms(const ShaderAnalysis& a, std::string& out) {
     const StageUniforms& uniforms = a.Vertex() ? kVertexUniforms : kPixelUniforms;
-    out += "uniform vec4 " + std::string(kFixupUniform) +
-           "; // 1/width, 1/height, width, height of the target\n";
     // Only the registers the shader can read: GL stages the whole array for every draw whose constants
     // changed, so a 256-register file would cost 4 KB a draw where the scene's shaders read 12 registers.
     out += "uniform vec4 " + std::string(uniforms.floatConstants) + "[" +
@@ -245,7 +253,7 @@ void VertexMain(const ShaderAnalysis& a, GlslTarget target, std::string& out) {
     }
     // Direct3D 9 puts pixel centres on integer coordinates, GL half a pixel further (ClipSpace): half a
     // pixel right and down, with y turned over where the clip space asks.
-    const std::string fixup(kFixupUniform);
+    const std::string fixup(kFixup);
     if (TurnsY(target.clipSpace)) {
         out += "    gl_Position.xy = vec2(gl_Position.x + " + fixup + ".x * gl_Position.w, " + fixup +
                ".y * gl_Position.w - gl_Position.y);\n";
@@ -262,9 +270,8 @@ void VertexMain(const ShaderAnalysis& a, GlslTarget target, std::string& out) {
 void PixelMain(const ShaderAnalysis& a, GlslTarget target, std::string& out) {
     FillInputs(a, out);
     // vPos counts rows from the top; the framebuffer's first row is the top only for a top-down picture.
-    const std::string row = IsTopDown(target.clipSpace)
-                                ? "gl_FragCoord.y - 0.5"
-                                : std::string(kFixupUniform) + ".w - gl_FragCoord.y - 0.5";
+    const std::string row = IsTopDown(target.clipSpace) ? "gl_FragCoord.y - 0.5"
+                                                        : std::string(kFixup) + ".w - gl_FragCoord.y - 0.5";
     out += "    d3d_vpos = vec4(gl_FragCoord.x - 0.5, " + row + ", 0.0, 0.0);\n";
     out += "    d3d_vface = vec4(gl_FrontFacing ? 1.0 : -1.0);\n";
     out += "    d3d_main();\n";
@@ -287,20 +294,21 @@ void PixelMain(const ShaderAnalysis& a, GlslTarget target, std::string& out) {
 
 } // namespace
 
-std::string Declarations(const ShaderAnalysis& a, GlslDialect dialect) {
+std::string Declarations(const ShaderAnalysis& a, GlslTarget target) {
     // GLSL ES gives fragment floats and 3D samplers no default precision; Direct3D computes in 32 bits.
     std::string out =
-        dialect == GlslDialect::kEs300
+        target.dialect == GlslDialect::kEs300
             ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
               "precision highp sampler2D;\nprecision highp sampler3D;\nprecision highp samplerCube;\n"
             : "#version 330 core\n";
+    Fixup(target, out);
     Uniforms(a, out);
     Literals(a, out);
     Registers(a, out);
     if (a.Vertex()) {
-        VertexInterface(a, dialect, out);
+        VertexInterface(a, target.dialect, out);
     } else {
-        PixelInterface(a, dialect, out);
+        PixelInterface(a, target.dialect, out);
     }
     out += "void d3d_main();\n";
     for (unsigned label : a.labels) {

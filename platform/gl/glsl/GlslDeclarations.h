@@ -10,7 +10,7 @@
 
 namespace vorask::gl::glsl {
 
-std::string Declarations(const ShaderAnalysis& analysis, GlslDialect dialect);
+std::string Declarations(const ShaderAnalysis& analysis, GlslTarget target);
 std::string MainFunction(const ShaderAnalysis& analysis, GlslTarget target);
 
 } // namespace vorask::gl::glsl

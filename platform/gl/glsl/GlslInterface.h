@@ -6,8 +6,9 @@
 //                           must not share a uniform name, hence the stage prefix
 //   vs_i[16], vs_b[16] ...  integer and boolean constants i#, b#
 //   sN                      the sampler of s#, bound to texture unit N
-//   d3d_fixup               (1/width, 1/height, width, height) of the render target: the vertex stage's
-//                           half-pixel shift and the pixel stage's vPos come from it
+//   d3d_fixup               (1/width, 1/height, width, height) of the render target, a constant of each
+//                           shader (GlslTarget): the vertex stage's half-pixel shift and the pixel
+//                           stage's vPos come from it
 //   vN                      vertex input v# at attribute location N
 //   d3d_<usage><index>      a value passed between the stages by its semantic ("d3d_color0",
 //                           "d3d_texcoord3"; model 2's oDn/vn and oTn/tn are colorN and texcoordN)
@@ -29,7 +30,7 @@ struct StageUniforms {
 inline constexpr StageUniforms kVertexUniforms{"vs_c", "vs_i", "vs_b"};
 inline constexpr StageUniforms kPixelUniforms{"ps_c", "ps_i", "ps_b"};
 
-inline constexpr std::string_view kFixupUniform = "d3d_fixup";
+inline constexpr std::string_view kFixup = "d3d_fixup";
 // GLSL ES only: bit n set when vertex input v<n> is a D3DCOLOR, whose bytes arrive as blue, green, red,
 // alpha (ES has no GL_BGRA attributes) and are swapped in the shader.
 inline constexpr std::string_view kBgraUniform = "d3d_bgra";

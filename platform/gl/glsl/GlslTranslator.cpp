@@ -69,7 +69,7 @@ Result<TranslatedShader> TranslateToGlsl(std::span<const Token> words, GlslTarge
     translated.samplers = analysis->samplers;
     translated.floatConstants = analysis->floatConstants;
     translated.constantsRead = analysis->constantsRead;
-    translated.glsl = Declarations(*analysis, target.dialect) + *body + MainFunction(*analysis, target);
+    translated.glsl = Declarations(*analysis, target) + *body + MainFunction(*analysis, target);
     return translated;
 }
 

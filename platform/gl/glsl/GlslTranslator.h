@@ -69,6 +69,11 @@ struct GlslTarget {
     // than the format asked for (WebGL 2's 24-bit depth formats, which the layer keeps in 32-bit float
     // buffers); 0 when the buffer has the format's own bits.
     unsigned depthBits = 0;
+    // The render target's size in pixels. The half-pixel shift and vPos's rows are constants of the
+    // shader, not a uniform: GL stages a program's uniforms together, so one more would go up again with
+    // the matrices on every draw.
+    unsigned width = 1;
+    unsigned height = 1;
 };
 
 Result<TranslatedShader> TranslateToGlsl(std::span<const shader::Token> words, GlslTarget target = {});

@@ -40,11 +40,12 @@ std::string Text(const std::vector<Token>& words) {
 }
 
 // For every target a device has: desktop GLSL 330 core, and GLSL ES 3.00 (WebGL 2's) with and without
-// clip control, rounding depth to 24 bits as the browser's 24-bit formats do.
+// clip control, rounding depth to 24 bits as the browser's 24-bit formats do; the program's 800 by 600.
 void ExpectCompiles(const std::vector<Token>& words, const std::string& what) {
     for (const GlslTarget target :
-         {GlslTarget{}, GlslTarget{GlslDialect::kEs300, ClipSpace::kTopDown, 24},
-          GlslTarget{GlslDialect::kEs300, ClipSpace::kTopDownWithoutClipControl, 0}}) {
+         {GlslTarget{GlslDialect::kCore330, ClipSpace::kUpright, 0, 800, 600},
+          GlslTarget{GlslDialect::kEs300, ClipSpace::kTopDown, 24, 800, 600},
+          GlslTarget{GlslDialect::kEs300, ClipSpace::kTopDownWithoutClipControl, 0, 800, 600}}) {
         const auto translated = TranslateToGlsl(words, target);
         ASSERT_TRUE(translated) << what << ": " << translated.Error().Text();
         const auto problem = testing_support::CompileGlsl(translated->glsl, translated->version.IsVertex());
