@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace vorask::asset {
 namespace {
 
@@ -264,6 +268,25 @@ TEST(ModelImport, AReaderPastItsLimitsIsStoppedAndSaysWhich) {
         EXPECT_THAT(mesh.Error().message, testing::StartsWith(c.message)) << c.path;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << c.path;
     }
+}
+
+// What the tool's process set up to run at a fault does not run for a fault the reader's child contains:
+// the fuzzer's death callback wrote each such input as a finding, some hundred files a minute.
+TEST(ModelImport, AFaultOfTheReaderRunsNoneOfTheParentsFaultHandlers) {
+#if defined(__SANITIZE_ADDRESS__)
+    static std::string ran;
+    ran = testing::TempDir() + "/the-parents-handler-ran";
+    std::filesystem::remove(ran);
+    const std::string past = testing::TempDir() + "/past.gltf";
+    std::ofstream(past, std::ios::binary) << std::string("P\x0cindexarray{e\nrr\x8c", 18);
+    __sanitizer_set_death_callback(+[] { std::ofstream(ran) << "ran"; });
+    const auto mesh = ImportModel(past, Settings());
+    __sanitizer_set_death_callback(nullptr);
+    ASSERT_FALSE(mesh);
+    EXPECT_FALSE(std::filesystem::exists(ran)) << mesh.Error().message;
+#else
+    GTEST_SKIP() << "only AddressSanitizer makes assimp's over-read of this glTF a fault";
+#endif
 }
 
 TEST(ModelImport, EachUpAxisIsTurnedToPlusYByARotation) {

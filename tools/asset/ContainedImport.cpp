@@ -26,6 +26,9 @@
 #define VORASK_SANITIZED 1
 #endif
 #endif
+#if defined(VORASK_SANITIZED)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace vorask::asset {
 
@@ -64,6 +67,18 @@ std::size_t ResidentBytes() {
 }
 
 [[noreturn]] void RunReader(int out, const std::string& path, const ImportOptions& options) {
+    // A fault of the library ends the reader, which the parent reports. What the tool's process set up
+    // to run at a fault before the fork does not run here: a fuzzer's signal handlers and a sanitizer's
+    // death callback write the input they were given as a finding, and this fault is contained. Nor is a
+    // core file written.
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        signal(fault, SIG_DFL);
+    }
+#if defined(VORASK_SANITIZED)
+    __sanitizer_set_death_callback(nullptr);
+#endif
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     // The library's complaints, and a sanitizer's report of its faults, are not the tool's output.
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) {
