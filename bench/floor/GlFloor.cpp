@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -98,7 +99,13 @@ bool Load(const std::string& path, GpuMesh& gpu) {
     if (!file || !read) {
         return false;
     }
-    gpu = Upload(read->vertices, read->indices);
+    // Each triangle (a, b, c) as (a, c, b), as the program hands it to Direct3D: its corners then run the
+    // way the program's triangles run, which llvmpipe sets up at another cost than the file's way round.
+    std::vector<std::uint32_t> indices = read->indices;
+    for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+        std::swap(indices[i + 1], indices[i + 2]);
+    }
+    gpu = Upload(read->vertices, indices);
     return true;
 }
 
@@ -161,10 +168,10 @@ void DrawScene(SDL_Window* window, GLint registers, const std::string& data) {
         Direct3DPixels() * MakeViewToScreen((60.0f * 3.1415927f) / 180.0f,
                                             static_cast<float>(kWidth) / static_cast<float>(kHeight), 0.1f,
                                             100.0f);
-    // The faces turned away from the camera are culled, as the program's effects cull them (y turned over
-    // turns the faces' sense with it).
+    // The faces turned away from the camera are culled, as the program's effects cull them: the program's
+    // triangles run clockwise on the screen, and counter-clockwise in the clip space y turned over.
     glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CW);
+    glFrontFace(GL_CCW);
     glDepthFunc(GL_LEQUAL);
     glBlendFunc(GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR);
     while (!Closing()) {
