@@ -402,9 +402,9 @@ protected:
     }
 
     // Whether moved lies within the range expected, allowing a frame or two of timing at each end and a
-    // pixel or two of measurement.
+    // pixel or two of measurement. The timing's share grows with the distance, whichever way it runs.
     static testing::AssertionResult Within(double moved, double least, double most) {
-        const double slack = 6.0 + 0.08 * most;
+        const double slack = 6.0 + 0.08 * std::max(std::abs(least), std::abs(most));
         if (moved >= least - slack && moved <= most + slack) {
             return testing::AssertionSuccess();
         }
