@@ -223,8 +223,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
                 target->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
             }
         }
-        device->EndScene();
-        device->Present(nullptr, nullptr, nullptr, nullptr);
+        target->EndScene();
+        target->Present(nullptr, nullptr, nullptr, nullptr);
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             DispatchMessageA(&message);

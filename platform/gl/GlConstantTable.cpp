@@ -165,7 +165,7 @@ private:
 
     shader::ConstantTable table_;
     std::vector<Slot> slots_;
-    std::uintptr_t slotsBegin_ = 0; // where the slots lie, for FindByAddress
+    std::uintptr_t slotsBegin_ = 0; // where the slots lie, for SlotNumber
     std::size_t slotCount_ = 0;
     bool pixel_ = false;
 };

@@ -283,6 +283,8 @@ TEST(ModelImport, AFaultOfTheReaderRunsNoneOfTheParentsFaultHandlers) {
     const auto mesh = ImportModel(past, Settings());
     __sanitizer_set_death_callback(nullptr);
     ASSERT_FALSE(mesh);
+    // The child did fault (had assimp only refused the file, there would be nothing to contain).
+    EXPECT_THAT(mesh.Error().message, testing::StartsWith("the importer failed")) << mesh.Error().message;
     EXPECT_FALSE(std::filesystem::exists(ran)) << mesh.Error().message;
 #else
     GTEST_SKIP() << "only AddressSanitizer makes assimp's over-read of this glTF a fault";
