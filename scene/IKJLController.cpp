@@ -1,8 +1,5 @@
 #include "scene/IKJLController.h"
 
-#include "scene/GameObject.h"
-#include "scene/KeyBindings.h"
-
 namespace vorask {
 
 namespace {
@@ -20,20 +17,10 @@ constexpr KeyBinding kBindings[] = {
 } // namespace
 
 std::shared_ptr<IKJLController> IKJLController::Create(std::shared_ptr<GameObject> owner) {
-    auto controller = std::make_shared<IKJLController>(std::move(owner));
-    s_controllers.emplace(controller->Name(), controller);
-    return controller;
+    return KeyController::Create<IKJLController>(std::move(owner));
 }
 
-IKJLController::IKJLController(std::shared_ptr<GameObject> owner) : Controller(std::move(owner)) {
-    SetName("IKJL_Controller");
-}
-
-void IKJLController::Update() {
-    const Vector3 velocity = VelocityFromKeys(kBindings);
-    const float dt = timer_.DeltaSeconds();
-    timer_.Advance();
-    Owner()->Position() += velocity * dt;
-}
+IKJLController::IKJLController(std::shared_ptr<GameObject> owner)
+    : KeyController(std::move(owner), "IKJL_Controller", kBindings) {}
 
 } // namespace vorask

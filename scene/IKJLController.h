@@ -2,8 +2,7 @@
 // the camera: J and L move it along x, K and I along z (never along y).
 #pragma once
 
-#include "scene/Controller.h"
-#include "scene/FrameTimer.h"
+#include "scene/KeyController.h"
 
 #include <memory>
 
@@ -11,19 +10,13 @@ namespace vorask {
 
 class GameObject;
 
-class IKJLController : public Controller {
+class IKJLController : public KeyController {
 public:
     // Creates the controller, enters it in s_controllers under "IKJL_Controller" and returns it; the
     // caller adds it to owner.
     static std::shared_ptr<IKJLController> Create(std::shared_ptr<GameObject> owner);
 
     explicit IKJLController(std::shared_ptr<GameObject> owner);
-
-    // Moves the owner by the held keys times the interval between the timer's two previous samples.
-    void Update() override;
-
-private:
-    FrameTimer timer_;
 };
 
 } // namespace vorask

@@ -1,8 +1,5 @@
 #include "scene/WSADController.h"
 
-#include "scene/GameObject.h"
-#include "scene/KeyBindings.h"
-
 namespace vorask {
 
 namespace {
@@ -18,20 +15,10 @@ constexpr KeyBinding kBindings[] = {
 } // namespace
 
 std::shared_ptr<WSADController> WSADController::Create(std::shared_ptr<GameObject> owner) {
-    auto controller = std::make_shared<WSADController>(std::move(owner));
-    s_controllers.emplace(controller->Name(), controller);
-    return controller;
+    return KeyController::Create<WSADController>(std::move(owner));
 }
 
-WSADController::WSADController(std::shared_ptr<GameObject> owner) : Controller(std::move(owner)) {
-    SetName("WSAD_Controller");
-}
-
-void WSADController::Update() {
-    const Vector3 velocity = VelocityFromKeys(kBindings);
-    const float dt = timer_.DeltaSeconds();
-    timer_.Advance();
-    Owner()->Position() += velocity * dt;
-}
+WSADController::WSADController(std::shared_ptr<GameObject> owner)
+    : KeyController(std::move(owner), "WSAD_Controller", kBindings) {}
 
 } // namespace vorask

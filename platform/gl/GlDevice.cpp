@@ -313,17 +313,17 @@ HRESULT CreateShader(GlDevice* device, const DWORD* function, bool vertex, Shade
         Refuse(GlMessage::kShaderOfOtherKind, "a " + version->Name() + " given as a " + kind);
         return D3DERR_INVALIDCALL;
     }
-    // What Direct3D's runtime refuses is refused for its own reason, apart from what this layer cannot draw.
-    if (stream) {
-        if (const auto decoded = shader::Decode(*stream); decoded) {
-            if (const Status valid = shader::Validate(*decoded); !valid) {
-                Refuse(GlMessage::kShaderBreaksRules, std::string(kind) + ", " + valid.Error().Text());
-                return D3DERR_INVALIDCALL;
-            }
+    // The stream is read once. What Direct3D's runtime refuses is refused for its own reason, apart from
+    // what this layer cannot draw.
+    const auto decoded = stream ? shader::Decode(*stream) : Result<shader::Shader>(stream.Error());
+    if (decoded) {
+        if (const Status valid = shader::Validate(*decoded); !valid) {
+            Refuse(GlMessage::kShaderBreaksRules, std::string(kind) + ", " + valid.Error().Text());
+            return D3DERR_INVALIDCALL;
         }
     }
-    auto translation = stream ? glsl::TranslateToGlsl(*stream, device->GlslTargetOfShaders())
-                              : Result<glsl::TranslatedShader>(stream.Error());
+    auto translation = decoded ? glsl::TranslateToGlsl(*decoded, device->GlslTargetOfShaders())
+                               : Result<glsl::TranslatedShader>(decoded.Error());
     if (!translation) {
         Refuse(GlMessage::kShaderRefused, std::string(kind) + ": " + translation.Error().Text());
         return D3DERR_INVALIDCALL;

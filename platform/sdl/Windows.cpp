@@ -7,6 +7,7 @@
 #include "platform/subset/DefaultWindowHandling.h"
 #include "platform/subset/EmbeddedResources.h"
 #include "platform/subset/WindowClassTable.h"
+#include "platform/subset/WindowCreation.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -36,7 +37,6 @@ struct WindowRecord {
 
 WindowClassTable s_classes;
 std::map<HWND, WindowRecord> s_windows;
-std::uintptr_t s_lastHandle = 0x10000;
 // The window looked up last, found without a search: the device and the frame ask for the same one all the
 // time. Records stay where they are in the map until erased, which forgets this.
 HWND s_lastLookedUp = nullptr;
@@ -246,16 +246,10 @@ HWND WINAPI CreateWindowExA(DWORD /*extendedStyle*/, LPCSTR className, LPCSTR wi
     }
     SetIcon(window, record->icon);
 
-    const auto handle = reinterpret_cast<HWND>(s_lastHandle += 0x10);
+    const HWND handle = NewWindowHandle();
     WatchWindow(window);
     s_windows.emplace(handle, WindowRecord{window, record->name, record->procedure, false});
-    // A procedure that refuses creation gets its window destroyed, and the caller gets null.
-    if (!SendCreationMessages(handle, SendToWindow)) {
-        Destroy(handle);
-        SetLastErrorCode(ERROR_INVALID_FUNCTION);
-        return nullptr;
-    }
-    return handle;
+    return FinishWindowCreation(handle, SendToWindow, Destroy);
 }
 
 BOOL WINAPI DestroyWindow(HWND window) {

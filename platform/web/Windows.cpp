@@ -5,11 +5,11 @@
 #include "platform/subset/DefaultWindowHandling.h"
 #include "platform/subset/EmbeddedResources.h"
 #include "platform/subset/WindowClassTable.h"
+#include "platform/subset/WindowCreation.h"
 #include "platform/web/WebPlatform.h"
 
 #include <emscripten.h>
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,7 +34,6 @@ WindowClassTable s_classes;
 HWND s_window = nullptr; // the page has one canvas, so one window
 WindowRecord s_record;
 int s_canvasWidth = 0, s_canvasHeight = 0; // as the layer last set the canvas (SetCanvasSize)
-std::uintptr_t s_lastHandle = 0x10000;
 
 bool s_shown = true; // the canvas is on the page before any window is made
 
@@ -201,16 +200,11 @@ HWND WINAPI CreateWindowExA(DWORD /*extendedStyle*/, LPCSTR className, LPCSTR wi
         SetPageIcon(record->icon->begin, static_cast<int>(record->icon->end - record->icon->begin));
     }
 
-    const auto handle = reinterpret_cast<HWND>(s_lastHandle += 0x10);
+    const HWND handle = NewWindowHandle();
     s_window = handle;
     TellThePageOfTheWindow(1);
     s_record = WindowRecord{record->name, record->procedure, false};
-    if (!SendCreationMessages(handle, SendToWindow)) {
-        Destroy(handle);
-        SetLastErrorCode(ERROR_INVALID_FUNCTION);
-        return nullptr;
-    }
-    return handle;
+    return FinishWindowCreation(handle, SendToWindow, Destroy);
 }
 
 BOOL WINAPI DestroyWindow(HWND window) {

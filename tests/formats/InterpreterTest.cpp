@@ -1,7 +1,7 @@
 // The interpreter against Direct3D 9's definition of each instruction: a table of small shaders, each
 // computing one construct into its output from constants the row gives, and the values the documentation
 // gives for them; then the flow control of a pixel quad whose lanes take different ways.
-#include "formats/shader/Interpreter.h"
+#include "tools/interpreter/Interpreter.h"
 #include "formats/shader/Decoder.h"
 #include "tools/asset/ShaderAssembler.h"
 

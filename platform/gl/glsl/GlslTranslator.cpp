@@ -44,12 +44,16 @@ Result<TranslatedShader> TranslateToGlsl(std::span<const Token> words, GlslTarge
     if (Status valid = Validate(*decoded); !valid) {
         return valid.Error();
     }
-    const auto analysis = Analyse(*decoded);
+    return TranslateToGlsl(*decoded, target);
+}
+
+Result<TranslatedShader> TranslateToGlsl(const Shader& decoded, GlslTarget target) {
+    const auto analysis = Analyse(decoded);
     if (!analysis) {
         return analysis.Error();
     }
     GlslWriter writer(*analysis, target.clipSpace);
-    for (const Element& element : decoded->elements) {
+    for (const Element& element : decoded.elements) {
         const auto* instruction = std::get_if<Instruction>(&element);
         if (instruction == nullptr) {
             continue;

@@ -76,6 +76,9 @@ struct GlslTarget {
     unsigned height = 1;
 };
 
+// Decodes and validates the stream, then translates it.
 Result<TranslatedShader> TranslateToGlsl(std::span<const shader::Token> words, GlslTarget target = {});
+// A shader already decoded, which the validator has accepted (Validate): translated without reading it again.
+Result<TranslatedShader> TranslateToGlsl(const shader::Shader& decoded, GlslTarget target = {});
 
 } // namespace vorask::gl::glsl

@@ -1,7 +1,7 @@
-#include "tools/ShaderComparison.h"
+#include "tools/hlsl/ShaderComparison.h"
 
 #include "formats/shader/ConstantTable.h"
-#include "formats/shader/Interpreter.h"
+#include "tools/interpreter/Interpreter.h"
 
 #include <cmath>
 #include <map>

@@ -1,13 +1,13 @@
-// The HLSL compiler against Microsoft's, row by row of the reference corpus (tests/hlsl): every case
+// The HLSL compiler against Microsoft's, row by row of the reference corpus (tests/tools/hlsl): every case
 // compiles where Microsoft's compiles it and computes what Microsoft's bytecode computes on the
 // interpreter, over random inputs, constants and textures; every refusal is ours too, at Microsoft's line
 // for the error sources.
 #include "formats/shader/ConstantTable.h"
 #include "formats/shader/Decoder.h"
-#include "formats/shader/Interpreter.h"
-#include "tools/ShaderComparison.h"
 #include "tools/asset/ShaderAssembler.h"
 #include "tools/hlsl/Compiler.h"
+#include "tools/hlsl/ShaderComparison.h"
+#include "tools/interpreter/Interpreter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "formats/shader/Interpreter.h"
+#include "tools/interpreter/Interpreter.h"
 
 #include <algorithm>
 #include <cfloat>
