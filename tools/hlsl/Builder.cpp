@@ -51,9 +51,8 @@ Builder::Builder(shader::Version version, TypeContext& types, Diagnostics& diagn
 void Builder::UseOfUndefined() {
     if (!reportedUndefined_) {
         reportedUndefined_ = true;
-        diagnostics_.Error(where_, "X4000",
-                           "variable '" + (undefinedName_.empty() ? std::string("?") : undefinedName_) +
-                               "' used without having been completely initialized");
+        diagnostics_.Report(where_, Diag::kUsedUninitialized,
+                            {undefinedName_.empty() ? std::string("?") : undefinedName_});
     }
 }
 

@@ -47,10 +47,7 @@ bool CheckSlots(const ir::Program& program, const Version& version, Diagnostics&
     }
     const SourceLocation last = over;
     const auto refuse = [&](const char* kind, int used, int allowed) {
-        diagnostics.Error(last, "X5608",
-                          std::string("Compiled shader code uses too many ") + kind + "instruction slots (" +
-                              std::to_string(used) + "). Max. allowed by the target (" + version.Name() +
-                              ") is " + std::to_string(allowed) + ".");
+        diagnostics.Report(last, Diag::kTooManySlots, {kind, used, version.Name(), allowed});
         return false;
     };
     if (arithmetic > limits.slots) {
@@ -108,9 +105,7 @@ CompileResult Compile(const std::string& path, const CompileOptions& options, co
     };
     const auto version = Version::FromName(options.profile);
     if (!version || version->minor != 0) {
-        diagnostics.Error({}, "X3501",
-                          "unknown profile '" + options.profile +
-                              "' (expected vs_2_0, vs_3_0, ps_2_0 or ps_3_0)");
+        diagnostics.Report({}, Diag::kUnknownProfile, {options.profile, "vs_2_0, vs_3_0, ps_2_0 or ps_3_0"});
         return finish();
     }
     Preprocessor preprocessor(diagnostics, reader, {options.defines, options.includeFolders});
@@ -149,14 +144,12 @@ CompileResult Compile(const std::string& path, const CompileOptions& options, co
     }
     result.shader = WriteShader(lowered, definitions, *version, {options.creator, options.rowMajor});
     if (const Status valid = Validate(result.shader); !valid) {
-        diagnostics.Error({}, "X5000",
-                          "internal error: the code made is not valid " + version->Name() + ": " +
-                              valid.Error().message);
+        diagnostics.Report({}, Diag::kInvalidCodeMade, {version->Name(), valid.Error().message});
         return finish();
     }
     auto words = Encode(result.shader);
     if (!words) {
-        diagnostics.Error({}, "X5000", "internal error: " + words.Error().message);
+        diagnostics.Report({}, Diag::kInternalError, {words.Error().message});
         return finish();
     }
     result.bytecode = std::move(*words);

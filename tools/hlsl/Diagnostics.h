@@ -1,10 +1,14 @@
 // Where a compiler message points and the messages of one compilation. A location is the position a person
 // reads in their file (after #line), so a message reads "FILE:LINE:COLUMN: error X3004: undeclared
 // identifier 'x'" with Microsoft's error numbers; an error stops the compilation from writing anything,
-// warnings do not.
+// warnings do not. Every message is a row of Diagnostics.def: a call site names its row (Diag) and gives
+// the texts its %0, %1, ... stand for.
 #pragma once
 
+#include <concepts>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorask::hlsl {
@@ -18,7 +22,38 @@ struct SourceLocation {
 
 enum class Severity { kError, kWarning };
 
+enum class Diag : unsigned short {
+#define VORASK_HLSL_DIAGNOSTIC(name, code, severity, format) k##name,
+#include "tools/hlsl/Diagnostics.def"
+#undef VORASK_HLSL_DIAGNOSTIC
+};
+
+// A row of the table.
+struct DiagnosticInfo {
+    std::string_view code; // "X3004"; empty for #error
+    Severity severity;
+    std::string_view format;
+};
+const DiagnosticInfo& InfoOf(Diag id);
+
+// What a %N of a message stands for: a text, a character, or a whole number.
+class DiagnosticArgument {
+public:
+    DiagnosticArgument(std::string_view text) : text_(text) {}
+    DiagnosticArgument(const std::string& text) : text_(text) {}
+    DiagnosticArgument(const char* text) : text_(text) {}
+    DiagnosticArgument(char character) : text_(1, character) {}
+    template <std::integral Number>
+    requires(!std::same_as<Number, char> && !std::same_as<Number, bool>) DiagnosticArgument(Number number)
+        : text_(std::to_string(number)) {}
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
 struct Message {
+    Diag id = Diag::kInternalError;
     Severity severity = Severity::kError;
     SourceLocation where;
     std::string code; // "X3004"; empty for #error
@@ -31,8 +66,8 @@ public:
     int AddFile(std::string name);
     const std::string& FileName(int file) const { return files_[static_cast<std::size_t>(file)]; }
 
-    void Error(SourceLocation where, std::string code, std::string text);
-    void Warning(SourceLocation where, std::string code, std::string text);
+    // The row's message at where, its %N replaced by the arguments.
+    void Report(SourceLocation where, Diag id, std::initializer_list<DiagnosticArgument> arguments = {});
 
     bool HasErrors() const { return errors_ > 0; }
     const std::vector<Message>& Messages() const { return messages_; }

@@ -389,9 +389,7 @@ Value IntrinsicLowering::Determinant(const Value& m, int n) {
 
 Value IntrinsicLowering::Gradient(Opcode opcode, const Value& x, SourceLocation where) {
     if (b_.Version().IsVertex() || (!b_.Model3() && b_.Version().minor == 0)) {
-        lowering_.Fail(where, "X4532",
-                       std::string("cannot map expression to ") +
-                           (b_.Version().IsVertex() ? "vertex" : "pixel") + " shader instruction set");
+        lowering_.Fail(where, Diag::kCannotMapExpression, {b_.Version().IsVertex() ? "vertex" : "pixel"});
         return x;
     }
     return b_.Map(opcode, {x});
@@ -407,15 +405,15 @@ Value IntrinsicLowering::Texture(const Expr& call, const std::vector<Value>& arg
     const bool bias = name.ends_with("bias");
     (void)id;
     if (vertex && !b_.Model3()) {
-        lowering_.Fail({}, "X4545", b_.Version().Name() + " target does not support texture lookups");
+        lowering_.Fail({}, Diag::kNoTextureLookups, {b_.Version().Name()});
         return Scalar(0);
     }
     if (vertex && !lod) {
-        lowering_.Fail(call.where, "X4532", "cannot map expression to vertex shader instruction set");
+        lowering_.Fail(call.where, Diag::kCannotMapExpression, {"vertex"});
         return Scalar(0);
     }
     if ((lod || grad) && !b_.Model3() && b_.Version().minor == 0) {
-        lowering_.Fail(call.where, "X4532", "cannot map expression to pixel shader instruction set");
+        lowering_.Fail(call.where, Diag::kCannotMapExpression, {"pixel"});
         return Scalar(0);
     }
     const Value& sampler = arguments[0];
@@ -684,9 +682,8 @@ Value IntrinsicLowering::Call(const Expr& call) {
     case Intrinsic::kMul:
         return Mul(Float(x), Float(args[1]), type);
     case Intrinsic::kNoise:
-        lowering_.Fail(call.where, "X4532",
-                       std::string("cannot map expression to ") +
-                           (b_.Version().IsVertex() ? "vertex" : "pixel") + " shader instruction set");
+        lowering_.Fail(call.where, Diag::kCannotMapExpression,
+                       {b_.Version().IsVertex() ? "vertex" : "pixel"});
         return Scalar(0);
     case Intrinsic::kNormalize: {
         if (x.Size() == 3 && !Builder::AllLiteral(x)) {
@@ -757,7 +754,7 @@ Value IntrinsicLowering::Call(const Expr& call) {
     if (FindIntrinsic(call.name) != nullptr && call.name.starts_with("tex")) {
         return Texture(call, args);
     }
-    lowering_.Fail(call.where, "X3004", "undeclared identifier '" + call.name + "'");
+    lowering_.Fail(call.where, Diag::kUndeclaredIdentifier, {call.name});
     return Scalar(0);
 }
 

@@ -202,7 +202,7 @@ bool Lowering::KeptBreak() {
 bool Lowering::BranchKept(const Stmt& s, const Value& condition) {
     const bool hasFlow = version_.IsVertex() || version_.major >= 3;
     if (FindAttribute(s, "branch") != nullptr && !hasFlow) {
-        Fail(s.where, "X3528", "can't use flow control on this profile");
+        Fail(s.where, Diag::kNoFlowControl);
         return false;
     }
     // A boolean register takes static flow control (if b#), which every model but ps_2_0 has; model 3 also

@@ -84,7 +84,7 @@ void Lexer::SkipSpaceAndComments(bool& newLine, bool& space) {
                 Advance();
             }
             if (at_ >= text_.size()) {
-                diagnostics_.Error(start, "X1004", "unterminated comment");
+                diagnostics_.Report(start, Diag::kUnterminatedComment);
                 return;
             }
             Advance();
@@ -177,7 +177,7 @@ Token Lexer::Next() {
         token.kind = TokenKind::kString;
         token.text = std::string(text_.substr(start + 1, at_ - start - 1));
         if (Peek() != '"') {
-            diagnostics_.Error(token.where, "X1005", "unterminated string");
+            diagnostics_.Report(token.where, Diag::kUnterminatedString);
         } else {
             Advance();
         }
@@ -200,8 +200,7 @@ Token Lexer::Next() {
             return token;
         }
         Advance();
-        diagnostics_.Error(token.where, "X3000",
-                           std::string("syntax error: unexpected character '") + c + "'");
+        diagnostics_.Report(token.where, Diag::kUnexpectedCharacter, {c});
         return Next();
     }
     token.text = std::string(text_.substr(start, at_ - start));

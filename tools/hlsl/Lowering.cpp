@@ -75,9 +75,9 @@ Lowering::Lowering(Diagnostics& diagnostics, TypeContext& types, Version version
 
 Lowering::~Lowering() = default;
 
-void Lowering::Fail(SourceLocation where, const std::string& code, const std::string& text) {
+void Lowering::Fail(SourceLocation where, Diag id, std::initializer_list<DiagnosticArgument> arguments) {
     if (!failed_) {
-        diagnostics_.Error(where, code, text);
+        diagnostics_.Report(where, id, arguments);
     }
     failed_ = true;
 }
@@ -242,9 +242,8 @@ void Lowering::AllocateConstants(TranslationUnit& unit, FunctionDecl& entry) {
             const int first = u->binding.index;
             for (const auto& [a, b] : bound) {
                 if (first < b && a < first + count) {
-                    Fail(u->binding.where.Known() ? u->binding.where : u->where, "X4500",
-                         "overlapping register semantics not yet implemented 'c" + std::to_string(first) +
-                             "'");
+                    Fail(u->binding.where.Known() ? u->binding.where : u->where, Diag::kOverlappingRegisters,
+                         {first});
                     return;
                 }
             }
@@ -406,7 +405,7 @@ Value Lowering::InputValue(const Type* type, const std::string& semantic, Source
     if (!version_.IsVertex() &&
         (upper == "VPOS" || upper == "SV_POSITION" || upper == "VFACE" || upper == "SV_ISFRONTFACE")) {
         if (!model3) {
-            Fail(where, "X4502", "invalid input semantic '" + semantic + "': Legal indices are in [0,0]");
+            Fail(where, Diag::kInputSemanticIndices, {semantic, 0});
             return Zero(type);
         }
         const bool face = upper == "VFACE" || upper == "SV_ISFRONTFACE";
@@ -430,7 +429,7 @@ Value Lowering::InputValue(const Type* type, const std::string& semantic, Source
         input.centroid = true;
     }
     if (!ParseSemantic(named, input.usage, input.usageIndex)) {
-        Fail(where, "X4502", "invalid input semantic '" + semantic + "'");
+        Fail(where, Diag::kInvalidInputSemantic, {semantic});
         return Zero(type);
     }
     if (version_.IsVertex()) {
@@ -444,14 +443,12 @@ Value Lowering::InputValue(const Type* type, const std::string& semantic, Source
             input.file = ir::File::kTexture;
             input.index = static_cast<int>(input.usageIndex);
         } else {
-            Fail(where, "X4502",
-                 "invalid input semantic '" + semantic + "': Legal indices are in [0," +
-                     std::string(input.usage == kUsageColor ? "1" : "7") + "]");
+            Fail(where, Diag::kInputSemanticIndices, {semantic, input.usage == kUsageColor ? 1 : 7});
             return Zero(type);
         }
     } else {
         if (nextInput_ >= 10) {
-            Fail(where, "X5629", "invalid register: too many pixel shader inputs");
+            Fail(where, Diag::kTooManyPixelInputs);
             return Zero(type);
         }
         input.file = ir::File::kInput;
@@ -464,7 +461,7 @@ Value Lowering::InputValue(const Type* type, const std::string& semantic, Source
     }
     out_->inputs.push_back(input);
     if (type->IsMatrix()) {
-        Fail(where, "X4502", "matrix inputs are not supported in this profile");
+        Fail(where, Diag::kMatrixInput);
         return Zero(type);
     }
     return builder_.Registers(type, input.file, input.index);
@@ -497,12 +494,12 @@ void Lowering::WriteOutput(const Value& value, const Type* type, const std::stri
     ShaderOutput output;
     output.where = value.assigned.Known() ? value.assigned : where;
     if (!ParseSemantic(semantic, output.usage, output.usageIndex)) {
-        Fail(where, "X4502", "invalid output semantic '" + semantic + "'");
+        Fail(where, Diag::kInvalidOutputSemantic, {semantic});
         return;
     }
     const int size = std::max(1, type->Components());
     if (size > 4) {
-        Fail(where, "X4502", "invalid output semantic '" + semantic + "': a matrix cannot be an output");
+        Fail(where, Diag::kMatrixOutput, {semantic});
         return;
     }
     output.mask = (1u << size) - 1;
@@ -510,7 +507,7 @@ void Lowering::WriteOutput(const Value& value, const Type* type, const std::stri
     for (const Component& c : concrete.components) {
         if (c.IsUndefined()) {
             builder_.At(where);
-            Fail(where, "X4000", "variable '" + name + "' used without having been completely initialized");
+            Fail(where, Diag::kUsedUninitialized, {name});
             return;
         }
     }
@@ -538,7 +535,7 @@ void Lowering::WriteOutput(const Value& value, const Type* type, const std::stri
             output.type = RegisterType::Output;
             output.number = static_cast<int>(index);
         } else {
-            Fail(where, "X4502", "invalid output semantic '" + semantic + "'");
+            Fail(where, Diag::kInvalidOutputSemantic, {semantic});
             return;
         }
     } else {
@@ -550,13 +547,13 @@ void Lowering::WriteOutput(const Value& value, const Type* type, const std::stri
             output.number = 0;
             output.mask = 1;
         } else {
-            Fail(where, "X4502", "invalid output semantic '" + semantic + "'");
+            Fail(where, Diag::kInvalidOutputSemantic, {semantic});
             return;
         }
     }
     for (const ShaderOutput& other : out_->outputs) {
         if (other.usage == output.usage && other.usageIndex == output.usageIndex) {
-            Fail(where, "X4502", "duplicated output semantic '" + semantic + "'");
+            Fail(where, Diag::kDuplicatedOutput, {semantic});
             return;
         }
     }
@@ -592,7 +589,7 @@ void Lowering::EmitOutputs() {
             position = position || (o.usage == kUsagePosition && o.usageIndex == 0);
         }
         if (!position) {
-            Fail({}, "X4541", "vertex shader must minimally write all four components of POSITION");
+            Fail({}, Diag::kPositionNotWritten);
             return;
         }
         if (version_.major >= 3) {
@@ -602,9 +599,7 @@ void Lowering::EmitOutputs() {
                 o.number = o.usage == kUsagePosition && o.usageIndex == 0 ? 0 : next++;
             }
             if (next > 12) {
-                Fail(out_->outputs.back().where, "X5629",
-                     "invalid register: o" + std::to_string(next - 1) +
-                         ": vs_3_0 has the output registers o0 to o11");
+                Fail(out_->outputs.back().where, Diag::kTooManyOutputs, {next - 1, "vs_3_0", 11});
             }
         }
     }
@@ -642,7 +637,7 @@ bool Lowering::Lower(TranslationUnit& unit, FunctionDecl& entry, LoweredShader& 
             continue;
         }
         if (p.semantic.empty() && p.type->shape != Type::Shape::kStruct) {
-            Fail(p.where, "X3502", "'main': input parameter '" + p.name + "' missing semantics");
+            Fail(p.where, Diag::kInputMissingSemantics, {"main", p.name});
             return false;
         }
         state_.variables[&p] =
@@ -993,7 +988,7 @@ Value Lowering::Element(const Value& aggregate, const Type* type, const Value& i
             if (OutOfBoundsEndsLoop()) {
                 return Zero(elementType);
             }
-            Fail(where, "X3504", "array index out of bounds");
+            Fail(where, Diag::kIndexOutOfBounds);
             return Zero(elementType);
         }
         return part(k);
@@ -1150,7 +1145,7 @@ Value Lowering::WritePath(const Value& whole, const std::vector<Step>& steps, st
                 if (OutOfBoundsEndsLoop()) {
                     return whole;
                 }
-                Fail(builder_.Where(), "X3504", "array index out of bounds");
+                Fail(builder_.Where(), Diag::kIndexOutOfBounds);
                 return whole;
             }
             const Value element = Element(whole, type, s.index, s.type, {});
@@ -1507,9 +1502,8 @@ void Lowering::Return(const Stmt& s) {
                 if (c.IsUndefined()) {
                     std::vector<Step> steps;
                     const VarDecl* root = Path(*s.expr, steps);
-                    Fail(s.where, "X4000",
-                         "variable '" + (root != nullptr ? root->name : std::string("main")) +
-                             "' used without having been completely initialized");
+                    Fail(s.where, Diag::kUsedUninitialized,
+                         {root != nullptr ? root->name : std::string("main")});
                     return;
                 }
             }
@@ -1657,11 +1651,7 @@ void Lowering::ExecuteLoop(const Stmt& s) {
             return;
         }
     }
-    Fail(s.where, "X3511",
-         "unable to unroll loop, loop does not appear to terminate in a timely manner (" +
-             std::to_string(kUnrollLimit) +
-             " iterations) or unrolled loop is too large, use the [unroll(n)] attribute to force an exact "
-             "higher number");
+    Fail(s.where, Diag::kCannotUnroll, {kUnrollLimit});
 }
 
 bool Lowering::UnrollLoop(const Stmt& s, int limit) {
@@ -1791,7 +1781,7 @@ void Lowering::Execute(const Stmt& s) {
         break;
     case StmtKind::kDiscard:
         if (version_.IsVertex()) {
-            Fail(s.where, "X3077", "discard is only valid in pixel shaders");
+            Fail(s.where, Diag::kDiscardOnlyInPixel);
             break;
         }
         Kill(builder_.Literal(types_.Scalar(Base::kFloat), -1));

@@ -86,7 +86,7 @@ public:
     Value Evaluate(const Expr& expression);
     // For the intrinsics' out parameters (sincos, modf, frexp).
     void Store(const Expr& target, const Value& value);
-    void Fail(SourceLocation where, const std::string& code, const std::string& text);
+    void Fail(SourceLocation where, Diag id, std::initializer_list<DiagnosticArgument> arguments = {});
     bool Failed() const { return failed_; }
     // The condition under which the code being evaluated runs (flattened branches, breaks, returns).
     Value Reached();

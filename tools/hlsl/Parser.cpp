@@ -141,9 +141,9 @@ void Parser::Unexpected(const Token& token) {
     }
     failed_ = true;
     if (token.kind == TokenKind::kEnd) {
-        diagnostics_.Error(token.where, "X3000", "syntax error: unexpected end of file");
+        diagnostics_.Report(token.where, Diag::kUnexpectedEndOfFile);
     } else {
-        diagnostics_.Error(token.where, "X3000", "syntax error: unexpected token '" + token.text + "'");
+        diagnostics_.Report(token.where, Diag::kUnexpectedToken, {token.text});
     }
 }
 
@@ -218,7 +218,7 @@ long long Parser::ConstantInteger(const char* what) {
     };
     const auto value = fold(*e);
     if (!value) {
-        diagnostics_.Error(e->where, "X3058", std::string(what) + " must be a literal integer expression");
+        diagnostics_.Report(e->where, Diag::kNotALiteralInteger, {what});
         failed_ = true;
         return 0;
     }
@@ -322,7 +322,7 @@ const Type* Parser::ParseType() {
             return nullptr;
         }
         if (first < 1 || first > 4 || (isMatrix && (second < 1 || second > 4))) {
-            diagnostics_.Error(t.where, "X3052", "vector and matrix dimensions run from 1 to 4");
+            diagnostics_.Report(t.where, Diag::kDimensionRange);
             failed_ = true;
             return nullptr;
         }
@@ -352,7 +352,7 @@ const Type* Parser::ArraySuffix(const Type* type) {
             return type;
         }
         if (length < 1 || length > 65536) {
-            diagnostics_.Error(open.where, "X3059", "array dimension must be between 1 and 65536");
+            diagnostics_.Report(open.where, Diag::kArrayDimension);
             failed_ = true;
             return type;
         }
@@ -953,7 +953,7 @@ ExprPtr Parser::Literal(const Token& token) {
     char* end = nullptr;
     const unsigned long long value = std::strtoull(text.c_str(), &end, radix);
     if (end == text.c_str() || *end != '\0') {
-        diagnostics_.Error(token.where, "X3000", "syntax error: '" + token.text + "' is not a number");
+        diagnostics_.Report(token.where, Diag::kNotANumber, {token.text});
         failed_ = true;
     }
     e->value = static_cast<double>(value);

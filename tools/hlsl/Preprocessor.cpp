@@ -59,7 +59,7 @@ bool Preprocessor::Open(const std::string& path) {
     const int id = diagnostics_.AddFile(path);
     const auto text = reader_(path);
     if (!text) {
-        diagnostics_.Error({}, "X1507", "failed to open source file: '" + path + "'");
+        diagnostics_.Report({}, Diag::kCannotOpenSource, {path});
         return false;
     }
     filesRead_.push_back(path);
@@ -89,7 +89,7 @@ Token Preprocessor::RawFromFiles() {
         Token t = file.Next();
         if (t.kind == TokenKind::kEnd) {
             if (!file.conditionals.empty()) {
-                diagnostics_.Error(t.where, "X1020", "missing #endif");
+                diagnostics_.Report(t.where, Diag::kMissingEndif);
             }
             files_.pop_back();
             if (files_.empty()) {
@@ -139,7 +139,7 @@ void Preprocessor::Directive(const Token& hash) {
             if (directive == "if") {
                 value = Evaluate(line, name) != 0;
             } else if (line.empty() || line[0].kind != TokenKind::kIdentifier) {
-                diagnostics_.Error(name.where, "X1007", "#" + directive + " expects a macro name");
+                diagnostics_.Report(name.where, Diag::kExpectsMacroName, {directive});
             } else {
                 value = macros_.contains(line[0].text) == (directive == "ifdef");
             }
@@ -150,7 +150,7 @@ void Preprocessor::Directive(const Token& hash) {
     if (directive == "elif" || directive == "else" || directive == "endif") {
         const std::vector<Token> line = LineTokens();
         if (conditionals.empty()) {
-            diagnostics_.Error(name.where, "X1020", "#" + directive + " without #if");
+            diagnostics_.Report(name.where, Diag::kConditionalWithoutIf, {directive});
             return;
         }
         Conditional& c = conditionals.back();
@@ -159,7 +159,7 @@ void Preprocessor::Directive(const Token& hash) {
             return;
         }
         if (c.sawElse) {
-            diagnostics_.Error(name.where, "X1020", "#" + directive + " after #else");
+            diagnostics_.Report(name.where, Diag::kConditionalAfterElse, {directive});
             return;
         }
         bool value = directive == "else";
@@ -178,7 +178,7 @@ void Preprocessor::Directive(const Token& hash) {
     if (directive == "define") {
         Token macroName = file.Next();
         if (macroName.atLineStart || macroName.kind != TokenKind::kIdentifier) {
-            diagnostics_.Error(name.where, "X1007", "#define expects a macro name");
+            diagnostics_.Report(name.where, Diag::kExpectsMacroName, {"define"});
             if (macroName.atLineStart) {
                 file.pending = std::move(macroName);
             } else {
@@ -196,13 +196,11 @@ void Preprocessor::Directive(const Token& hash) {
                 if (line[k].kind == TokenKind::kIdentifier) {
                     macro.parameters.push_back(line[k].text);
                 } else if (!line[k].Is(",")) {
-                    diagnostics_.Error(line[k].where, "X1008",
-                                       "invalid macro parameter '" + line[k].text + "'");
+                    diagnostics_.Report(line[k].where, Diag::kInvalidMacroParameter, {line[k].text});
                 }
             }
             if (k >= line.size()) {
-                diagnostics_.Error(macroName.where, "X1008",
-                                   "missing ')' in the parameters of '" + macroName.text + "'");
+                diagnostics_.Report(macroName.where, Diag::kMissingParameterParenthesis, {macroName.text});
                 return;
             }
             body = k + 1;
@@ -227,7 +225,7 @@ void Preprocessor::Directive(const Token& hash) {
         const int oldDelta = file.lexer.LineDelta();
         const std::vector<Token> line = LineTokens();
         if (line.empty() || line[0].kind != TokenKind::kInteger) {
-            diagnostics_.Error(name.where, "X1008", "#line expects a line number");
+            diagnostics_.Report(name.where, Diag::kLineExpectsNumber);
             return;
         }
         int fileId = file.lexer.File();
@@ -249,7 +247,7 @@ void Preprocessor::Directive(const Token& hash) {
         return;
     }
     if (directive == "error") {
-        diagnostics_.Error(name.where, "", file.lexer.RestOfLine());
+        diagnostics_.Report(name.where, Diag::kUserError, {file.lexer.RestOfLine()});
         return;
     }
     if (directive == "pragma") {
@@ -264,14 +262,13 @@ void Preprocessor::Directive(const Token& hash) {
                 file.queued.push_back(pragma);
                 file.queued.push_back(line[2]);
             } else {
-                diagnostics_.Warning(line[0].where, "X3568",
-                                     "#pragma pack_matrix takes row_major or column_major");
+                diagnostics_.Report(line[0].where, Diag::kPackMatrixArgument);
             }
         }
         return;
     }
     LineTokens();
-    diagnostics_.Error(name.where, "X1021", "invalid preprocessor command '" + directive + "'");
+    diagnostics_.Report(name.where, Diag::kInvalidDirective, {directive});
 }
 
 void Preprocessor::Include(const Token& at, const std::vector<Token>& line) {
@@ -288,12 +285,11 @@ void Preprocessor::Include(const Token& at, const std::vector<Token>& line) {
             name += line[k].text;
         }
     } else {
-        diagnostics_.Error(at.where, "X1012", "#include expects \"FILE\" or <FILE>");
+        diagnostics_.Report(at.where, Diag::kIncludeExpectsFile);
         return;
     }
     if (includeDepth_ >= kMaxIncludeDepth) {
-        diagnostics_.Error(where, "X1507",
-                           "#include nests more than " + std::to_string(kMaxIncludeDepth) + " deep");
+        diagnostics_.Report(where, Diag::kIncludeTooDeep, {kMaxIncludeDepth});
         return;
     }
     std::vector<std::string> folders;
@@ -311,7 +307,7 @@ void Preprocessor::Include(const Token& at, const std::vector<Token>& line) {
             return;
         }
     }
-    diagnostics_.Error(where, "X1507", "failed to open source file: '" + name + "'");
+    diagnostics_.Report(where, Diag::kCannotOpenSource, {name});
 }
 
 bool Preprocessor::Disabled(const std::string& name) const {
@@ -383,8 +379,7 @@ bool Preprocessor::Expand(const Token& name) {
     for (int depth = 0;;) {
         Token t = FetchUnexpanded();
         if (t.kind == TokenKind::kEnd) {
-            diagnostics_.Error(name.where, "X1004",
-                               "unexpected end of file in the arguments of '" + name.text + "'");
+            diagnostics_.Report(name.where, Diag::kEndOfFileInArguments, {name.text});
             return true;
         }
         if (t.Is("(")) {
@@ -403,9 +398,8 @@ bool Preprocessor::Expand(const Token& name) {
         arguments.clear();
     }
     if (arguments.size() != macro.parameters.size()) {
-        diagnostics_.Error(name.where, "X1026",
-                           "macro '" + name.text + "' takes " + std::to_string(macro.parameters.size()) +
-                               " arguments, not " + std::to_string(arguments.size()));
+        diagnostics_.Report(name.where, Diag::kMacroArgumentCount,
+                            {name.text, macro.parameters.size(), arguments.size()});
         return true;
     }
     const auto parameter = [&](const Token& t) -> int {
@@ -512,7 +506,7 @@ long long Preprocessor::Evaluate(std::vector<Token> tokens, const Token& at) {
     bool failed = false;
     const auto fail = [&](const std::string& what) {
         if (!failed) {
-            diagnostics_.Error(at.where, "X1017", "invalid #" + at.text + " expression: " + what);
+            diagnostics_.Report(at.where, Diag::kInvalidConditionExpression, {at.text, what});
         }
         failed = true;
         return 0LL;

@@ -150,7 +150,7 @@ bool AllocateRegisters(ir::Program& program, const Version& version, Diagnostics
                 }
             }
             if (v.reg < 0) {
-                diagnostics.Error(i.where, "X4505", "maximum temp register index exceeded");
+                diagnostics.Report(i.where, Diag::kTempIndexExceeded);
                 return false;
             }
             busy[static_cast<std::size_t>(v.reg)] |= v.movable ? 1u << v.lane : v.lanes;

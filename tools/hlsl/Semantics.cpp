@@ -146,7 +146,7 @@ VarDecl* Semantics::Lookup(const std::string& name) {
 void Semantics::Declare(VarDecl& variable) {
     auto& scope = scopes_.empty() ? globals_ : scopes_.back();
     if (scope.contains(variable.name)) {
-        diagnostics_.Error(variable.where, "X3003", "redefinition of '" + variable.name + "'");
+        diagnostics_.Report(variable.where, Diag::kRedefinition, {variable.name});
         return;
     }
     scope[variable.name] = &variable;
@@ -162,11 +162,7 @@ FunctionDecl* Semantics::Check(TranslationUnit& unit, const std::string& entry) 
                 base = base->element;
             }
             if (!target_.IsVertex() && base->base == Base::kHalf) {
-                diagnostics_.Error(global->where, "X3650",
-                                   "'" + global->name + "': global variables cannot use the 'half' type in " +
-                                       target_.Name() +
-                                       ". To treat this variable as a float, use the backwards compatibility "
-                                       "flag.");
+                diagnostics_.Report(global->where, Diag::kHalfGlobal, {global->name, target_.Name()});
             }
         }
         CheckInitializer(*global);
@@ -189,7 +185,7 @@ FunctionDecl* Semantics::Check(TranslationUnit& unit, const std::string& entry) 
                 continue;
             }
             if (other->body && function->body) {
-                diagnostics_.Error(function->where, "X3003", "redefinition of '" + function->name + "'");
+                diagnostics_.Report(function->where, Diag::kRedefinition, {function->name});
                 defined = true;
             } else if (function->body) {
                 other->definition = function.get();
@@ -216,7 +212,7 @@ FunctionDecl* Semantics::Check(TranslationUnit& unit, const std::string& entry) 
         }
     }
     if (main == nullptr) {
-        diagnostics_.Error({}, "X3501", "'" + entry + "': entrypoint not found");
+        diagnostics_.Report({}, Diag::kEntryPointNotFound, {entry});
         return nullptr;
     }
     if (diagnostics_.HasErrors()) {
@@ -241,14 +237,13 @@ FunctionDecl* Semantics::Check(TranslationUnit& unit, const std::string& entry) 
             continue;
         }
         const bool output = (parameter->storage & kOut) != 0 && (parameter->storage & kIn) == 0;
-        diagnostics_.Error(parameter->where, output ? "X3503" : "X3502",
-                           "'" + main->name + "': " + (output ? "output" : "input") + " parameter '" +
-                               parameter->name + "' missing semantics");
+        diagnostics_.Report(parameter->where,
+                            output ? Diag::kOutputMissingSemantics : Diag::kInputMissingSemantics,
+                            {main->name, parameter->name});
     }
     if (main->returnType != types_.Void() && main->returnSemantic.empty() &&
         !membersHaveSemantics(main->returnType)) {
-        diagnostics_.Error(main->where, "X3503",
-                           "'" + main->name + "': function return value missing semantics");
+        diagnostics_.Report(main->where, Diag::kReturnMissingSemantics, {main->name});
     }
     return main;
 }
@@ -258,7 +253,7 @@ void Semantics::CheckRecursion(FunctionDecl* entry) {
     std::vector<FunctionDecl*> path;
     std::function<bool(FunctionDecl*)> visit = [&](FunctionDecl* f) {
         if (std::find(path.begin(), path.end(), f) != path.end()) {
-            diagnostics_.Error(f->where, "X3500", "'" + f->name + "': recursive functions are not allowed");
+            diagnostics_.Report(f->where, Diag::kRecursion, {f->name});
             return false;
         }
         if (done.contains(f)) {
@@ -305,8 +300,7 @@ void Semantics::CheckFunction(FunctionDecl& function) {
     CheckStatement(*function.body);
     scopes_.pop_back();
     if (function.returnType != types_.Void() && !Returns(*function.body) && !diagnostics_.HasErrors()) {
-        diagnostics_.Error(function.where, "X3507",
-                           "'" + function.name + "': Not all control paths return a value");
+        diagnostics_.Report(function.where, Diag::kNotAllPathsReturn, {function.name});
     }
     function_ = nullptr;
 }
@@ -347,9 +341,8 @@ void Semantics::CheckInitializer(VarDecl& variable) {
     }
     const int wanted = ComponentCount(variable.type);
     if (count != wanted) {
-        diagnostics_.Error(variable.initializer->where, "X3017",
-                           "initializer does not match type: " + std::to_string(count) + " values for '" +
-                               TypeName(variable.type) + "' of " + std::to_string(wanted));
+        diagnostics_.Report(variable.initializer->where, Diag::kInitializerMismatch,
+                            {count, TypeName(variable.type), wanted});
     }
     variable.initializer->type = variable.type;
 }
@@ -413,21 +406,19 @@ void Semantics::CheckStatement(Stmt& s) {
     case StmtKind::kBreak:
     case StmtKind::kContinue:
         if (loops_ == 0) {
-            diagnostics_.Error(s.where, "X3518",
-                               std::string(s.kind == StmtKind::kBreak ? "break" : "continue") +
-                                   " must be inside loop");
+            diagnostics_.Report(s.where, Diag::kOutsideLoop,
+                                {s.kind == StmtKind::kBreak ? "break" : "continue"});
         }
         return;
     case StmtKind::kReturn:
         if (function_->returnType == types_.Void()) {
             if (s.expr) {
-                diagnostics_.Error(s.where, "X3079",
-                                   "'" + function_->name + "': void functions cannot return a value");
+                diagnostics_.Report(s.where, Diag::kVoidReturnsValue, {function_->name});
             }
             return;
         }
         if (!s.expr) {
-            diagnostics_.Error(s.where, "X3080", "'" + function_->name + "': function must return a value");
+            diagnostics_.Report(s.where, Diag::kMustReturnValue, {function_->name});
             return;
         }
         if (!CheckExpression(s.expr)->IsError()) {
@@ -436,7 +427,7 @@ void Semantics::CheckStatement(Stmt& s) {
         return;
     case StmtKind::kDiscard:
         if (target_.IsVertex()) {
-            diagnostics_.Error(s.where, "X3536", "discard is only allowed in pixel shaders");
+            diagnostics_.Report(s.where, Diag::kDiscardInVertexShader);
         }
         return;
     case StmtKind::kEmpty:
@@ -492,15 +483,15 @@ bool Semantics::Convert(ExprPtr& e, const Type* to, bool explicitly, SourceLocat
         return false;
     }
     if (!Convertible(from, to, explicitly)) {
-        diagnostics_.Error(where.Known() ? where : e->where, "X3017",
-                           "cannot " + std::string(explicitly ? "" : "implicitly ") + "convert from '" +
-                               TypeName(from) + "' to '" + TypeName(to) + "'");
+        diagnostics_.Report(where.Known() ? where : e->where,
+                            explicitly ? Diag::kCannotConvert : Diag::kCannotImplicitlyConvert,
+                            {TypeName(from), TypeName(to)});
         e->type = types_.Error();
         return false;
     }
     if (!explicitly && from->IsNumeric() && to->IsNumeric() && !from->IsScalar() &&
         to->Components() < from->Components()) {
-        diagnostics_.Warning(e->where, "X3206", "implicit truncation of vector type");
+        diagnostics_.Report(e->where, Diag::kImplicitTruncation);
     }
     e = Wrap(std::move(e), ExprKind::kConvert, to);
     return true;
@@ -511,8 +502,7 @@ const Type* Semantics::ArithmeticType(const Type* a, const Type* b, const Expr& 
         return types_.Error();
     }
     if (!a->IsNumeric() || !b->IsNumeric()) {
-        diagnostics_.Error(at.where, "X3020",
-                           "type mismatch: '" + TypeName(a) + "' and '" + TypeName(b) + "'");
+        diagnostics_.Report(at.where, Diag::kTypeMismatch, {TypeName(a), TypeName(b)});
         return types_.Error();
     }
     Base base = HigherBase(a->base, b->base);
@@ -527,13 +517,13 @@ const Type* Semantics::ArithmeticType(const Type* a, const Type* b, const Expr& 
     }
     if (a->IsVector() && b->IsVector()) {
         if (a->columns != b->columns && warn) {
-            diagnostics_.Warning(at.where, "X3206", "implicit truncation of vector type");
+            diagnostics_.Report(at.where, Diag::kImplicitTruncation);
         }
         return types_.Vector(base, std::min(a->columns, b->columns));
     }
     if (a->IsMatrix() && b->IsMatrix()) {
         if ((a->rows != b->rows || a->columns != b->columns) && warn) {
-            diagnostics_.Warning(at.where, "X3206", "implicit truncation of vector type");
+            diagnostics_.Report(at.where, Diag::kImplicitTruncation);
         }
         return types_.Matrix(base, std::min(a->rows, b->rows), std::min(a->columns, b->columns));
     }
@@ -547,11 +537,11 @@ const Type* Semantics::ArithmeticType(const Type* a, const Type* b, const Expr& 
     if (matrix->Components() == vector->columns) {
         return types_.WithBase(matrix, base);
     }
-    diagnostics_.Error(at.where, "X3020", "type mismatch: '" + TypeName(a) + "' and '" + TypeName(b) + "'");
+    diagnostics_.Report(at.where, Diag::kTypeMismatch, {TypeName(a), TypeName(b)});
     return types_.Error();
 }
 
-bool Semantics::IsLvalue(const Expr& e, std::string& why) const {
+bool Semantics::IsLvalue(const Expr& e, Diag& why) const {
     switch (e.kind) {
     case ExprKind::kName:
         if (e.variable == nullptr) {
@@ -559,11 +549,11 @@ bool Semantics::IsLvalue(const Expr& e, std::string& why) const {
         }
         if ((e.variable->storage & kConst) != 0 ||
             (e.variable->global && (e.variable->storage & kStatic) == 0)) {
-            why = "l-value specifies const object";
+            why = Diag::kLvalueConst;
             return false;
         }
         if (e.variable->parameter && (e.variable->storage & kUniform) != 0) {
-            why = "l-value specifies const object";
+            why = Diag::kLvalueConst;
             return false;
         }
         return true;
@@ -572,7 +562,7 @@ bool Semantics::IsLvalue(const Expr& e, std::string& why) const {
             for (int i = 0; i < e.swizzleSize; ++i) {
                 for (int j = 0; j < i; ++j) {
                     if (e.swizzle[static_cast<std::size_t>(i)] == e.swizzle[static_cast<std::size_t>(j)]) {
-                        why = "l-value specifies const object";
+                        why = Diag::kLvalueConst;
                         return false;
                     }
                 }
@@ -582,15 +572,15 @@ bool Semantics::IsLvalue(const Expr& e, std::string& why) const {
     case ExprKind::kIndex:
         return IsLvalue(*e.operands[0], why);
     default:
-        why = "l-value required";
+        why = Diag::kLvalueRequired;
         return false;
     }
 }
 
 void Semantics::RequireLvalue(const Expr& e) {
-    std::string why = "l-value required";
+    Diag why = Diag::kLvalueRequired;
     if (!e.type->IsError() && !IsLvalue(e, why)) {
-        diagnostics_.Error(e.where, "X3025", why);
+        diagnostics_.Report(e.where, why);
     }
 }
 
@@ -606,7 +596,7 @@ const Type* Semantics::CheckExpression(ExprPtr& ep) {
     case ExprKind::kName: {
         VarDecl* variable = Lookup(e.name);
         if (variable == nullptr) {
-            diagnostics_.Error(e.where, "X3004", "undeclared identifier '" + e.name + "'");
+            diagnostics_.Report(e.where, Diag::kUndeclaredIdentifier, {e.name});
             return result(types_.Error());
         }
         e.variable = variable;
@@ -618,11 +608,11 @@ const Type* Semantics::CheckExpression(ExprPtr& ep) {
             return result(type);
         }
         if (e.op == "~") {
-            diagnostics_.Error(e.where, "X3548", "bitwise operations not supported on legacy targets");
+            diagnostics_.Report(e.where, Diag::kBitwiseOnLegacy);
             return result(types_.Error());
         }
         if (!type->IsNumeric()) {
-            diagnostics_.Error(e.where, "X3022", "scalar, vector, or matrix expected");
+            diagnostics_.Report(e.where, Diag::kNotNumeric);
             return result(types_.Error());
         }
         if (e.op == "!") {
@@ -645,7 +635,7 @@ const Type* Semantics::CheckExpression(ExprPtr& ep) {
         }
         const std::string& op = e.op;
         if (op == "&" || op == "|" || op == "^" || op == "<<" || op == ">>") {
-            diagnostics_.Error(e.where, "X3548", "bitwise operations not supported on legacy targets");
+            diagnostics_.Report(e.where, Diag::kBitwiseOnLegacy);
             return result(types_.Error());
         }
         const Type* common = ArithmeticType(a, b, e, true);
@@ -675,7 +665,7 @@ const Type* Semantics::CheckExpression(ExprPtr& ep) {
         }
         if (e.op != "=") {
             if (e.op == "&=" || e.op == "|=" || e.op == "^=" || e.op == "<<=" || e.op == ">>=") {
-                diagnostics_.Error(e.where, "X3548", "bitwise operations not supported on legacy targets");
+                diagnostics_.Report(e.where, Diag::kBitwiseOnLegacy);
                 return result(types_.Error());
             }
             const Type* common = ArithmeticType(target, value, e, false);
@@ -732,7 +722,7 @@ const Type* Semantics::CheckExpression(ExprPtr& ep) {
         CheckExpression(e.operands[0]);
         return result(CheckExpression(e.operands[1]));
     case ExprKind::kInitList:
-        diagnostics_.Error(e.where, "X3000", "syntax error: unexpected token '{'");
+        diagnostics_.Report(e.where, Diag::kUnexpectedToken, {"{"});
         return result(types_.Error());
     case ExprKind::kConvert:
         return e.type;
@@ -748,16 +738,14 @@ const Type* Semantics::CheckConstruct(Expr& e) {
             return types_.Error();
         }
         if (!type->IsNumeric()) {
-            diagnostics_.Error(operand->where, "X3017",
-                               "cannot convert from '" + TypeName(type) + "' to '" + TypeName(e.target) +
-                                   "'");
+            diagnostics_.Report(operand->where, Diag::kCannotConvert, {TypeName(type), TypeName(e.target)});
             return types_.Error();
         }
         count += type->Components();
     }
     const int wanted = e.target->Components();
     if (!(count == wanted || (e.operands.size() == 1 && count == 1))) {
-        diagnostics_.Error(e.where, "X3014", "incorrect number of arguments to numeric-type constructor");
+        diagnostics_.Report(e.where, Diag::kConstructorArguments);
         return types_.Error();
     }
     return e.target;
@@ -785,7 +773,7 @@ const Type* Semantics::CheckMember(Expr& e) {
             return types_.Vector(type->base, e.swizzleSize);
         }
     }
-    diagnostics_.Error(e.where, "X3018", "invalid subscript '" + e.name + "'");
+    diagnostics_.Report(e.where, Diag::kInvalidSubscript, {e.name});
     return types_.Error();
 }
 
@@ -796,7 +784,7 @@ const Type* Semantics::CheckIndex(Expr& e) {
         return types_.Error();
     }
     if (!index->IsScalar() || !index->IsNumeric()) {
-        diagnostics_.Error(e.operands[1]->where, "X3120", "invalid type for index - index must be a scalar");
+        diagnostics_.Report(e.operands[1]->where, Diag::kIndexNotScalar);
         return types_.Error();
     }
     int length = 0;
@@ -811,13 +799,12 @@ const Type* Semantics::CheckIndex(Expr& e) {
         length = type->rows;
         element = types_.Vector(type->base, type->columns);
     } else {
-        diagnostics_.Error(e.where, "X3121",
-                           "array, matrix, vector, or indexable object type expected in index expression");
+        diagnostics_.Report(e.where, Diag::kNotIndexable);
         return types_.Error();
     }
     if (e.operands[1]->kind == ExprKind::kLiteral &&
         (e.operands[1]->value < 0 || e.operands[1]->value >= length)) {
-        diagnostics_.Error(e.where, "X3504", "array index out of bounds");
+        diagnostics_.Report(e.where, Diag::kIndexOutOfBounds);
         return types_.Error();
     }
     Convert(e.operands[1], types_.Scalar(Base::kInt));
@@ -838,9 +825,9 @@ const Type* Semantics::CheckCall(Expr& e) {
             return CheckIntrinsic(e, *info);
         }
         if (Lookup(e.name) != nullptr) {
-            diagnostics_.Error(e.where, "X3087", "'" + e.name + "' is not a function");
+            diagnostics_.Report(e.where, Diag::kNotAFunction, {e.name});
         } else {
-            diagnostics_.Error(e.where, "X3004", "undeclared identifier '" + e.name + "'");
+            diagnostics_.Report(e.where, Diag::kUndeclaredIdentifier, {e.name});
         }
         return types_.Error();
     }
@@ -879,17 +866,15 @@ const Type* Semantics::CheckCall(Expr& e) {
     }
     if (best == nullptr) {
         if (!countMatched) {
-            diagnostics_.Error(e.where, "X3013",
-                               "'" + e.name + "': no matching " + std::to_string(arguments.size()) +
-                                   " parameter function");
+            diagnostics_.Report(e.where, Diag::kNoMatchingFunction, {e.name, arguments.size()});
         } else {
-            diagnostics_.Error(e.where, "X3013", "'" + e.name + "': no matching overload for the arguments");
+            diagnostics_.Report(e.where, Diag::kNoMatchingOverload, {e.name});
         }
         return types_.Error();
     }
     e.function = best->body ? best : best->definition;
     if (e.function == nullptr) {
-        diagnostics_.Error(e.where, "X3002", "'" + e.name + "': function is declared but never defined");
+        diagnostics_.Report(e.where, Diag::kDeclaredNeverDefined, {e.name});
         return types_.Error();
     }
     if (function_ != nullptr) {
@@ -900,10 +885,9 @@ const Type* Semantics::CheckCall(Expr& e) {
         if ((parameter.storage & kOut) != 0) {
             RequireLvalue(*e.operands[k]);
             if (e.operands[k]->type != parameter.type) {
-                diagnostics_.Error(e.operands[k]->where, "X3017",
-                                   "out parameter '" + parameter.name + "' needs a '" +
-                                       TypeName(parameter.type) + "', not a '" +
-                                       TypeName(e.operands[k]->type) + "'");
+                diagnostics_.Report(
+                    e.operands[k]->where, Diag::kOutParameterType,
+                    {parameter.name, TypeName(parameter.type), TypeName(e.operands[k]->type)});
             }
         } else {
             Convert(e.operands[k], parameter.type);
@@ -916,17 +900,15 @@ const Type* Semantics::CheckIntrinsic(Expr& e, const IntrinsicInfo& info) {
     e.intrinsic = static_cast<int>(info.id);
     const int count = static_cast<int>(e.operands.size());
     if (count < info.leastArguments || count > info.mostArguments) {
-        diagnostics_.Error(e.where, "X3013",
-                           "'" + e.name + "': no matching " + std::to_string(count) +
-                               " parameter intrinsic function");
+        diagnostics_.Report(e.where, Diag::kNoMatchingIntrinsic, {e.name, count});
         return types_.Error();
     }
     std::vector<const Type*> types;
     for (auto& operand : e.operands) {
         types.push_back(operand->type);
         if (!operand->type->IsNumeric() && !(info.signature == Signature::kTexture && types.size() == 1)) {
-            diagnostics_.Error(operand->where, "X3017",
-                               "'" + e.name + "': cannot convert from '" + TypeName(operand->type) + "'");
+            diagnostics_.Report(operand->where, Diag::kIntrinsicArgumentType,
+                                {e.name, TypeName(operand->type)});
             return types_.Error();
         }
     }
@@ -967,7 +949,7 @@ const Type* Semantics::CheckIntrinsic(Expr& e, const IntrinsicInfo& info) {
             return shape;
         }
         if (shape->IsMatrix()) {
-            diagnostics_.Error(e.where, "X3013", "'dot': no matching 2 parameter intrinsic function");
+            diagnostics_.Report(e.where, Diag::kNoMatchingIntrinsic, {"dot", 2});
             return types_.Error();
         }
         const Type* vector = types_.WithBase(shape, shape->base == Base::kBool ? Base::kInt : shape->base);
@@ -984,7 +966,7 @@ const Type* Semantics::CheckIntrinsic(Expr& e, const IntrinsicInfo& info) {
     case Signature::kLength: {
         const Type* shape = common(false);
         if (shape->IsError() || shape->IsMatrix()) {
-            diagnostics_.Error(e.where, "X3013", "'" + e.name + "': no matching intrinsic for a matrix");
+            diagnostics_.Report(e.where, Diag::kIntrinsicOfMatrix, {e.name});
             return types_.Error();
         }
         for (auto& operand : e.operands) {
@@ -1042,8 +1024,7 @@ const Type* Semantics::CheckIntrinsic(Expr& e, const IntrinsicInfo& info) {
         return types_.Vector(Base::kFloat, 4);
     case Signature::kDeterminant:
         if (!types[0]->IsMatrix() || types[0]->rows != types[0]->columns) {
-            diagnostics_.Error(e.where, "X3013",
-                               "'determinant': no matching intrinsic for a non-square argument");
+            diagnostics_.Report(e.where, Diag::kDeterminantNotSquare);
             return types_.Error();
         }
         Convert(e.operands[0], types_.WithBase(types[0], Base::kFloat));
@@ -1072,8 +1053,7 @@ const Type* Semantics::CheckIntrinsic(Expr& e, const IntrinsicInfo& info) {
     }
     case Signature::kTexture: {
         if (!types[0]->IsSampler()) {
-            diagnostics_.Error(e.operands[0]->where, "X3017",
-                               "'" + e.name + "': the first argument must be a sampler");
+            diagnostics_.Report(e.operands[0]->where, Diag::kFirstArgumentSampler, {e.name});
             return types_.Error();
         }
         // The coordinate's size by the lookup: 1D 1, 2D 2, 3D and cube 3; projected, biased and level

@@ -40,7 +40,7 @@ private:
     // An error is reported at where, when given, or at the expression.
     bool Convert(ExprPtr& expression, const Type* type, bool explicitly = false, SourceLocation where = {});
     bool Convertible(const Type* from, const Type* to, bool explicitly) const;
-    bool IsLvalue(const Expr& expression, std::string& why) const;
+    bool IsLvalue(const Expr& expression, Diag& why) const;
     void RequireLvalue(const Expr& expression);
     bool Returns(const Stmt& statement) const;
     void CheckRecursion(FunctionDecl* entry);
