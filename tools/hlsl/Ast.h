@@ -5,10 +5,13 @@
 #pragma once
 
 #include "tools/hlsl/Diagnostics.h"
+#include "tools/hlsl/Intrinsics.h"
+#include "tools/hlsl/Operators.h"
 #include "tools/hlsl/Types.h"
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,10 +27,10 @@ using StmtPtr = std::unique_ptr<Stmt>;
 enum class ExprKind {
     kLiteral,     // number: value, literalBase
     kName,        // name -> variable
-    kUnary,       // op: + - ! ~ ; operands[0]
-    kIncDec,      // op: ++ --, prefix ; operands[0]
-    kBinary,      // op ; operands[0], operands[1]
-    kAssign,      // op: = += -= ... ; operands[0] (the l-value), operands[1]
+    kUnary,       // op: kMinus, kPlus, kLogicalNot, kBitNot ; operands[0]
+    kIncDec,      // op: kIncrement, kDecrement, prefix ; operands[0]
+    kBinary,      // op: a binary operator ; operands[0], operands[1]
+    kAssign,      // op: kAssign, kAddAssign, ... ; operands[0] (the l-value), operands[1]
     kConditional, // operands[0] ? operands[1] : operands[2]
     kCall,        // name(operands): a function or an intrinsic
     kConstruct,   // target(operands): float4(a, b)
@@ -43,7 +46,7 @@ struct Expr {
     ExprKind kind = ExprKind::kLiteral;
     SourceLocation where;
     std::string name; // a name, a member, a function
-    std::string op;
+    Operator op = Operator::kNone;
     bool prefix = false;
     double value = 0;
     Base literalBase = Base::kInt;
@@ -54,9 +57,9 @@ struct Expr {
     const Type* type = nullptr;
     VarDecl* variable = nullptr;
     FunctionDecl* function = nullptr;
-    int intrinsic = -1;
-    std::array<int, 4> swizzle{}; // a swizzle's components (a matrix swizzle's element indices)
-    int swizzleSize = 0;          // 0 when a member is a field
+    std::optional<Intrinsic> intrinsic; // a call of an intrinsic function
+    std::array<int, 4> swizzle{};       // a swizzle's components (a matrix swizzle's element indices)
+    int swizzleSize = 0;                // 0 when a member is a field
     int field = -1;
 };
 

@@ -1011,7 +1011,7 @@ Value Builder::Truncate(const Value& a) {
     return MultiplyAdd(negative, fractional, floor);
 }
 
-Value Builder::Compare(const std::string& op, const Value& a, const Value& b) {
+Value Builder::Compare(Operator op, const Value& a, const Value& b) {
     const int n = std::max(a.Size(), b.Size());
     Value out;
     out.type = types_.Vector(Base::kBool, n);
@@ -1019,12 +1019,12 @@ Value Builder::Compare(const std::string& op, const Value& a, const Value& b) {
         const auto x = Spread(a, n), y = Spread(b, n);
         for (int k = 0; k < n; ++k) {
             const float l = x[static_cast<std::size_t>(k)].value, r = y[static_cast<std::size_t>(k)].value;
-            const bool v = op == "<"    ? l < r
-                           : op == "<=" ? l <= r
-                           : op == ">"  ? l > r
-                           : op == ">=" ? l >= r
-                           : op == "==" ? l == r
-                                        : l != r;
+            const bool v = op == Operator::kLess           ? l < r
+                           : op == Operator::kLessEqual    ? l <= r
+                           : op == Operator::kGreater      ? l > r
+                           : op == Operator::kGreaterEqual ? l >= r
+                           : op == Operator::kEqual        ? l == r
+                                                           : l != r;
             out.components.push_back(Component::Literal(v ? 1.0f : 0.0f));
         }
         return out;
@@ -1054,14 +1054,7 @@ std::optional<bool> Builder::Known(const Value& boolean) {
 
 Value Builder::Not(const Value& b) {
     if (b.comparison) {
-        const std::string& op = b.comparison->op;
-        const std::string flipped = op == "<"    ? ">="
-                                    : op == ">=" ? "<"
-                                    : op == ">"  ? "<="
-                                    : op == "<=" ? ">"
-                                    : op == "==" ? "!="
-                                                 : "==";
-        return Compare(flipped, b.comparison->left, b.comparison->right);
+        return Compare(Inverse(b.comparison->op), b.comparison->left, b.comparison->right);
     }
     const Value m = Materialise(b);
     Value out = Add(Literal(m.type, 1), Negate(m));
@@ -1104,33 +1097,33 @@ Value Builder::Materialise(const Value& boolean) {
     const Value one = Literal(type, 1), zero = Literal(type, 0);
     Value out;
     if (!Pixel()) {
-        if (c.op == "<") {
+        if (c.op == Operator::kLess) {
             out = Map(kSlt, {x, y});
-        } else if (c.op == ">") {
+        } else if (c.op == Operator::kGreater) {
             out = Map(kSlt, {y, x});
-        } else if (c.op == ">=") {
+        } else if (c.op == Operator::kGreaterEqual) {
             out = Map(kSge, {x, y});
-        } else if (c.op == "<=") {
+        } else if (c.op == Operator::kLessEqual) {
             out = Map(kSge, {y, x});
-        } else if (c.op == "==") {
+        } else if (c.op == Operator::kEqual) {
             out = Multiply(Map(kSge, {x, y}), Map(kSge, {y, x}));
         } else {
             out = Add(Map(kSlt, {x, y}), Map(kSlt, {y, x}));
         }
     } else {
         const Value d = Subtract(x, y);
-        if (c.op == "<") {
+        if (c.op == Operator::kLess) {
             out = Map(kCmp, {d, zero, one});
-        } else if (c.op == ">=") {
+        } else if (c.op == Operator::kGreaterEqual) {
             out = Map(kCmp, {d, one, zero});
-        } else if (c.op == ">") {
+        } else if (c.op == Operator::kGreater) {
             out = Map(kCmp, {Negate(d), zero, one});
-        } else if (c.op == "<=") {
+        } else if (c.op == Operator::kLessEqual) {
             out = Map(kCmp, {Negate(d), one, zero});
         } else {
             const Value square = Multiply(d, d);
-            out = c.op == "==" ? Map(kCmp, {Negate(square), one, zero})
-                               : Map(kCmp, {Negate(square), zero, one});
+            out = c.op == Operator::kEqual ? Map(kCmp, {Negate(square), one, zero})
+                                           : Map(kCmp, {Negate(square), zero, one});
         }
     }
     out.type = boolean.type;
@@ -1188,17 +1181,18 @@ Value Builder::Select(const Value& condition, const Value& aIn, const Value& bIn
     if (Pixel()) {
         if (condition.comparison) {
             const Comparison& c = *condition.comparison;
-            const std::string& op = c.op;
+            const Operator op = c.op;
             Value d;
-            if (op == ">=" || op == "<") {
+            if (op == Operator::kGreaterEqual || op == Operator::kLess) {
                 d = Subtract(c.left, c.right);
-            } else if (op == "<=" || op == ">") {
+            } else if (op == Operator::kLessEqual || op == Operator::kGreater) {
                 d = Subtract(c.right, c.left);
             } else {
                 const Value difference = Subtract(c.left, c.right);
                 d = Negate(Multiply(difference, difference));
             }
-            const bool first = op == ">=" || op == "<=" || op == "==";
+            const bool first =
+                op == Operator::kGreaterEqual || op == Operator::kLessEqual || op == Operator::kEqual;
             out.components = Map(kCmp, {d, first ? va : vb, first ? vb : va}).components;
             return out;
         }

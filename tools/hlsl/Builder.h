@@ -12,6 +12,7 @@
 #include "formats/shader/Bytecode.h"
 #include "tools/hlsl/Diagnostics.h"
 #include "tools/hlsl/Ir.h"
+#include "tools/hlsl/Operators.h"
 #include "tools/hlsl/Types.h"
 
 #include <map>
@@ -87,7 +88,7 @@ struct Value {
 
 // "left op right", component by component, each side a float value of the boolean's shape.
 struct Comparison {
-    std::string op; // < <= > >= == !=
+    Operator op = Operator::kLess; // a comparison: < <= > >= == !=
     Value left, right;
 };
 
@@ -194,7 +195,7 @@ public:
     Value Absolute(const Value& a);
 
     // Booleans.
-    Value Compare(const std::string& op, const Value& a, const Value& b);
+    Value Compare(Operator op, const Value& a, const Value& b); // op a comparison
     Value Not(const Value& b);
     Value And(const Value& a, const Value& b);
     Value Or(const Value& a, const Value& b);

@@ -184,7 +184,7 @@ Value IntrinsicLowering::ArcCos(const Value& x) {
     // Abramowitz and Stegun 4.4.45: acos |x| = sqrt(1 - |x|) (a0 + a1 |x| + a2 |x|^2 + a3 |x|^3), mirrored
     // for a negative x.
     const Value a = b_.Absolute(x);
-    const Value negative = b_.Materialise(b_.Compare("<", x, Scalar(0)));
+    const Value negative = b_.Materialise(b_.Compare(Operator::kLess, x, Scalar(0)));
     Value p = b_.MultiplyAdd(a, Scalar(-0.0187292993f), Scalar(0.0742610022f));
     p = b_.MultiplyAdd(p, a, Scalar(-0.212114394f));
     p = b_.MultiplyAdd(p, a, Scalar(1.57072878f));
@@ -210,15 +210,15 @@ Value ArcTanPolynomial(Builder& b, const Value& t, const Value& one) {
 Value IntrinsicLowering::ArcTan(const Value& x) {
     const Value a = b_.Absolute(x);
     // t = min(a, 1) / max(a, 1): the argument folded into [0, 1].
-    const Value inverse =
-        Select(b_.Compare(">=", a, Scalar(1)), b_.MapScalar(kRcp, a), b_.Literal(a.type, 1));
+    const Value inverse = Select(b_.Compare(Operator::kGreaterEqual, a, Scalar(1)), b_.MapScalar(kRcp, a),
+                                 b_.Literal(a.type, 1));
     const Value t = b_.Multiply(inverse, b_.Saturate(a));
     const Value q = ArcTanPolynomial(b_, t, Scalar(1));
     // Above 1: pi/2 - q.
-    const Value above = Select(b_.Compare(">", a, Scalar(1)), b_.MultiplyAdd(q, Scalar(-2), Scalar(kHalfPi)),
-                               b_.Literal(q.type, 0));
+    const Value above = Select(b_.Compare(Operator::kGreater, a, Scalar(1)),
+                               b_.MultiplyAdd(q, Scalar(-2), Scalar(kHalfPi)), b_.Literal(q.type, 0));
     const Value r = b_.Add(q, above);
-    Value out = Select(b_.Compare(">=", x, Scalar(0)), r, b_.Negate(r));
+    Value out = Select(b_.Compare(Operator::kGreaterEqual, x, Scalar(0)), r, b_.Negate(r));
     out.type = x.type;
     return out;
 }
@@ -227,12 +227,12 @@ Value IntrinsicLowering::ArcTan2(const Value& y, const Value& x) {
     const Value ax = b_.Absolute(x), ay = b_.Absolute(y);
     const Value t = b_.Multiply(b_.MapScalar(kRcp, b_.Map(kMax, {ay, ax})), b_.Map(kMin, {ax, ay}));
     const Value q = ArcTanPolynomial(b_, t, Scalar(1));
-    const Value swapped = b_.Materialise(b_.Compare("<", ax, ay));
+    const Value swapped = b_.Materialise(b_.Compare(Operator::kLess, ax, ay));
     const Value r = b_.MultiplyAdd(b_.MultiplyAdd(q, Scalar(-2), Scalar(kHalfPi)), swapped, q);
-    const Value left =
-        b_.Add(r, Select(b_.Compare("<", x, Scalar(0)), b_.Literal(r.type, -kPi), b_.Literal(r.type, 0)));
-    const Value flip = b_.And(b_.Compare("<", b_.Map(kMin, {x, y}), Scalar(0)),
-                              b_.Compare(">=", b_.Map(kMax, {x, y}), Scalar(0)));
+    const Value left = b_.Add(r, Select(b_.Compare(Operator::kLess, x, Scalar(0)), b_.Literal(r.type, -kPi),
+                                        b_.Literal(r.type, 0)));
+    const Value flip = b_.And(b_.Compare(Operator::kLess, b_.Map(kMin, {x, y}), Scalar(0)),
+                              b_.Compare(Operator::kGreaterEqual, b_.Map(kMax, {x, y}), Scalar(0)));
     Value out = Select(flip, b_.Negate(left), left);
     out.type = x.Size() >= y.Size() ? x.type : y.type;
     return out;
@@ -396,7 +396,7 @@ Value IntrinsicLowering::Gradient(Opcode opcode, const Value& x, SourceLocation 
 }
 
 Value IntrinsicLowering::Texture(const Expr& call, const std::vector<Value>& arguments) {
-    const auto id = static_cast<Intrinsic>(call.intrinsic);
+    const Intrinsic id = *call.intrinsic;
     const std::string& name = call.name;
     const bool vertex = b_.Version().IsVertex();
     const bool lod = name.ends_with("lod");
@@ -467,7 +467,7 @@ Value IntrinsicLowering::Texture(const Expr& call, const std::vector<Value>& arg
 }
 
 Value IntrinsicLowering::Call(const Expr& call) {
-    const auto id = static_cast<Intrinsic>(call.intrinsic);
+    const Intrinsic id = *call.intrinsic;
     const Type* type = call.type;
     // The arguments, but for out parameters.
     std::vector<Value> args;
@@ -517,7 +517,7 @@ Value IntrinsicLowering::Call(const Expr& call) {
                 return b_.Literal(types_.Scalar(Base::kBool), result ? 1 : 0);
             }
             const Value count = m.Size() == 1 ? m : b_.Dot(m, m);
-            return typed(b_.Compare(all ? "==" : "!=", count, Scalar(0)));
+            return typed(b_.Compare(all ? Operator::kEqual : Operator::kNotEqual, count, Scalar(0)));
         }
         const Value f = Float(x);
         if (all) {
@@ -525,9 +525,9 @@ Value IntrinsicLowering::Call(const Expr& call) {
             for (int k = 1; k < f.Size(); ++k) {
                 product = b_.Multiply(product, Component(f, k));
             }
-            return typed(b_.Compare("!=", product, Scalar(0)));
+            return typed(b_.Compare(Operator::kNotEqual, product, Scalar(0)));
         }
-        return typed(b_.Compare("!=", f.Size() == 1 ? f : b_.Dot(f, f), Scalar(0)));
+        return typed(b_.Compare(Operator::kNotEqual, f.Size() == 1 ? f : b_.Dot(f, f), Scalar(0)));
     }
     case Intrinsic::kCeil:
         return typed(b_.Add(x, b_.Map(kFrc, {b_.Negate(x)})));
@@ -602,13 +602,15 @@ Value IntrinsicLowering::Call(const Expr& call) {
     case Intrinsic::kExp2:
         return typed(Exp2(x));
     case Intrinsic::kFaceForward:
-        return typed(Select(b_.Compare("<", b_.Dot(args[1], args[2]), Scalar(0)), x, b_.Negate(x)));
+        return typed(
+            Select(b_.Compare(Operator::kLess, b_.Dot(args[1], args[2]), Scalar(0)), x, b_.Negate(x)));
     case Intrinsic::kFloor:
         return typed(b_.Floor(x));
     case Intrinsic::kFmod: {
         const Value quotient = b_.Divide(x, args[1]);
         const Value fraction = b_.Map(kFrc, {b_.Absolute(quotient)});
-        const Value signed_ = Select(b_.Compare(">=", quotient, Scalar(0)), fraction, b_.Negate(fraction));
+        const Value signed_ =
+            Select(b_.Compare(Operator::kGreaterEqual, quotient, Scalar(0)), fraction, b_.Negate(fraction));
         return typed(b_.Multiply(signed_, args[1]));
     }
     case Intrinsic::kFrac:
@@ -616,7 +618,7 @@ Value IntrinsicLowering::Call(const Expr& call) {
     case Intrinsic::kFrexp: {
         // The exponent is ceil(log2 |x|) (log of 1 where x is 0); the mantissa x / 2^e.
         const Value a = b_.Absolute(x);
-        const Value zero = b_.Materialise(b_.Compare("==", a, Scalar(0)));
+        const Value zero = b_.Materialise(b_.Compare(Operator::kEqual, a, Scalar(0)));
         const Value l = Log2(b_.Add(a, zero));
         const Value e = b_.Add(b_.Map(kFrc, {b_.Negate(l)}), l);
         Value exponent = e;
@@ -632,7 +634,8 @@ Value IntrinsicLowering::Call(const Expr& call) {
             return b_.Literal(type, 0);
         }
         const Value inverse = b_.Absolute(b_.MapScalar(kRcp, x));
-        return typed(b_.Compare(id == Intrinsic::kIsInf ? "==" : "!=", inverse, b_.Literal(inverse.type, 0)));
+        return typed(b_.Compare(id == Intrinsic::kIsInf ? Operator::kEqual : Operator::kNotEqual, inverse,
+                                b_.Literal(inverse.type, 0)));
     }
     case Intrinsic::kLdexp:
         return typed(b_.Multiply(x, Exp2(args[1])));
@@ -655,8 +658,8 @@ Value IntrinsicLowering::Call(const Expr& call) {
             return out;
         }
         const Value diffuse = b_.Map(kMax, {nl, Scalar(0)});
-        const Value specular =
-            Select(b_.Compare(">=", b_.Map(kMin, {nl, nh}), Scalar(0)), Pow(nh, m), Scalar(0));
+        const Value specular = Select(b_.Compare(Operator::kGreaterEqual, b_.Map(kMin, {nl, nh}), Scalar(0)),
+                                      Pow(nh, m), Scalar(0));
         Value out;
         out.type = types_.Vector(Base::kFloat, 4);
         out.components = {Component::Literal(1), diffuse.components[0], specular.components[0],
@@ -708,7 +711,7 @@ Value IntrinsicLowering::Call(const Expr& call) {
                                        b_.Negate(b_.Multiply(eta, eta)), Scalar(1));
         const Value scale = b_.MultiplyAdd(eta, d, Sqrt(k));
         const Value t = b_.MultiplyAdd(x, eta, b_.Negate(b_.Multiply(n, scale)));
-        return typed(Select(b_.Compare(">=", k, Scalar(0)), t, b_.Literal(x.type, 0)));
+        return typed(Select(b_.Compare(Operator::kGreaterEqual, k, Scalar(0)), t, b_.Literal(x.type, 0)));
     }
     case Intrinsic::kRound:
         return typed(b_.Floor(b_.Add(x, b_.Literal(x.type, 0.5f))));
@@ -720,8 +723,8 @@ Value IntrinsicLowering::Call(const Expr& call) {
         return typed(b_.Saturate(x));
     case Intrinsic::kSign: {
         const Value f = Float(x);
-        const Value positive = b_.Materialise(b_.Compare(">", f, b_.Literal(f.type, 0)));
-        const Value negative = b_.Materialise(b_.Compare("<", f, b_.Literal(f.type, 0)));
+        const Value positive = b_.Materialise(b_.Compare(Operator::kGreater, f, b_.Literal(f.type, 0)));
+        const Value negative = b_.Materialise(b_.Compare(Operator::kLess, f, b_.Literal(f.type, 0)));
         return typed(b_.Subtract(positive, negative));
     }
     case Intrinsic::kSmoothStep: {
@@ -732,7 +735,7 @@ Value IntrinsicLowering::Call(const Expr& call) {
     case Intrinsic::kSqrt:
         return typed(Sqrt(x));
     case Intrinsic::kStep:
-        return typed(b_.Materialise(b_.Compare(">=", args[1], x)));
+        return typed(b_.Materialise(b_.Compare(Operator::kGreaterEqual, args[1], x)));
     case Intrinsic::kTranspose: {
         Value out;
         out.type = type;

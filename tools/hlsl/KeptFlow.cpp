@@ -56,7 +56,8 @@ void Written(const Expr* e, std::vector<const VarDecl*>& out, std::set<const Fun
             if (f->body && seen.insert(f).second) {
                 Written(f->body.get(), out, seen); // the globals it writes
             }
-        } else if (e->name == "sincos" || e->name == "modf" || e->name == "frexp") {
+        } else if (e->intrinsic == Intrinsic::kSinCos || e->intrinsic == Intrinsic::kModf ||
+                   e->intrinsic == Intrinsic::kFrexp) {
             for (std::size_t k = 1; k < e->operands.size(); ++k) {
                 add(e->operands[k].get());
             }
@@ -129,14 +130,23 @@ bool LeavesButByBreak(const Stmt* s, bool inLoop) {
 }
 
 // Direct3D's comparison control of a source comparison operator; 0 for none.
-unsigned ComparisonControl(const std::string& op) {
-    return op == ">"    ? kGt
-           : op == "==" ? kEq
-           : op == ">=" ? kGe
-           : op == "<"  ? kLt
-           : op == "!=" ? kNe
-           : op == "<=" ? kLe
-                        : 0u;
+unsigned ComparisonControl(Operator op) {
+    switch (op) {
+    case Operator::kGreater:
+        return kGt;
+    case Operator::kEqual:
+        return kEq;
+    case Operator::kGreaterEqual:
+        return kGe;
+    case Operator::kLess:
+        return kLt;
+    case Operator::kNotEqual:
+        return kNe;
+    case Operator::kLessEqual:
+        return kLe;
+    default:
+        return 0;
+    }
 }
 
 // The counter a step advances by one: i++, ++i, i += 1.
@@ -149,9 +159,10 @@ const VarDecl* CounterOf(const Expr* step) {
     if (target == nullptr || target->kind != ExprKind::kName) {
         return nullptr;
     }
-    const bool increment = step->kind == ExprKind::kIncDec && step->op == "++";
-    const Expr* by =
-        step->kind == ExprKind::kAssign && step->op == "+=" ? Strip(step->operands[1].get()) : nullptr;
+    const bool increment = step->kind == ExprKind::kIncDec && step->op == Operator::kIncrement;
+    const Expr* by = step->kind == ExprKind::kAssign && step->op == Operator::kAddAssign
+                         ? Strip(step->operands[1].get())
+                         : nullptr;
     return increment || (by != nullptr && by->kind == ExprKind::kLiteral && by->value == 1) ? target->variable
                                                                                             : nullptr;
 }
@@ -274,7 +285,7 @@ bool Lowering::KeepLoop(const Stmt& s) {
     const Expr* condition = s.expr ? Strip(s.expr.get()) : nullptr;
     const auto current = counter != nullptr ? state_.variables.find(counter) : state_.variables.end();
     const bool counted = counter != nullptr && condition != nullptr && condition->kind == ExprKind::kBinary &&
-                         (condition->op == "<" || condition->op == "<=") &&
+                         (condition->op == Operator::kLess || condition->op == Operator::kLessEqual) &&
                          RootOf(Strip(condition->operands[0].get())) == counter &&
                          Strip(condition->operands[0].get())->kind == ExprKind::kName &&
                          current != state_.variables.end() && Builder::AllLiteral(current->second) &&
@@ -289,7 +300,7 @@ bool Lowering::KeepLoop(const Stmt& s) {
         (bound->variable->storage & kUniform) != 0 && bound->variable->type->IsScalar() &&
         bound->variable->type->IsIntegral()) {
         // A count the application sets: an integer register, as many times as it says.
-        if (start != 0 || condition->op != "<") {
+        if (start != 0 || condition->op != Operator::kLess) {
             return false;
         }
         registerIndex = IntegerRegisterFor(bound->variable);
@@ -298,7 +309,8 @@ bool Lowering::KeepLoop(const Stmt& s) {
         if (!Builder::AllLiteral(n) || n.Size() != 1) {
             return false;
         }
-        const int count = WholeNumber(n.components[0].value) - start + (condition->op == "<=" ? 1 : 0);
+        const int count =
+            WholeNumber(n.components[0].value) - start + (condition->op == Operator::kLessEqual ? 1 : 0);
         if (count <= 0) {
             return true; // it never runs
         }

@@ -817,7 +817,7 @@ Value Lowering::Convert(const Value& value, const Type* to) {
     // Booleans to and from numbers.
     if (to->base == Base::kBool && from->base != Base::kBool) {
         const Value v = Convert(value, types_.WithBase(to, from->base));
-        return builder_.Compare("!=", v, builder_.Literal(v.type, 0));
+        return builder_.Compare(Operator::kNotEqual, v, builder_.Literal(v.type, 0));
     }
     Value v = from->base == Base::kBool ? builder_.Materialise(value) : value;
     v.comparison.reset();
@@ -916,21 +916,21 @@ Value Lowering::InitializerList(const Type* type, const Expr& list) {
     return FromComponents(type, components, at);
 }
 
-Value Lowering::Arithmetic(const std::string& op, const Value& a, const Value& b, const Type* type) {
+Value Lowering::Arithmetic(Operator op, const Value& a, const Value& b, const Type* type) {
     Value x = Concrete(a), y = Concrete(b);
     Value result;
-    if (op == "+") {
+    if (op == Operator::kAdd) {
         result = builder_.Add(x, y);
-    } else if (op == "-") {
+    } else if (op == Operator::kSubtract) {
         result = builder_.Subtract(x, y);
-    } else if (op == "*") {
+    } else if (op == Operator::kMultiply) {
         result = builder_.Multiply(x, y);
-    } else if (op == "/") {
+    } else if (op == Operator::kDivide) {
         result = builder_.Divide(x, y);
         if (type->IsIntegral()) {
             result = builder_.Truncate(result);
         }
-    } else if (op == "%") {
+    } else if (op == Operator::kRemainder) {
         // The remainder takes the sign of the dividend: x - y * trunc(x / y).
         const Value quotient = builder_.Divide(x, y);
         if (Builder::AllLiteral(x) && Builder::AllLiteral(y)) {
@@ -944,7 +944,8 @@ Value Lowering::Arithmetic(const std::string& op, const Value& a, const Value& b
             // quotient by it times it, truncated to the integer it stands for.
             const Value product = builder_.Multiply(x, y);
             const Value divisor = builder_.Select(
-                builder_.Compare(">=", product, builder_.Literal(product.type, 0)), y, builder_.Negate(y));
+                builder_.Compare(Operator::kGreaterEqual, product, builder_.Literal(product.type, 0)), y,
+                builder_.Negate(y));
             const Value fraction =
                 builder_.Map(kFrc, {builder_.Multiply(x, builder_.MapScalar(kRcp, divisor))});
             result = builder_.Truncate(builder_.Multiply(fraction, divisor));
@@ -952,7 +953,7 @@ Value Lowering::Arithmetic(const std::string& op, const Value& a, const Value& b
             // frac of |x / y| with the sign of x / y, times y.
             const Value magnitude = builder_.Absolute(quotient);
             const Value fraction = builder_.Map(kFrc, {magnitude});
-            const Value sign = builder_.Compare(">=", quotient, builder_.Negate(quotient));
+            const Value sign = builder_.Compare(Operator::kGreaterEqual, quotient, builder_.Negate(quotient));
             result = builder_.Multiply(builder_.Select(sign, fraction, builder_.Negate(fraction)), y);
         }
     }
@@ -1022,8 +1023,8 @@ Value Lowering::Element(const Value& aggregate, const Type* type, const Value& i
     // Anything else: every element, selected by comparing the index.
     Value result = part(0);
     for (int k = 1; k < count; ++k) {
-        const Value is =
-            builder_.Compare(">=", index, builder_.Literal(index.type, static_cast<float>(k) - 0.5f));
+        const Value is = builder_.Compare(Operator::kGreaterEqual, index,
+                                          builder_.Literal(index.type, static_cast<float>(k) - 0.5f));
         result = builder_.Select(is, part(k), result);
     }
     return result;
@@ -1156,10 +1157,10 @@ Value Lowering::WritePath(const Value& whole, const std::vector<Step>& steps, st
             const Value literal = builder_.Literal(s.index.type, static_cast<float>(k));
             const Value element = Element(whole, type, literal, s.type, {});
             const Value written = Concrete(WritePath(element, steps, at + 1, part));
-            const Value low =
-                builder_.Compare(">=", s.index, builder_.Literal(s.index.type, static_cast<float>(k) - 0.5f));
-            const Value high =
-                builder_.Compare("<", s.index, builder_.Literal(s.index.type, static_cast<float>(k) + 0.5f));
+            const Value low = builder_.Compare(Operator::kGreaterEqual, s.index,
+                                               builder_.Literal(s.index.type, static_cast<float>(k) - 0.5f));
+            const Value high = builder_.Compare(Operator::kLess, s.index,
+                                                builder_.Literal(s.index.type, static_cast<float>(k) + 0.5f));
             const Value is = k == 0 ? high : k == count - 1 ? low : builder_.And(low, high);
             writeElement(out, k, builder_.Select(is, written, element));
         }
@@ -1276,12 +1277,12 @@ Value Lowering::Evaluate(const Expr& e) {
     }
     case ExprKind::kUnary: {
         const Value v = Evaluate(*e.operands[0]);
-        if (e.op == "-") {
+        if (e.op == Operator::kMinus) {
             Value out = builder_.Negate(Concrete(v));
             out.type = e.type;
             return out;
         }
-        if (e.op == "!") {
+        if (e.op == Operator::kLogicalNot) {
             return builder_.Not(v);
         }
         Value out = Concrete(v);
@@ -1290,24 +1291,24 @@ Value Lowering::Evaluate(const Expr& e) {
     }
     case ExprKind::kIncDec: {
         const Value old = Concrete(Evaluate(*e.operands[0]));
-        Value updated = e.op == "++" ? builder_.Add(old, builder_.Literal(old.type, 1))
-                                     : builder_.Subtract(old, builder_.Literal(old.type, 1));
+        Value updated = e.op == Operator::kIncrement ? builder_.Add(old, builder_.Literal(old.type, 1))
+                                                     : builder_.Subtract(old, builder_.Literal(old.type, 1));
         updated.type = old.type;
         Write(*e.operands[0], updated);
         return e.prefix ? updated : old;
     }
     case ExprKind::kBinary: {
-        const std::string& op = e.op;
+        const Operator op = e.op;
         const Value a = Evaluate(*e.operands[0]);
         const Value b = Evaluate(*e.operands[1]);
         builder_.At(e.where);
-        if (op == "&&") {
+        if (op == Operator::kLogicalAnd) {
             return builder_.And(a, b);
         }
-        if (op == "||") {
+        if (op == Operator::kLogicalOr) {
             return builder_.Or(a, b);
         }
-        if (op == "<" || op == ">" || op == "<=" || op == ">=" || op == "==" || op == "!=") {
+        if (IsComparison(op)) {
             Value out = builder_.Compare(op, Concrete(a), Concrete(b));
             out.type = e.type;
             return out;
@@ -1317,9 +1318,9 @@ Value Lowering::Evaluate(const Expr& e) {
     case ExprKind::kAssign: {
         Value value = Evaluate(*e.operands[1]);
         builder_.At(e.where);
-        if (e.op != "=") {
+        if (e.op != Operator::kAssign) {
             const Value current = Evaluate(*e.operands[0]);
-            const std::string op = e.op.substr(0, e.op.size() - 1);
+            const Operator op = InfoOf(e.op).binary;
             value = Convert(Arithmetic(op, current,
                                        Convert(value, current.type->IsScalar() ? value.type : current.type),
                                        current.type),
@@ -1393,7 +1394,7 @@ Value Lowering::Evaluate(const Expr& e) {
 }
 
 Value Lowering::EvaluateCall(const Expr& call) {
-    if (call.intrinsic >= 0) {
+    if (call.intrinsic) {
         return intrinsics_->Call(call);
     }
     const FunctionDecl& function = *call.function;

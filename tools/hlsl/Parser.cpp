@@ -9,18 +9,6 @@ namespace vorask::hlsl {
 
 namespace {
 
-// Binary operators by precedence, loosest first (assignment and ?: are apart).
-struct BinaryOperator {
-    std::string_view text;
-    int precedence;
-};
-constexpr BinaryOperator kBinaryOperators[] = {
-    {"||", 1}, {"&&", 2}, {"|", 3},  {"^", 4},  {"&", 5}, {"==", 6}, {"!=", 6}, {"<", 7},  {">", 7},
-    {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9}, {"-", 9},  {"*", 10}, {"/", 10}, {"%", 10}};
-
-constexpr std::string_view kAssignments[] = {
-    "=", "+=", "-=", "*=", "/=", "%=", "<<=", ">>=", "&=", "|=", "^="};
-
 struct ScalarName {
     std::string_view name;
     Base base;
@@ -74,6 +62,19 @@ constexpr std::string_view kModifierWords[] = {
     "static", "const",  "uniform",    "extern",  "shared", "volatile", "row_major",       "column_major",
     "in",     "out",    "inout",      "precise", "linear", "centroid", "nointerpolation", "noperspective",
     "sample", "inline", "groupshared"};
+
+// The operator a token spells among those of a kind; null for none.
+const OperatorInfo* OperatorOf(const Token& t, OperatorKind kind) {
+    return t.kind == TokenKind::kPunctuator ? FindOperator(kind, t.text) : nullptr;
+}
+
+// ++ or -- after an operand; kNone for another token.
+Operator StepOf(const Token& t) {
+    const OperatorInfo* op = OperatorOf(t, OperatorKind::kUnary);
+    return op != nullptr && (op->id == Operator::kIncrement || op->id == Operator::kDecrement)
+               ? op->id
+               : Operator::kNone;
+}
 
 bool IsModifier(const Token& t) {
     if (t.kind != TokenKind::kIdentifier) {
@@ -202,15 +203,15 @@ long long Parser::ConstantInteger(const char* what) {
                 return std::nullopt;
             }
             long long r = 0;
-            if ((x.op == "+" && !__builtin_add_overflow(*a, *b, &r)) ||
-                (x.op == "-" && !__builtin_sub_overflow(*a, *b, &r)) ||
-                (x.op == "*" && !__builtin_mul_overflow(*a, *b, &r))) {
+            if ((x.op == Operator::kAdd && !__builtin_add_overflow(*a, *b, &r)) ||
+                (x.op == Operator::kSubtract && !__builtin_sub_overflow(*a, *b, &r)) ||
+                (x.op == Operator::kMultiply && !__builtin_mul_overflow(*a, *b, &r))) {
                 return r;
             }
-            if (x.op == "/" && *b != 0 && *b != -1)
+            if (x.op == Operator::kDivide && *b != 0 && *b != -1)
                 return *a / *b;
         }
-        if (x.kind == ExprKind::kUnary && x.op == "-" && !x.operands.empty()) {
+        if (x.kind == ExprKind::kUnary && x.op == Operator::kMinus && !x.operands.empty()) {
             const auto a = fold(*x.operands[0]);
             return a ? std::optional(-*a) : std::nullopt;
         }
@@ -767,19 +768,19 @@ ExprPtr Parser::Assignment() {
     if (failed_ || !left) {
         return left;
     }
-    for (std::string_view op : kAssignments) {
-        if (Peek().Is(op)) {
-            Take();
-            auto e = std::make_unique<Expr>();
-            e->kind = ExprKind::kAssign;
-            e->op = std::string(op);
-            e->where = left->where;
-            e->operands.push_back(std::move(left));
-            e->operands.push_back(Assignment());
-            return e;
-        }
+    const Token& t = Peek();
+    const OperatorInfo* op = OperatorOf(t, OperatorKind::kAssignment);
+    if (op == nullptr) {
+        return left;
     }
-    return left;
+    Take();
+    auto e = std::make_unique<Expr>();
+    e->kind = ExprKind::kAssign;
+    e->op = op->id;
+    e->where = left->where;
+    e->operands.push_back(std::move(left));
+    e->operands.push_back(Assignment());
+    return e;
 }
 
 ExprPtr Parser::Conditional() {
@@ -805,19 +806,14 @@ ExprPtr Parser::BinaryExpression(int precedence) {
             return left;
         }
         const Token& t = Peek();
-        const BinaryOperator* op = nullptr;
-        for (const BinaryOperator& candidate : kBinaryOperators) {
-            if (t.Is(candidate.text)) {
-                op = &candidate;
-            }
-        }
+        const OperatorInfo* op = OperatorOf(t, OperatorKind::kBinary);
         if (op == nullptr || op->precedence < precedence) {
             return left;
         }
         Take();
         auto e = std::make_unique<Expr>();
         e->kind = ExprKind::kBinary;
-        e->op = std::string(op->text);
+        e->op = op->id;
         e->where = left->where;
         e->operands.push_back(std::move(left));
         e->operands.push_back(BinaryExpression(op->precedence + 1));
@@ -827,22 +823,14 @@ ExprPtr Parser::BinaryExpression(int precedence) {
 
 ExprPtr Parser::Unary() {
     const Token& t = Peek();
-    if (t.Is("-") || t.Is("+") || t.Is("!") || t.Is("~")) {
-        const Token op = Take();
+    if (const OperatorInfo* op = OperatorOf(t, OperatorKind::kUnary)) {
+        const Token token = Take();
         auto e = std::make_unique<Expr>();
-        e->kind = ExprKind::kUnary;
-        e->op = op.text;
-        e->where = op.where;
-        e->operands.push_back(Unary());
-        return e;
-    }
-    if (t.Is("++") || t.Is("--")) {
-        const Token op = Take();
-        auto e = std::make_unique<Expr>();
-        e->kind = ExprKind::kIncDec;
-        e->op = op.text;
-        e->prefix = true;
-        e->where = op.where;
+        const bool step = op->id == Operator::kIncrement || op->id == Operator::kDecrement;
+        e->kind = step ? ExprKind::kIncDec : ExprKind::kUnary;
+        e->op = op->id;
+        e->prefix = step;
+        e->where = token.where;
         e->operands.push_back(Unary());
         return e;
     }
@@ -896,11 +884,11 @@ ExprPtr Parser::Postfix(ExprPtr expr) {
             e->operands.push_back(Expression());
             Expect("]");
             expr = std::move(e);
-        } else if (t.Is("++") || t.Is("--")) {
-            const Token op = Take();
+        } else if (const Operator step = StepOf(t); step != Operator::kNone) {
+            Take();
             auto e = std::make_unique<Expr>();
             e->kind = ExprKind::kIncDec;
-            e->op = op.text;
+            e->op = step;
             e->where = expr->where;
             e->operands.push_back(std::move(expr));
             expr = std::move(e);

@@ -1,5 +1,7 @@
 #include "tools/hlsl/Preprocessor.h"
 
+#include "tools/hlsl/Operators.h"
+
 #include <algorithm>
 #include <cctype>
 #include <deque>
@@ -11,6 +13,57 @@ namespace {
 
 constexpr int kMaxIncludeDepth = 32;
 constexpr std::size_t kMaxExpansions = 1u << 16; // macros expanded in one compilation
+
+// What a unary operator of #if takes: its operand alone, tighter than any binary operator.
+constexpr int kUnaryPrecedence = 11;
+
+long long Wrapped(unsigned long long v) {
+    return static_cast<long long>(v);
+}
+
+// A binary operator of #if on two values, in 64 bits that wrap; division by 0 and -1 is left to the caller.
+long long Apply(Operator op, long long left, long long right) {
+    const auto ul = static_cast<unsigned long long>(left);
+    const auto ur = static_cast<unsigned long long>(right);
+    switch (op) {
+    case Operator::kLogicalOr:
+        return left || right;
+    case Operator::kLogicalAnd:
+        return left && right;
+    case Operator::kBitOr:
+        return left | right;
+    case Operator::kBitXor:
+        return left ^ right;
+    case Operator::kBitAnd:
+        return left & right;
+    case Operator::kEqual:
+        return left == right;
+    case Operator::kNotEqual:
+        return left != right;
+    case Operator::kLess:
+        return left < right;
+    case Operator::kGreater:
+        return left > right;
+    case Operator::kLessEqual:
+        return left <= right;
+    case Operator::kGreaterEqual:
+        return left >= right;
+    case Operator::kShiftLeft:
+        return Wrapped(ul << (ur & 63));
+    case Operator::kShiftRight:
+        return left >> (right & 63);
+    case Operator::kAdd:
+        return Wrapped(ul + ur);
+    case Operator::kSubtract:
+        return Wrapped(ul - ur);
+    case Operator::kMultiply:
+        return Wrapped(ul * ur);
+    case Operator::kDivide:
+        return left / right;
+    default:
+        return left % right;
+    }
+}
 
 std::string FolderOf(const std::string& path) {
     const auto folder = std::filesystem::path(path).parent_path().string();
@@ -526,17 +579,20 @@ long long Preprocessor::Evaluate(std::vector<Token> tokens, const Token& at) {
             }
             return v;
         }
-        if (t.Is("-")) {
-            return static_cast<long long>(0 - static_cast<unsigned long long>(binary(11)));
-        }
-        if (t.Is("+")) {
-            return binary(11);
-        }
-        if (t.Is("!")) {
-            return !binary(11);
-        }
-        if (t.Is("~")) {
-            return ~binary(11);
+        const OperatorInfo* unary =
+            t.kind == TokenKind::kPunctuator ? FindOperator(OperatorKind::kUnary, t.text) : nullptr;
+        if (unary != nullptr && unary->id != Operator::kIncrement && unary->id != Operator::kDecrement) {
+            const long long operand = binary(kUnaryPrecedence);
+            switch (unary->id) {
+            case Operator::kMinus:
+                return Wrapped(0 - static_cast<unsigned long long>(operand));
+            case Operator::kLogicalNot:
+                return !operand;
+            case Operator::kBitNot:
+                return ~operand;
+            default:
+                return operand;
+            }
         }
         if (t.kind == TokenKind::kInteger) {
             std::string digits = t.text;
@@ -556,13 +612,6 @@ long long Preprocessor::Evaluate(std::vector<Token> tokens, const Token& at) {
         }
         return fail("unexpected '" + t.text + "'");
     };
-    struct Operator {
-        std::string_view text;
-        int precedence;
-    };
-    static constexpr Operator kOperators[] = {
-        {"||", 1}, {"&&", 2}, {"|", 3},  {"^", 4},  {"&", 5}, {"==", 6}, {"!=", 6}, {"<", 7},  {">", 7},
-        {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9}, {"-", 9},  {"*", 10}, {"/", 10}, {"%", 10}};
     binary = [&](int minimum) -> long long {
         long long left = primary();
         for (;;) {
@@ -581,46 +630,23 @@ long long Preprocessor::Evaluate(std::vector<Token> tokens, const Token& at) {
                 left = left ? a : b;
                 continue;
             }
-            const Operator* op = nullptr;
-            for (const Operator& candidate : kOperators) {
-                if (line[k].Is(candidate.text)) {
-                    op = &candidate;
-                }
-            }
+            const OperatorInfo* op = line[k].kind == TokenKind::kPunctuator
+                                         ? FindOperator(OperatorKind::kBinary, line[k].text)
+                                         : nullptr;
             if (op == nullptr || op->precedence <= minimum) {
                 return left;
             }
             ++k;
             const long long right = binary(op->precedence);
-            const std::string_view o = op->text;
-            if ((o == "/" || o == "%") && right == 0) {
+            const bool dividing = op->id == Operator::kDivide || op->id == Operator::kRemainder;
+            if (dividing && right == 0) {
                 return fail("division by zero");
             }
-            const auto wrap = [](unsigned long long v) { return static_cast<long long>(v); };
-            const auto ul = static_cast<unsigned long long>(left);
-            const auto ur = static_cast<unsigned long long>(right);
-            if ((o == "/" || o == "%") && right == -1) {
-                left = o == "/" ? wrap(0 - ul) : 0;
+            if (dividing && right == -1) {
+                left = op->id == Operator::kDivide ? Wrapped(0 - static_cast<unsigned long long>(left)) : 0;
                 continue;
             }
-            left = o == "||"   ? (left || right)
-                   : o == "&&" ? (left && right)
-                   : o == "|"  ? (left | right)
-                   : o == "^"  ? (left ^ right)
-                   : o == "&"  ? (left & right)
-                   : o == "==" ? (left == right)
-                   : o == "!=" ? (left != right)
-                   : o == "<"  ? (left < right)
-                   : o == ">"  ? (left > right)
-                   : o == "<=" ? (left <= right)
-                   : o == ">=" ? (left >= right)
-                   : o == "<<" ? wrap(ul << (ur & 63))
-                   : o == ">>" ? (left >> (right & 63))
-                   : o == "+"  ? wrap(ul + ur)
-                   : o == "-"  ? wrap(ul - ur)
-                   : o == "*"  ? wrap(ul * ur)
-                   : o == "/"  ? (left / right)
-                               : (left % right);
+            left = Apply(op->id, left, right);
         }
     };
     const long long value = binary(0);

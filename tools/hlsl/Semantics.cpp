@@ -607,7 +607,7 @@ const Type* Semantics::CheckExpression(ExprPtr& ep) {
         if (type->IsError()) {
             return result(type);
         }
-        if (e.op == "~") {
+        if (e.op == Operator::kBitNot) {
             diagnostics_.Report(e.where, Diag::kBitwiseOnLegacy);
             return result(types_.Error());
         }
@@ -615,7 +615,7 @@ const Type* Semantics::CheckExpression(ExprPtr& ep) {
             diagnostics_.Report(e.where, Diag::kNotNumeric);
             return result(types_.Error());
         }
-        if (e.op == "!") {
+        if (e.op == Operator::kLogicalNot) {
             const Type* boolean = types_.WithBase(type, Base::kBool);
             Convert(e.operands[0], boolean);
             return result(boolean);
@@ -633,8 +633,8 @@ const Type* Semantics::CheckExpression(ExprPtr& ep) {
         if (a->IsError() || b->IsError()) {
             return result(types_.Error());
         }
-        const std::string& op = e.op;
-        if (op == "&" || op == "|" || op == "^" || op == "<<" || op == ">>") {
+        const Operator op = e.op;
+        if (IsBitwise(op)) {
             diagnostics_.Report(e.where, Diag::kBitwiseOnLegacy);
             return result(types_.Error());
         }
@@ -642,7 +642,7 @@ const Type* Semantics::CheckExpression(ExprPtr& ep) {
         if (common->IsError()) {
             return result(common);
         }
-        if (op == "&&" || op == "||") {
+        if (op == Operator::kLogicalAnd || op == Operator::kLogicalOr) {
             const Type* boolean = types_.WithBase(common, Base::kBool);
             Convert(e.operands[0], boolean);
             Convert(e.operands[1], boolean);
@@ -651,7 +651,7 @@ const Type* Semantics::CheckExpression(ExprPtr& ep) {
         // Literal integers take the other side's float base without a conversion of their own.
         Convert(e.operands[0], common);
         Convert(e.operands[1], common);
-        if (op == "<" || op == ">" || op == "<=" || op == ">=" || op == "==" || op == "!=") {
+        if (IsComparison(op)) {
             return result(types_.WithBase(common, Base::kBool));
         }
         return result(common);
@@ -663,8 +663,8 @@ const Type* Semantics::CheckExpression(ExprPtr& ep) {
         if (target->IsError() || value->IsError()) {
             return result(types_.Error());
         }
-        if (e.op != "=") {
-            if (e.op == "&=" || e.op == "|=" || e.op == "^=" || e.op == "<<=" || e.op == ">>=") {
+        if (e.op != Operator::kAssign) {
+            if (IsBitwise(e.op)) {
                 diagnostics_.Report(e.where, Diag::kBitwiseOnLegacy);
                 return result(types_.Error());
             }
@@ -897,7 +897,7 @@ const Type* Semantics::CheckCall(Expr& e) {
 }
 
 const Type* Semantics::CheckIntrinsic(Expr& e, const IntrinsicInfo& info) {
-    e.intrinsic = static_cast<int>(info.id);
+    e.intrinsic = info.id;
     const int count = static_cast<int>(e.operands.size());
     if (count < info.leastArguments || count > info.mostArguments) {
         diagnostics_.Report(e.where, Diag::kNoMatchingIntrinsic, {e.name, count});
