@@ -1,5 +1,6 @@
 #include "formats/shader/Validator.h"
 
+#include "formats/shader/Operations.h"
 #include "formats/shader/ShaderModel.h"
 #include "formats/shader/Syntax.h"
 
@@ -51,17 +52,6 @@ Role RoleOf(const Instruction& instruction, std::size_t source) {
 
 bool IsReplicate(unsigned swizzle) {
     return swizzle == 0x00 || swizzle == 0x55 || swizzle == 0xAA || swizzle == 0xFF;
-}
-
-// The register components a swizzle reads at the given lanes.
-unsigned ComponentsAt(unsigned swizzle, unsigned lanes) {
-    unsigned components = 0;
-    for (unsigned lane = 0; lane < 4; ++lane) {
-        if (lanes & (1u << lane)) {
-            components |= 1u << ((swizzle >> (2 * lane)) & 3);
-        }
-    }
-    return components;
 }
 
 std::string ComponentNames(unsigned mask) {
@@ -306,56 +296,14 @@ private:
             if (s.type != RegisterType::Temp || !IsFloatSource(instruction, info, i)) {
                 continue;
             }
-            unsigned lanes = 0;
-            unsigned registers = 1;
-            switch (info.operands) {
-            case Operands::kNone:
-            case Operands::kKill:
-                break;
-            case Operands::kLanes:
-            case Operands::kSign:
-                lanes = written;
-                break;
-            case Operands::kScalars:
-            case Operands::kSinCos:
-                lanes = 1;
-                break;
-            case Operands::kDot2Add:
-                lanes = i == 2 ? 1 : 3;
-                break;
-            case Operands::kDot3:
-            case Operands::kVector3:
-            case Operands::kCross:
-                lanes = 7;
-                break;
-            case Operands::kDot4:
-                lanes = 15;
-                break;
-            case Operands::kMatrix: {
-                const bool fourWide = instruction.opcode == kM4x4 || instruction.opcode == kM4x3;
-                lanes = fourWide ? 15 : 7;
-                registers = i == 1 ? MatrixRegisters(instruction.opcode) : 1;
-                break;
-            }
-            case Operands::kLit:
-                lanes = 1 | 2 | 8;
-                break;
-            case Operands::kDistance:
-                lanes = i == 0 ? (2 | 4) : (2 | 8);
-                break;
-            case Operands::kTexture: {
-                if (i == 1) {
-                    break; // the sampler
-                }
+            bool wide = false;
+            if (info.operands == Operands::kTexture) {
                 const auto type = samplerTypes_.find(instruction.sources[1].number);
-                const bool wide = type != samplerTypes_.end() && type->second != kTexture2D;
-                lanes = wide ? 7 : 3;
-                const bool fourth = i == 0 && (instruction.opcode == kTexLdl ||
-                                               (instruction.opcode == kTex && instruction.control != 0));
-                lanes |= fourth ? 8 : 0;
-                break;
+                wide = type != samplerTypes_.end() && type->second != kTexture2D;
             }
-            }
+            const unsigned lanes = PositionsRead(info.opcode, instruction.control, written, i, wide);
+            const unsigned registers =
+                info.operands == Operands::kMatrix && i == 1 ? MatrixRegisters(instruction.opcode) : 1;
             for (unsigned k = 0; k < registers && lanes != 0; ++k) {
                 read.emplace_back(s.number + k, ComponentsAt(s.swizzle, lanes));
                 sources.push_back(i);

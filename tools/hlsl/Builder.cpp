@@ -1,5 +1,7 @@
 #include "tools/hlsl/Builder.h"
 
+#include "formats/shader/Operations.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -708,45 +710,7 @@ void Builder::EmitOutput(int output, unsigned mask, const std::vector<Component>
 }
 
 std::optional<float> Builder::Fold(Opcode opcode, const std::vector<float>& x) const {
-    const float inf = std::numeric_limits<float>::infinity();
-    switch (opcode) {
-    case kMov:
-        return x[0];
-    case kAdd:
-        return x[0] + x[1];
-    case kMul:
-        return x[0] * x[1];
-    case kMad:
-        return x[0] * x[1] + x[2];
-    case kMin:
-        return x[0] < x[1] ? x[0] : x[1];
-    case kMax:
-        return x[0] >= x[1] ? x[0] : x[1];
-    case kSlt:
-        return x[0] < x[1] ? 1.0f : 0.0f;
-    case kSge:
-        return x[0] >= x[1] ? 1.0f : 0.0f;
-    case kFrc:
-        return x[0] - std::floor(x[0]);
-    case kRcp:
-        return x[0] == 0 ? inf : 1 / x[0];
-    case kRsq:
-        return x[0] == 0 ? inf : 1 / std::sqrt(std::fabs(x[0]));
-    case kExp:
-        return std::exp2(x[0]);
-    case kLog:
-        return x[0] == 0 ? -inf : std::log2(std::fabs(x[0]));
-    case kLrp:
-        return x[0] * (x[1] - x[2]) + x[2];
-    case kCmp:
-        return x[0] >= 0 ? x[1] : x[2];
-    case kAbs:
-        return std::fabs(x[0]);
-    case kPow:
-        return std::pow(std::fabs(x[0]), x[1]);
-    default:
-        return std::nullopt;
-    }
+    return LaneResult(opcode, x[0], x.size() > 1 ? x[1] : 0.0f, x.size() > 2 ? x[2] : 0.0f);
 }
 
 Value Builder::Map(Opcode opcode, const std::vector<Value>& operands, bool saturate) {

@@ -1,5 +1,7 @@
 #include "tools/hlsl/Ir.h"
 
+#include "formats/shader/Operations.h"
+
 #include <cstdio>
 
 namespace vorask::hlsl::ir {
@@ -7,46 +9,7 @@ namespace vorask::hlsl::ir {
 using namespace shader;
 
 unsigned PositionsRead(const Instruction& i, std::size_t source, bool wideTexture) {
-    const InstructionInfo* info = FindInstruction(i.opcode);
-    if (info == nullptr) {
-        return 0xF;
-    }
-    switch (info->operands) {
-    case Operands::kNone:
-        return i.opcode == kIfC || i.opcode == kBreakC ? 1 : 0;
-    case Operands::kKill:
-        return 0xF;
-    case Operands::kLanes:
-    case Operands::kSign:
-        return i.mask;
-    case Operands::kScalars:
-    case Operands::kSinCos:
-        return source == 0 || i.opcode == kPow || i.opcode == kIfC || i.opcode == kBreakC ? 1 : 0xF;
-    case Operands::kDot2Add:
-        return source == 2 ? 1 : 3;
-    case Operands::kDot3:
-    case Operands::kVector3:
-    case Operands::kCross:
-        return 7;
-    case Operands::kDot4:
-    case Operands::kMatrix:
-        return 0xF;
-    case Operands::kLit:
-        return 1 | 2 | 8;
-    case Operands::kDistance:
-        return source == 0 ? (2 | 4) : (2 | 8);
-    case Operands::kTexture: {
-        if (source == 1) {
-            return 0;
-        }
-        if (source >= 2) {
-            return wideTexture ? 7 : 3;
-        }
-        const bool fourth = i.opcode == kTexLdl || (i.opcode == kTex && i.control != 0);
-        return (wideTexture ? 7u : 3u) | (fourth ? 8u : 0u);
-    }
-    }
-    return 0xF;
+    return shader::PositionsRead(i.opcode, i.control, i.mask, source, wideTexture);
 }
 
 unsigned LanesRead(const Operand& o, unsigned positions) {

@@ -1,10 +1,11 @@
 #include "tools/interpreter/Interpreter.h"
 
+#include "formats/shader/Operations.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <variant>
 #include <vector>
@@ -15,8 +16,6 @@ namespace {
 
 // A run longer than this is taken for a shader that does not end.
 constexpr std::size_t kMaxInstructions = 1u << 22;
-
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 // Where each output register's written bits start in LaneOutputs::written.
 enum Slot : unsigned {
@@ -329,70 +328,29 @@ private:
         case kDefB:
             return true;
         case kMov:
-            each([](float a, float, float) { return a; });
-            return true;
         case kAdd:
-            each([](float a, float b, float) { return a + b; });
-            return true;
         case kSub:
-            each([](float a, float b, float) { return a - b; });
-            return true;
         case kMad:
-            each([](float a, float b, float c) { return a * b + c; });
-            return true;
         case kMul:
-            each([](float a, float b, float) { return a * b; });
-            return true;
         case kMin:
-            each([](float a, float b, float) { return a < b ? a : b; });
-            return true;
         case kMax:
-            each([](float a, float b, float) { return a >= b ? a : b; });
-            return true;
         case kSlt:
-            each([](float a, float b, float) { return a < b ? 1.0f : 0.0f; });
-            return true;
         case kSge:
-            each([](float a, float b, float) { return a >= b ? 1.0f : 0.0f; });
-            return true;
         case kFrc:
-            each([](float a, float, float) { return a - std::floor(a); });
-            return true;
         case kAbs:
-            each([](float a, float, float) { return std::fabs(a); });
-            return true;
         case kLrp:
-            each([](float a, float b, float c) { return a * (b - c) + c; });
-            return true;
         case kCmp:
-            each([](float a, float b, float c) { return a >= 0 ? b : c; });
-            return true;
         case kSgn:
-            lanes([&](int lane) {
-                const Vec4 a = src(0, lane);
-                Vec4 r;
-                for (unsigned k = 0; k < 4; ++k) {
-                    r[k] = a[k] > 0 ? 1.0f : a[k] < 0 ? -1.0f : 0.0f;
-                }
-                Write(i, r, lane);
-            });
+            each([&](float a, float b, float c) { return *LaneResult(i.opcode, a, b, c); });
             return true;
         case kRcp:
-            scalar([](float a, float) { return a == 0 ? kInfinity : 1 / a; });
-            return true;
         case kRsq:
-            scalar([](float a, float) { return a == 0 ? kInfinity : 1 / std::sqrt(std::fabs(a)); });
-            return true;
         case kExp:
         case kExpP:
-            scalar([](float a, float) { return std::exp2(a); });
-            return true;
         case kLog:
         case kLogP:
-            scalar([](float a, float) { return a == 0 ? -kInfinity : std::log2(std::fabs(a)); });
-            return true;
         case kPow:
-            scalar([](float a, float b) { return std::pow(std::fabs(a), b); });
+            scalar([&](float a, float b) { return *LaneResult(i.opcode, a, b); });
             return true;
         case kDp3:
             lanes([&](int lane) {
