@@ -5,6 +5,20 @@
 
 namespace vorask::shader {
 
+namespace {
+
+// Where both operands are NaN, the result is the first one's (quieted), as x86 computes it. Written out
+// because a compiler may swap the operands of + and *, and a folded literal's bits must not depend on it.
+float Sum(float a, float b) {
+    return std::isnan(a) ? a + a : a + b;
+}
+
+float Product(float a, float b) {
+    return std::isnan(a) ? a * a : a * b;
+}
+
+} // namespace
+
 unsigned PositionsRead(Opcode opcode, unsigned control, unsigned writeMask, std::size_t source,
                        bool wideTexture) {
     const InstructionInfo* info = FindInstruction(opcode);
@@ -66,13 +80,13 @@ std::optional<float> LaneResult(Opcode opcode, float a, float b, float c) {
     case kMov:
         return a;
     case kAdd:
-        return a + b;
+        return Sum(a, b);
     case kSub:
         return a - b;
     case kMul:
-        return a * b;
+        return Product(a, b);
     case kMad:
-        return a * b + c;
+        return Sum(Product(a, b), c);
     case kMin:
         return a < b ? a : b;
     case kMax:
@@ -86,7 +100,7 @@ std::optional<float> LaneResult(Opcode opcode, float a, float b, float c) {
     case kAbs:
         return std::fabs(a);
     case kLrp:
-        return a * (b - c) + c;
+        return Sum(Product(b - c, a), c);
     case kCmp:
         return a >= 0 ? b : c;
     case kSgn:
