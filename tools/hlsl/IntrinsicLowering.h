@@ -1,16 +1,14 @@
-// HLSL's intrinsic functions as instructions: each call expanded the way Microsoft's compiler expands it
-// (sin and cos reduced to one period before sincos, the inverse trigonometry as its polynomials, pow as
-// pow, mul as dot products or a sum of scaled rows by where the matrix's rows and columns lie), so that
-// what ours computes agrees with what Microsoft's does to the precision of the instructions. The texture
-// lookups take their sampler's register; what a profile lacks (gradients in ps_2_0, lookups in vs_2_0,
-// noise anywhere) is refused with Microsoft's error.
+// HLSL's intrinsic functions as instructions: each call expanded the way Microsoft's compiler expands it,
+// by its row of Intrinsics.h (its expansion, IntrinsicLowering::Expand##LOWERING; which arguments are out
+// parameters; which calls are texture lookups), with the sequences of MathExpansion. The texture lookups take
+// their sampler's register; what a profile lacks (gradients in ps_2_0, lookups in vs_2_0, noise anywhere) is
+// refused with Microsoft's error.
 #pragma once
 
 #include "tools/hlsl/Ast.h"
 #include "tools/hlsl/Builder.h"
+#include "tools/hlsl/MathExpansion.h"
 
-#include <map>
-#include <string>
 #include <vector>
 
 namespace vorask::hlsl {
@@ -20,30 +18,94 @@ class Lowering;
 class IntrinsicLowering {
 public:
     explicit IntrinsicLowering(Lowering& lowering);
+    // The value of an intrinsic call (the semantic pass has typed it by its row).
     Value Call(const Expr& call);
 
 private:
-    Value Float(const Value& v) const;
-    Value Scalar(float value);
-    Value Component(const Value& v, int k) const;
-    Value Sqrt(const Value& x);
-    Value Length(const Value& x);
-    Value SinCos(const Value& x, bool wantSin, bool wantCos, Value* sine, Value* cosine);
-    Value ArcCos(const Value& x);
-    Value ArcTan(const Value& x);
-    Value ArcTan2(const Value& y, const Value& x);
-    Value Exp2(const Value& x);
-    Value Log2(const Value& x);
-    Value Pow(const Value& x, const Value& y);
-    Value Mul(const Value& a, const Value& b, const Type* type);
-    Value Determinant(const Value& m, int n);
-    Value Texture(const Expr& call, const std::vector<Value>& arguments);
+    // A call being expanded: its arguments evaluated, but for the out parameters (empty values).
+    struct IntrinsicCall {
+        const Expr& expr;
+        Intrinsic id;
+        const Type* type; // the call's
+        std::vector<Value> arguments;
+
+        const Value& X() const { return arguments[0]; }
+        // v as the call's type.
+        Value Typed(Value v) const {
+            v.type = type;
+            return v;
+        }
+    };
+    using Expansion = Value (IntrinsicLowering::*)(const IntrinsicCall&);
+    static Expansion ExpansionOf(Intrinsic id);
+
+    // The expansions the rows name, and the texture lookups'.
+    Value ExpandAbs(const IntrinsicCall& call);
+    Value ExpandAcos(const IntrinsicCall& call);
+    Value ExpandAllOrAny(const IntrinsicCall& call);
+    Value ExpandAsin(const IntrinsicCall& call);
+    Value ExpandAtan(const IntrinsicCall& call);
+    Value ExpandAtan2(const IntrinsicCall& call);
+    Value ExpandCeil(const IntrinsicCall& call);
+    Value ExpandClamp(const IntrinsicCall& call);
+    Value ExpandClip(const IntrinsicCall& call);
+    Value ExpandCos(const IntrinsicCall& call);
+    Value ExpandHyperbolic(const IntrinsicCall& call);
+    Value ExpandCross(const IntrinsicCall& call);
+    Value ExpandDdx(const IntrinsicCall& call);
+    Value ExpandDdy(const IntrinsicCall& call);
+    Value ExpandDegrees(const IntrinsicCall& call);
+    Value ExpandDeterminant(const IntrinsicCall& call);
+    Value ExpandDistance(const IntrinsicCall& call);
+    Value ExpandDot(const IntrinsicCall& call);
+    Value ExpandExp(const IntrinsicCall& call);
+    Value ExpandExp2(const IntrinsicCall& call);
+    Value ExpandFaceForward(const IntrinsicCall& call);
+    Value ExpandFloor(const IntrinsicCall& call);
+    Value ExpandFmod(const IntrinsicCall& call);
+    Value ExpandFwidth(const IntrinsicCall& call);
+    Value ExpandFrac(const IntrinsicCall& call);
+    Value ExpandFrexp(const IntrinsicCall& call);
+    Value ExpandClassify(const IntrinsicCall& call);
+    Value ExpandLdexp(const IntrinsicCall& call);
+    Value ExpandLength(const IntrinsicCall& call);
+    Value ExpandLerp(const IntrinsicCall& call);
+    Value ExpandLit(const IntrinsicCall& call);
+    Value ExpandLog(const IntrinsicCall& call);
+    Value ExpandLog10(const IntrinsicCall& call);
+    Value ExpandLog2(const IntrinsicCall& call);
+    Value ExpandMax(const IntrinsicCall& call);
+    Value ExpandMin(const IntrinsicCall& call);
+    Value ExpandModf(const IntrinsicCall& call);
+    Value ExpandMul(const IntrinsicCall& call);
+    Value ExpandNoise(const IntrinsicCall& call);
+    Value ExpandNormalize(const IntrinsicCall& call);
+    Value ExpandPow(const IntrinsicCall& call);
+    Value ExpandRadians(const IntrinsicCall& call);
+    Value ExpandRcp(const IntrinsicCall& call);
+    Value ExpandReflect(const IntrinsicCall& call);
+    Value ExpandRefract(const IntrinsicCall& call);
+    Value ExpandRound(const IntrinsicCall& call);
+    Value ExpandRsqrt(const IntrinsicCall& call);
+    Value ExpandSaturate(const IntrinsicCall& call);
+    Value ExpandSign(const IntrinsicCall& call);
+    Value ExpandSin(const IntrinsicCall& call);
+    Value ExpandSinCos(const IntrinsicCall& call);
+    Value ExpandSmoothStep(const IntrinsicCall& call);
+    Value ExpandSqrt(const IntrinsicCall& call);
+    Value ExpandStep(const IntrinsicCall& call);
+    Value ExpandTan(const IntrinsicCall& call);
+    Value ExpandTranspose(const IntrinsicCall& call);
+    Value ExpandTrunc(const IntrinsicCall& call);
+    Value ExpandTexture(const IntrinsicCall& call);
+
+    // ddx, ddy: dsx and dsy where the model has them.
     Value Gradient(shader::Opcode opcode, const Value& x, SourceLocation where);
-    Value Select(const Value& condition, const Value& a, const Value& b);
 
     Lowering& lowering_;
     Builder& b_;
     TypeContext& types_;
+    MathExpansion math_;
 };
 
 } // namespace vorask::hlsl

@@ -56,10 +56,11 @@ void Written(const Expr* e, std::vector<const VarDecl*>& out, std::set<const Fun
             if (f->body && seen.insert(f).second) {
                 Written(f->body.get(), out, seen); // the globals it writes
             }
-        } else if (e->intrinsic == Intrinsic::kSinCos || e->intrinsic == Intrinsic::kModf ||
-                   e->intrinsic == Intrinsic::kFrexp) {
-            for (std::size_t k = 1; k < e->operands.size(); ++k) {
-                add(e->operands[k].get());
+        } else if (e->intrinsic) {
+            for (std::size_t k = 0; k < e->operands.size(); ++k) {
+                if (InfoOf(*e->intrinsic).IsOut(k)) {
+                    add(e->operands[k].get());
+                }
             }
         }
     }

@@ -8,15 +8,6 @@
 
 namespace vorask::hlsl {
 
-const IntrinsicInfo* FindIntrinsic(std::string_view name) {
-    for (const IntrinsicInfo& info : kIntrinsics) {
-        if (info.name == name) {
-            return &info;
-        }
-    }
-    return nullptr;
-}
-
 int ComponentCount(const Type* type) {
     switch (type->shape) {
     case Type::Shape::kScalar:
@@ -1057,13 +1048,10 @@ const Type* Semantics::CheckIntrinsic(Expr& e, const IntrinsicInfo& info) {
             return types_.Error();
         }
         // The coordinate's size by the lookup: 1D 1, 2D 2, 3D and cube 3; projected, biased and level
-        // lookups take four; gradients take the coordinate's size.
-        const std::string_view name = info.name;
-        int size = name.starts_with("tex1D") ? 1 : name.starts_with("tex2D") ? 2 : 3;
-        const bool four = name.ends_with("proj") || name.ends_with("bias") || name.ends_with("lod");
-        Convert(e.operands[1], types_.Vector(Base::kFloat, four ? 4 : size));
+        // lookups take four; gradients take the texture's size.
+        Convert(e.operands[1], types_.Vector(Base::kFloat, info.CoordinateSize()));
         for (std::size_t k = 2; k < e.operands.size(); ++k) {
-            Convert(e.operands[k], types_.Vector(Base::kFloat, size));
+            Convert(e.operands[k], types_.Vector(Base::kFloat, info.GradientSize()));
         }
         return types_.Vector(Base::kFloat, 4);
     }
