@@ -83,27 +83,6 @@ Value Builder::Registers(const Type* type, ir::File file, int index) {
     return v;
 }
 
-bool Builder::AllLiteral(const Value& v) {
-    return !v.comparison && !v.components.empty() &&
-           std::all_of(v.components.begin(), v.components.end(),
-                       [](const Component& c) { return c.IsLiteral(); });
-}
-
-bool Builder::IsLiteral(const Value& v, float value) {
-    return AllLiteral(v) && std::all_of(v.components.begin(), v.components.end(),
-                                        [&](const Component& c) { return c.value == value; });
-}
-
-std::vector<Component> Builder::Spread(const Value& v, int count) {
-    std::vector<Component> out;
-    for (int k = 0; k < count; ++k) {
-        out.push_back(v.components.size() == 1
-                          ? v.components[0]
-                          : v.components[static_cast<std::size_t>(std::min(k, v.Size() - 1))]);
-    }
-    return out;
-}
-
 Value Builder::Reshape(const Value& v, const Type* type) {
     Value out;
     out.type = type;
@@ -1003,19 +982,6 @@ Value Builder::Compare(Operator op, const Value& a, const Value& b) {
     return out;
 }
 
-std::optional<bool> Builder::Known(const Value& boolean) {
-    if (!AllLiteral(boolean)) {
-        return std::nullopt;
-    }
-    const bool first = boolean.components[0].value != 0;
-    for (const Component& c : boolean.components) {
-        if ((c.value != 0) != first) {
-            return std::nullopt;
-        }
-    }
-    return first;
-}
-
 Value Builder::Not(const Value& b) {
     if (b.comparison) {
         return Compare(Inverse(b.comparison->op), b.comparison->left, b.comparison->right);
@@ -1027,10 +993,10 @@ Value Builder::Not(const Value& b) {
 }
 
 Value Builder::And(const Value& a, const Value& b) {
-    if (const auto known = Known(a)) {
+    if (const auto known = KnownBoolean(a)) {
         return *known ? b : a;
     }
-    if (const auto known = Known(b)) {
+    if (const auto known = KnownBoolean(b)) {
         return *known ? a : b;
     }
     Value out = Multiply(Materialise(a), Materialise(b));
@@ -1039,10 +1005,10 @@ Value Builder::And(const Value& a, const Value& b) {
 }
 
 Value Builder::Or(const Value& a, const Value& b) {
-    if (const auto known = Known(a)) {
+    if (const auto known = KnownBoolean(a)) {
         return *known ? a : b;
     }
-    if (const auto known = Known(b)) {
+    if (const auto known = KnownBoolean(b)) {
         return *known ? b : a;
     }
     Value out = Map(kMax, {Materialise(a), Materialise(b)});
@@ -1095,7 +1061,7 @@ Value Builder::Materialise(const Value& boolean) {
 }
 
 Value Builder::Select(const Value& condition, const Value& aIn, const Value& bIn) {
-    if (const auto known = Known(condition)) {
+    if (const auto known = KnownBoolean(condition)) {
         return *known ? aIn : bIn;
     }
     const Value a = aIn.comparison ? Materialise(aIn) : aIn;

@@ -1,19 +1,15 @@
-// The values the lowering computes with, and the instructions they cost. A value is its type and, for a
-// number, one component each (a matrix row after row); a component is a literal, a lane of a register, or
-// undefined (a variable not yet written). Operations on values fold literals, share what was computed
-// already (the same instruction on the same operands gives the same temporary), and emit an instruction
-// only when something is left to compute: so a copy, a swizzle or a constructor costs nothing until an
-// instruction needs its components together in one register.
-//
-// A boolean made by a comparison stays a comparison until its 0 or 1 is needed, so that a select on it
-// becomes one cmp (pixel shaders) or slt/sge and lrp (vertex shaders), as Microsoft's compiler writes it.
+// The instructions the lowering's values (Value.h) cost. Operations on values fold literals (by the
+// instructions' own semantics, formats/shader/Operations.h), share what was computed already (the same
+// instruction on the same operands gives the same temporary), and emit an instruction only when something
+// is left to compute: so a copy, a swizzle or a constructor costs nothing until an instruction needs its
+// components together in one register. Booleans and selects are Selection's.
 #pragma once
 
 #include "formats/shader/Bytecode.h"
 #include "tools/hlsl/Diagnostics.h"
 #include "tools/hlsl/Ir.h"
-#include "tools/hlsl/Operators.h"
 #include "tools/hlsl/Types.h"
+#include "tools/hlsl/Value.h"
 
 #include <map>
 #include <memory>
@@ -22,75 +18,6 @@
 #include <vector>
 
 namespace vorask::hlsl {
-
-struct Component {
-    enum class Kind : unsigned char { kUndefined, kLiteral, kRegister };
-    Kind kind = Kind::kUndefined;
-    float value = 0; // a literal's
-    ir::File file = ir::File::kNone;
-    int index = 0;
-    unsigned char lane = 0;
-    bool negate = false;
-    bool absolute = false; // model 3's _abs source modifier (negate then applies to the magnitude)
-    int relative = -1;     // a uniform read through an index: the temporary holding it
-    unsigned char relativeLane = 0;
-    bool loopRelative = false;
-
-    static Component Literal(float v) {
-        Component c;
-        c.kind = Kind::kLiteral;
-        c.value = v;
-        return c;
-    }
-    static Component Register(ir::File file, int index, int lane) {
-        Component c;
-        c.kind = Kind::kRegister;
-        c.file = file;
-        c.index = index;
-        c.lane = static_cast<unsigned char>(lane);
-        return c;
-    }
-    bool IsLiteral() const { return kind == Kind::kLiteral; }
-    bool IsUndefined() const { return kind == Kind::kUndefined; }
-    bool SameRegister(const Component& o) const {
-        return kind == Kind::kRegister && o.kind == Kind::kRegister && file == o.file && index == o.index &&
-               relative == o.relative && relativeLane == o.relativeLane && loopRelative == o.loopRelative &&
-               absolute == o.absolute;
-    }
-    friend bool operator==(const Component& a, const Component& b) {
-        return a.kind == b.kind && (a.kind != Kind::kLiteral || a.value == b.value) &&
-               (a.kind != Kind::kRegister || (a.SameRegister(b) && a.lane == b.lane && a.negate == b.negate));
-    }
-};
-
-struct Comparison;
-
-// A literal taken as a whole number (an index, a count): toward zero, NaN as -1, and kept within
-// +-2^30 so that what is done with it cannot overflow.
-inline int WholeNumber(float value) {
-    if (!(value == value)) {
-        return -1;
-    }
-    constexpr float kLimit = 1 << 30;
-    return static_cast<int>(value > kLimit ? kLimit : value < -kLimit ? -kLimit : value);
-}
-
-struct Value {
-    const Type* type = nullptr;
-    std::vector<Component> components;            // numbers: row after row
-    std::vector<Value> elements;                  // arrays and structs: element or field after element
-    int sampler = -1;                             // a sampler's register
-    std::shared_ptr<const Comparison> comparison; // a boolean not yet computed
-    SourceLocation assigned;                      // where it was last assigned, for messages about outputs
-
-    int Size() const { return static_cast<int>(components.size()); }
-};
-
-// "left op right", component by component, each side a float value of the boolean's shape.
-struct Comparison {
-    Operator op = Operator::kLess; // a comparison: < <= > >= == !=
-    Value left, right;
-};
 
 class Builder {
 public:
@@ -153,10 +80,6 @@ public:
     Value Literal(const Type* type, float value);
     Value Literals(const Type* type, const std::vector<float>& values);
     Value Registers(const Type* type, ir::File file, int index); // components in lanes 0..n-1
-    static bool AllLiteral(const Value& v);
-    static bool IsLiteral(const Value& v, float value);
-    // The value's components as a vector of count, a scalar repeated.
-    static std::vector<Component> Spread(const Value& v, int count);
     // A value of another shape made from the components (no instruction).
     Value Reshape(const Value& v, const Type* type);
 
@@ -203,8 +126,6 @@ public:
     Value Materialise(const Value& boolean);
     // condition ? a : b, component by component (a scalar condition for every component).
     Value Select(const Value& condition, const Value& a, const Value& b);
-    // A literal boolean's value, when it is one.
-    static std::optional<bool> Known(const Value& boolean);
 
 private:
     std::optional<float> Fold(shader::Opcode opcode, const std::vector<float>& lanes) const;

@@ -72,7 +72,7 @@ Value IntrinsicLowering::ExpandAllOrAny(const IntrinsicCall& call) {
     if (x.comparison || x.type->base == Base::kBool) {
         // Count the components that fail (all) or hold (any).
         const Value m = b_.Materialise(all ? b_.Not(x) : x);
-        if (Builder::AllLiteral(m)) {
+        if (AllLiteral(m)) {
             bool result = all;
             for (const auto& c : m.components) {
                 result = all ? result && c.value == 0 : result || c.value != 0;
@@ -249,7 +249,7 @@ Value IntrinsicLowering::ExpandLength(const IntrinsicCall& call) {
 Value IntrinsicLowering::ExpandLerp(const IntrinsicCall& call) {
     const Value& x = call.X();
     const Value& t = call.arguments[2];
-    if (Builder::AllLiteral(t)) {
+    if (AllLiteral(t)) {
         return call.Typed(b_.MultiplyAdd(b_.Subtract(call.arguments[1], x), t, x));
     }
     return call.Typed(b_.Map(kLrp, {t, call.arguments[1], x}));
@@ -318,7 +318,7 @@ Value IntrinsicLowering::ExpandNoise(const IntrinsicCall& call) {
 
 Value IntrinsicLowering::ExpandNormalize(const IntrinsicCall& call) {
     const Value& x = call.X();
-    if (x.Size() == 3 && !Builder::AllLiteral(x)) {
+    if (x.Size() == 3 && !AllLiteral(x)) {
         Value out;
         out.type = x.type;
         out.components = b_.Emit(kNrm, 3, {b_.Use(x.components)});

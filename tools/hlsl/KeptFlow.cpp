@@ -289,7 +289,7 @@ bool Lowering::KeepLoop(const Stmt& s) {
                          (condition->op == Operator::kLess || condition->op == Operator::kLessEqual) &&
                          RootOf(Strip(condition->operands[0].get())) == counter &&
                          Strip(condition->operands[0].get())->kind == ExprKind::kName &&
-                         current != state_.variables.end() && Builder::AllLiteral(current->second) &&
+                         current != state_.variables.end() && AllLiteral(current->second) &&
                          current->second.Size() == 1;
     if (!counted) {
         return dynamic && KeepConditionLoop(s);
@@ -307,7 +307,7 @@ bool Lowering::KeepLoop(const Stmt& s) {
         registerIndex = IntegerRegisterFor(bound->variable);
     } else {
         const Value n = Evaluate(*condition->operands[1]);
-        if (!Builder::AllLiteral(n) || n.Size() != 1) {
+        if (!AllLiteral(n) || n.Size() != 1) {
             return false;
         }
         const int count =
@@ -374,7 +374,7 @@ void Lowering::EmitKeptLoop(const Stmt& s, int registerIndex, bool testCondition
 }
 
 void Lowering::LeaveUnless(const Value& condition) {
-    if (const auto known = Builder::Known(condition)) {
+    if (const auto known = KnownBoolean(condition)) {
         if (!*known) {
             KeptBreak();
         }

@@ -126,58 +126,35 @@ void Lowering::CollectUses(const Stmt* s, std::vector<const VarDecl*>& used,
 }
 
 int Lowering::RegistersOf(const Type* type, bool rowMajor) const {
-    switch (type->shape) {
-    case Type::Shape::kScalar:
-    case Type::Shape::kVector:
-        return 1;
-    case Type::Shape::kMatrix:
-        return rowMajor ? type->rows : type->columns;
-    case Type::Shape::kArray:
-        return type->length * RegistersOf(type->element, rowMajor);
-    case Type::Shape::kStruct: {
-        int count = 0;
-        for (const Field& field : type->structure->fields) {
-            count += RegistersOf(field.type, field.rowMajor);
-        }
-        return count;
-    }
-    default:
-        return 0;
-    }
+    int count = 0;
+    ForEachLeaf(type, rowMajor, [&](const Type* leaf, bool packing) {
+        count += leaf->IsMatrix() ? (packing ? leaf->rows : leaf->columns) : leaf->IsNumeric() ? 1 : 0;
+    });
+    return count;
 }
 
 Value Lowering::UniformValue(const Type* type, int& next, bool rowMajor) {
-    Value v;
-    v.type = type;
-    switch (type->shape) {
-    case Type::Shape::kScalar:
-    case Type::Shape::kVector:
-        v = builder_.Registers(type, ir::File::kConst, next);
-        ++next;
-        break;
-    case Type::Shape::kMatrix:
-        for (int r = 0; r < type->rows; ++r) {
-            for (int c = 0; c < type->columns; ++c) {
-                v.components.push_back(rowMajor ? Component::Register(ir::File::kConst, next + r, c)
-                                                : Component::Register(ir::File::kConst, next + c, r));
+    // Each leaf in the registers from next on: a matrix a register per row (row_major) or per column.
+    return WalkType(
+        type, rowMajor,
+        [&](const Type* leaf, bool packing) {
+            Value v;
+            v.type = leaf;
+            if (leaf->IsScalar() || leaf->IsVector()) {
+                v = builder_.Registers(leaf, ir::File::kConst, next);
+                ++next;
+            } else if (leaf->IsMatrix()) {
+                for (int r = 0; r < leaf->rows; ++r) {
+                    for (int c = 0; c < leaf->columns; ++c) {
+                        v.components.push_back(packing ? Component::Register(ir::File::kConst, next + r, c)
+                                                       : Component::Register(ir::File::kConst, next + c, r));
+                    }
+                }
+                next += packing ? leaf->rows : leaf->columns;
             }
-        }
-        next += rowMajor ? type->rows : type->columns;
-        break;
-    case Type::Shape::kArray:
-        for (int k = 0; k < type->length; ++k) {
-            v.elements.push_back(UniformValue(type->element, next, rowMajor));
-        }
-        break;
-    case Type::Shape::kStruct:
-        for (const Field& field : type->structure->fields) {
-            v.elements.push_back(UniformValue(field.type, next, field.rowMajor));
-        }
-        break;
-    default:
-        break;
-    }
-    return v;
+            return v;
+        },
+        Aggregate);
 }
 
 std::vector<float> Lowering::Defaults(const VarDecl& variable) {
@@ -628,12 +605,7 @@ bool Lowering::Lower(TranslationUnit& unit, FunctionDecl& entry, LoweredShader& 
             continue;
         }
         if ((p.storage & kOut) != 0 && (p.storage & kIn) == 0) {
-            Value undefined = Zero(p.type);
-            std::vector<Component> components;
-            Flatten(undefined, components);
-            std::size_t at = 0;
-            components.assign(components.size(), Component{});
-            state_.variables[&p] = FromComponents(p.type, components, at);
+            state_.variables[&p] = Undefined(p.type);
             continue;
         }
         if (p.semantic.empty() && p.type->shape != Type::Shape::kStruct) {
@@ -649,14 +621,7 @@ bool Lowering::Lower(TranslationUnit& unit, FunctionDecl& entry, LoweredShader& 
     frames_.push_back({&entry, 0});
     FrameState frame;
     frame.done = builder_.Literal(types_.Scalar(Base::kBool), 0);
-    frame.returned = Zero(entry.returnType);
-    {
-        std::vector<Component> components;
-        Flatten(frame.returned, components);
-        components.assign(components.size(), Component{});
-        std::size_t at = 0;
-        frame.returned = FromComponents(entry.returnType, components, at);
-    }
+    frame.returned = Undefined(entry.returnType);
     state_.frames.push_back(frame);
     if (entry.body) {
         Execute(*entry.body);
@@ -722,58 +687,15 @@ bool Lowering::Lower(TranslationUnit& unit, FunctionDecl& entry, LoweredShader& 
 // ---------------------------------------------------------------------------------------------------
 // Values.
 
-void Lowering::Flatten(const Value& value, std::vector<Component>& out) {
-    for (const Value& e : value.elements) {
-        Flatten(e, out);
-    }
-    out.insert(out.end(), value.components.begin(), value.components.end());
-}
-
-Value Lowering::FromComponents(const Type* type, const std::vector<Component>& components, std::size_t& at) {
-    Value v;
-    v.type = type;
-    switch (type->shape) {
-    case Type::Shape::kArray:
-        for (int k = 0; k < type->length; ++k) {
-            v.elements.push_back(FromComponents(type->element, components, at));
-        }
-        break;
-    case Type::Shape::kStruct:
-        for (const Field& field : type->structure->fields) {
-            v.elements.push_back(FromComponents(field.type, components, at));
-        }
-        break;
-    default:
-        for (int k = 0; k < type->Components(); ++k) {
-            v.components.push_back(at < components.size() ? components[at] : Component::Literal(0));
-            ++at;
-        }
-        break;
-    }
-    return v;
-}
-
 Value Lowering::Zero(const Type* type) {
-    Value v;
-    v.type = type;
-    switch (type->shape) {
-    case Type::Shape::kArray:
-        for (int k = 0; k < type->length; ++k) {
-            v.elements.push_back(Zero(type->element));
-        }
-        break;
-    case Type::Shape::kStruct:
-        for (const Field& field : type->structure->fields) {
-            v.elements.push_back(Zero(field.type));
-        }
-        break;
-    default:
-        if (type->IsNumeric()) {
-            v = builder_.Literal(type, 0);
-        }
-        break;
-    }
-    return v;
+    return WalkType(
+        type, false,
+        [&](const Type* leaf, bool) {
+            Value v;
+            v.type = leaf;
+            return leaf->IsNumeric() ? builder_.Literal(leaf, 0) : v;
+        },
+        Aggregate);
 }
 
 Value Lowering::Concrete(const Value& value) {
@@ -880,22 +802,11 @@ Value Lowering::InitializerList(const Type* type, const Expr& list) {
     gather(list);
     // Each leaf converts to the base of the component it fills.
     std::vector<const Type*> slots;
-    std::function<void(const Type*)> layout = [&](const Type* t) {
-        if (t->shape == Type::Shape::kArray) {
-            for (int k = 0; k < t->length; ++k) {
-                layout(t->element);
-            }
-        } else if (t->shape == Type::Shape::kStruct) {
-            for (const Field& f : t->structure->fields) {
-                layout(f.type);
-            }
-        } else {
-            for (int k = 0; k < t->Components(); ++k) {
-                slots.push_back(types_.Scalar(t->base));
-            }
+    ForEachLeaf(type, false, [&](const Type* leaf, bool) {
+        for (int k = 0; k < leaf->Components(); ++k) {
+            slots.push_back(types_.Scalar(leaf->base));
         }
-    };
-    layout(type);
+    });
     for (const Expr* leaf : leaves) {
         const Value v = Concrete(Evaluate(*leaf));
         std::vector<Component> parts;
@@ -933,9 +844,9 @@ Value Lowering::Arithmetic(Operator op, const Value& a, const Value& b, const Ty
     } else if (op == Operator::kRemainder) {
         // The remainder takes the sign of the dividend: x - y * trunc(x / y).
         const Value quotient = builder_.Divide(x, y);
-        if (Builder::AllLiteral(x) && Builder::AllLiteral(y)) {
+        if (AllLiteral(x) && AllLiteral(y)) {
             result = x;
-            const auto ys = Builder::Spread(y, x.Size());
+            const auto ys = Spread(y, x.Size());
             for (std::size_t k = 0; k < result.components.size(); ++k) {
                 result.components[k].value = std::fmod(x.components[k].value, ys[k].value);
             }
@@ -983,7 +894,7 @@ Value Lowering::Element(const Value& aggregate, const Type* type, const Value& i
         }
         return v;
     };
-    if (Builder::AllLiteral(index)) {
+    if (AllLiteral(index)) {
         const int k = WholeNumber(index.components[0].value);
         if (k < 0 || k >= count) {
             if (OutOfBoundsEndsLoop()) {
@@ -1140,7 +1051,7 @@ Value Lowering::WritePath(const Value& whole, const std::vector<Step>& steps, st
                 into.components[static_cast<std::size_t>(k)] = element.components[0];
             }
         };
-        if (Builder::AllLiteral(s.index)) {
+        if (AllLiteral(s.index)) {
             const int k = WholeNumber(s.index.components[0].value);
             if (k < 0 || k >= count) {
                 if (OutOfBoundsEndsLoop()) {
@@ -1203,7 +1114,7 @@ Value Lowering::Reached() {
 
 Value Lowering::Guarded(const Value& fresh, const Value& old) {
     const Value alive = Reached();
-    if (const auto known = Builder::Known(alive)) {
+    if (const auto known = KnownBoolean(alive)) {
         return *known ? fresh : old;
     }
     return builder_.Select(alive, Concrete(fresh), Concrete(old));
@@ -1227,10 +1138,10 @@ void Lowering::Write(const Expr& target, const Value& value) {
         const auto seen = loop.observed.find(root);
         const Value prior = seen != loop.observed.end() ? seen->second : old;
         const Value alive = Reached();
-        const auto known = Builder::Known(alive);
+        const auto known = KnownBoolean(alive);
         loop.observed[root] =
             known ? (*known ? updated : prior) : builder_.Select(alive, Concrete(updated), Concrete(prior));
-        if (!Builder::AllLiteral(updated)) {
+        if (!AllLiteral(updated)) {
             // Only what stays known gains by it; the rest is guarded as anywhere, which the code after
             // the loop shares.
             state_.variables[root] = Guarded(updated, old);
@@ -1240,7 +1151,7 @@ void Lowering::Write(const Expr& target, const Value& value) {
         for (std::size_t k = loop.frames; k < state_.frames.size(); ++k) {
             running = builder_.And(running, builder_.Not(state_.frames[k].done));
         }
-        const auto certain = Builder::Known(running);
+        const auto certain = KnownBoolean(running);
         state_.variables[root] =
             certain ? (*certain ? updated : old) : builder_.Select(running, Concrete(updated), Concrete(old));
         return;
@@ -1404,11 +1315,7 @@ Value Lowering::EvaluateCall(const Expr& call) {
         const VarDecl& parameter = *function.parameters[k];
         if (k < call.operands.size()) {
             if ((parameter.storage & kOut) != 0 && (parameter.storage & kIn) == 0) {
-                std::vector<Component> components;
-                Flatten(Zero(parameter.type), components);
-                components.assign(components.size(), Component{});
-                std::size_t at = 0;
-                arguments.push_back(FromComponents(parameter.type, components, at));
+                arguments.push_back(Undefined(parameter.type));
             } else {
                 arguments.push_back(Convert(Evaluate(*call.operands[k]), parameter.type));
             }
@@ -1430,13 +1337,7 @@ Value Lowering::EvaluateCall(const Expr& call) {
     frames_.push_back({&function, static_cast<int>(state_.loops.size())});
     FrameState frame;
     frame.done = builder_.Literal(types_.Scalar(Base::kBool), 0);
-    {
-        std::vector<Component> components;
-        Flatten(Zero(function.returnType), components);
-        components.assign(components.size(), Component{});
-        std::size_t at = 0;
-        frame.returned = FromComponents(function.returnType, components, at);
-    }
+    frame.returned = Undefined(function.returnType);
     // The callee's loops are its own: the caller's stay out of its reach until it returns.
     std::vector<LoopState> outerLoops = state_.loops;
     state_.frames.push_back(frame);
@@ -1482,11 +1383,7 @@ void Lowering::Declare(const VarDecl& variable) {
         state_.variables[&variable] = Zero(variable.type);
         return;
     }
-    std::vector<Component> components;
-    Flatten(Zero(variable.type), components);
-    components.assign(components.size(), Component{});
-    std::size_t at = 0;
-    state_.variables[&variable] = FromComponents(variable.type, components, at);
+    state_.variables[&variable] = Undefined(variable.type);
 }
 
 void Lowering::Return(const Stmt& s) {
@@ -1524,14 +1421,14 @@ void Lowering::Kill(const Value& x) {
     for (const Value& p : path_) {
         condition = builder_.And(condition, p);
     }
-    const auto known = Builder::Known(condition);
+    const auto known = KnownBoolean(condition);
     if (known && !*known) {
         return;
     }
     const Type* float1 = types_.Scalar(Base::kFloat);
     const Value value =
         known ? Concrete(x) : builder_.Select(condition, Concrete(x), builder_.Literal(float1, 0));
-    const auto gathered = builder_.Gather(Builder::Spread(value, 4));
+    const auto gathered = builder_.Gather(Spread(value, 4));
     ir::Operand o;
     o.file = ir::File::kTemp;
     o.index = gathered[0].index;
@@ -1541,7 +1438,7 @@ void Lowering::Kill(const Value& x) {
 void Lowering::Merge(const Value& condition, const State& taken, const State& other) {
     // A flag set on one side only is the condition itself, kept a comparison for whoever selects by it.
     const auto flag = [&](const Value& a, const Value& b) {
-        const auto ka = Builder::Known(a), kb = Builder::Known(b);
+        const auto ka = KnownBoolean(a), kb = KnownBoolean(b);
         if (ka && kb && *ka != *kb) {
             return *ka ? condition : builder_.Not(condition);
         }
@@ -1596,7 +1493,7 @@ void Lowering::ExecuteIf(const Stmt& s) {
     if (failed_) {
         return;
     }
-    if (const auto known = Builder::Known(condition)) {
+    if (const auto known = KnownBoolean(condition)) {
         if (*known) {
             Execute(*s.then);
         } else if (s.otherwise) {
@@ -1676,7 +1573,7 @@ bool Lowering::UnrollLoop(const Stmt& s, int limit) {
         outOfBounds_ = false;
         if (!(s.kind == StmtKind::kDo && first) && s.expr) {
             const Value condition = Evaluate(*s.expr);
-            const auto known = Builder::Known(condition);
+            const auto known = KnownBoolean(condition);
             if (known && !*known) {
                 break;
             }
@@ -1687,7 +1584,7 @@ bool Lowering::UnrollLoop(const Stmt& s, int limit) {
             }
         }
         first = false;
-        if (const auto alive = Builder::Known(Reached()); alive && !*alive) {
+        if (const auto alive = KnownBoolean(Reached()); alive && !*alive) {
             break;
         }
         if (iterations >= limit) {
@@ -1708,7 +1605,7 @@ bool Lowering::UnrollLoop(const Stmt& s, int limit) {
         }
         LoopState& l = state_.loops.back();
         l.continued = builder_.Literal(types_.Scalar(Base::kBool), 0);
-        if (const auto alive = Builder::Known(Reached()); alive && !*alive) {
+        if (const auto alive = KnownBoolean(Reached()); alive && !*alive) {
             break;
         }
         if (s.kind == StmtKind::kFor && s.step) {
@@ -1726,7 +1623,7 @@ bool Lowering::UnrollLoop(const Stmt& s, int limit) {
 }
 
 bool Lowering::OutOfBoundsEndsLoop() {
-    if (state_.loops.empty() || !state_.loops.back().unrolled || Builder::Known(Reached()).value_or(false)) {
+    if (state_.loops.empty() || !state_.loops.back().unrolled || KnownBoolean(Reached()).value_or(false)) {
         return false;
     }
     outOfBounds_ = true;
@@ -1738,7 +1635,7 @@ void Lowering::Execute(const Stmt& s) {
         return;
     }
     // Code after a return, break or continue that is certain is not reached.
-    if (const auto alive = Builder::Known(Reached()); alive && !*alive) {
+    if (const auto alive = KnownBoolean(Reached()); alive && !*alive) {
         return;
     }
     builder_.At(s.where);

@@ -187,8 +187,6 @@ private:
     Value Initializer(const VarDecl& variable);
     Value InitializerList(const Type* type, const Expr& list);
     Value Zero(const Type* type);
-    Value FromComponents(const Type* type, const std::vector<Component>& components, std::size_t& at);
-    static void Flatten(const Value& value, std::vector<Component>& out);
     Value Arithmetic(Operator op, const Value& a, const Value& b, const Type* type);
     Value Element(const Value& aggregate, const Type* type, const Value& index, const Type* elementType,
                   SourceLocation where);

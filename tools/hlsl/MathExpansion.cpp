@@ -81,7 +81,7 @@ Value MathExpansion::Log2(const Value& x) {
 
 Value MathExpansion::Pow(const Value& x, const Value& y) {
     const int n = std::max(x.Size(), y.Size());
-    const auto xs = Builder::Spread(x, n), ys = Builder::Spread(y, n);
+    const auto xs = Spread(x, n), ys = Spread(y, n);
     Value out;
     out.type = x.Size() >= y.Size() ? x.type : y.type;
     out.components.resize(static_cast<std::size_t>(n));
@@ -123,7 +123,7 @@ Value MathExpansion::SinCos(const Value& xIn, bool wantSin, bool wantCos, Value*
     const Value x = Float(xIn);
     // One period: frac(x / 2pi + 0.5) * 2pi - pi lies in [-pi, pi), where sincos is accurate.
     Value reduced;
-    if (Builder::AllLiteral(x)) {
+    if (AllLiteral(x)) {
         Value s = x, c = x;
         for (std::size_t k = 0; k < x.components.size(); ++k) {
             s.components[k].value = std::sin(x.components[k].value);

@@ -9,23 +9,9 @@
 namespace vorask::hlsl {
 
 int ComponentCount(const Type* type) {
-    switch (type->shape) {
-    case Type::Shape::kScalar:
-    case Type::Shape::kVector:
-    case Type::Shape::kMatrix:
-        return type->rows * type->columns;
-    case Type::Shape::kArray:
-        return type->length * ComponentCount(type->element);
-    case Type::Shape::kStruct: {
-        int count = 0;
-        for (const Field& field : type->structure->fields) {
-            count += ComponentCount(field.type);
-        }
-        return count;
-    }
-    default:
-        return 0;
-    }
+    int count = 0;
+    ForEachLeaf(type, false, [&](const Type* leaf, bool) { count += leaf->Components(); });
+    return count;
 }
 
 namespace {

@@ -73,6 +73,42 @@ struct Type {
 // "float", "int3", "float4x4", "float[3]", "VSOut", as messages name them.
 std::string TypeName(const Type* type);
 
+// The one walk over the parts of a type, which every pass that lays out, counts or builds values takes: an
+// array's elements one after another, then a struct's fields in their order; a leaf is a part that is
+// neither. Each part has a packing (row_major): a field its own, an element its array's. WalkType builds a
+// result: leaf(type, rowMajor) for a leaf, join(type, parts) for an array or struct from its parts'.
+template <typename Leaf, typename Join>
+auto WalkType(const Type* type, bool rowMajor, Leaf&& leaf, Join&& join) -> decltype(leaf(type, rowMajor)) {
+    using Result = decltype(leaf(type, rowMajor));
+    if (type->shape == Type::Shape::kArray) {
+        std::vector<Result> parts;
+        for (int k = 0; k < type->length; ++k) {
+            parts.push_back(WalkType(type->element, rowMajor, leaf, join));
+        }
+        return join(type, std::move(parts));
+    }
+    if (type->shape == Type::Shape::kStruct) {
+        std::vector<Result> parts;
+        for (const Field& field : type->structure->fields) {
+            parts.push_back(WalkType(field.type, field.rowMajor, leaf, join));
+        }
+        return join(type, std::move(parts));
+    }
+    return leaf(type, rowMajor);
+}
+
+// visit(type, rowMajor) for each leaf of the walk, in its order.
+template <typename Visit>
+void ForEachLeaf(const Type* type, bool rowMajor, Visit&& visit) {
+    WalkType(
+        type, rowMajor,
+        [&](const Type* leaf, bool packing) {
+            visit(leaf, packing);
+            return 0;
+        },
+        [](const Type*, std::vector<int>&&) { return 0; });
+}
+
 class TypeContext {
 public:
     TypeContext();
