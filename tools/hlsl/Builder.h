@@ -2,10 +2,12 @@
 // instructions' own semantics, formats/shader/Operations.h), share what was computed already (the same
 // instruction on the same operands gives the same temporary), and emit an instruction only when something
 // is left to compute: so a copy, a swizzle or a constructor costs nothing until an instruction needs its
-// components together in one register. Booleans and selects are Selection's.
+// components together in one register. Booleans and selects are the Selector's.
 #pragma once
 
 #include "formats/shader/Bytecode.h"
+#include "tools/hlsl/AffineLanes.h"
+#include "tools/hlsl/CommonSubexpressions.h"
 #include "tools/hlsl/Diagnostics.h"
 #include "tools/hlsl/Ir.h"
 #include "tools/hlsl/Types.h"
@@ -38,43 +40,28 @@ public:
     // Where the code stands, to go back to when an attempt (unrolling a loop) is given up.
     struct Checkpoint {
         std::size_t instructions = 0;
-        std::map<std::string, int> computed;
+        CommonSubexpressions::Table computed;
     };
-    Checkpoint Mark() const { return {program_.code.size(), computed_}; }
+    Checkpoint Mark() const { return {program_.code.size(), computed_.Known()}; }
     void Rewind(const Checkpoint& mark) {
         program_.code.resize(mark.instructions);
-        computed_ = mark.computed;
+        computed_.Restore(mark.computed);
     }
-    // What a block computed is not there after it: common subexpressions found inside are forgotten.
-    // A lane computed as scale * base + offset from one lane of one register by mov, mul, add or mad with
-    // literals, so that a vector of such lanes (and literals) is made by one instruction.
-    struct Affine {
-        ir::File file = ir::File::kNone;
-        int index = 0;
-        unsigned char lane = 0;
-        float scale = 1;
-        float offset = 0;
-    };
+    // What a block computed is not there after it: common subexpressions found inside are forgotten, and
+    // what was known of lanes computed there.
     struct Knowledge {
-        std::map<std::string, int> computed;
-        std::map<std::pair<int, int>, Affine> affine;
+        CommonSubexpressions::Table computed;
+        AffineLanes::Facts affine;
     };
-    Knowledge Computed() const { return {computed_, affine_}; }
+    Knowledge Computed() const { return {computed_.Known(), affine_.Known()}; }
     void Forget(Knowledge known) {
-        computed_ = std::move(known.computed);
-        affine_ = std::move(known.affine);
+        computed_.Restore(std::move(known.computed));
+        affine_.Restore(std::move(known.affine));
     }
 
     // A temporary whose value changes where the code runs again or elsewhere (a loop's or branch's fixed
     // temporary): nothing known of how it was computed holds everywhere it is read.
-    void Unrelate(int temporary) {
-        for (int lane = 0; lane < 4; ++lane) {
-            affine_.erase({temporary, lane});
-        }
-        std::erase_if(affine_, [&](const auto& e) {
-            return e.second.file == ir::File::kTemp && e.second.index == temporary;
-        });
-    }
+    void Unrelate(int temporary) { affine_.Unrelate(temporary); }
 
     // Values.
     Value Literal(const Type* type, float value);
@@ -117,32 +104,13 @@ public:
     Value Truncate(const Value& a); // toward zero, as a float-to-int conversion
     Value Absolute(const Value& a);
 
-    // Booleans.
-    Value Compare(Operator op, const Value& a, const Value& b); // op a comparison
-    Value Not(const Value& b);
-    Value And(const Value& a, const Value& b);
-    Value Or(const Value& a, const Value& b);
-    // 0 or 1 per component.
-    Value Materialise(const Value& boolean);
-    // condition ? a : b, component by component (a scalar condition for every component).
-    Value Select(const Value& condition, const Value& a, const Value& b);
-
 private:
     std::optional<float> Fold(shader::Opcode opcode, const std::vector<float>& lanes) const;
-    void NoteAffine(const ir::Instruction& instruction);
-    std::optional<Affine> AffineOf(const Component& component) const;
     // ps_2_0: per-lane arithmetic computed in the lanes its operands are in, when its swizzles could not
     // bring them into place.
     std::optional<std::vector<Component>> MapInPlace(shader::Opcode opcode,
                                                      const std::vector<std::vector<Component>>& spread,
                                                      int count, bool saturate);
-    std::optional<int> GatherAffine(const std::vector<Component>& components); // the temporary made
-    // add, mul or mad whose every lane stays scale * base + offset of one register: folded to literals
-    // where the register drops out, else one instruction over the register itself.
-    std::optional<std::vector<Component>>
-    MapAffine(shader::Opcode opcode, const std::vector<std::vector<Component>>& spread, int count);
-    std::optional<int> EmitAffine(const std::vector<Affine>& lanes, const Affine& base);
-    std::map<std::pair<int, int>, Affine> affine_; // (temporary, lane)
     ir::Operand LiteralOperand(const std::vector<Component>& components) const;
 
     shader::Version version_;
@@ -153,7 +121,8 @@ private:
     bool reportedUndefined_ = false;
     std::string undefinedName_;
     // Instructions already emitted, by what they compute: their temporary's number.
-    std::map<std::string, int> computed_;
+    CommonSubexpressions computed_;
+    AffineLanes affine_;
 };
 
 } // namespace vorask::hlsl

@@ -10,7 +10,8 @@ namespace vorask::hlsl {
 using namespace shader;
 
 IntrinsicLowering::IntrinsicLowering(Lowering& lowering)
-    : lowering_(lowering), b_(lowering.Build()), types_(lowering.Build().Types()), math_(lowering.Build()) {}
+    : lowering_(lowering), b_(lowering.Build()), s_(lowering.Selection()), types_(lowering.Build().Types()),
+      math_(lowering.Build(), lowering.Selection()) {}
 
 IntrinsicLowering::Expansion IntrinsicLowering::ExpansionOf(Intrinsic id) {
     static constexpr struct {
@@ -71,7 +72,7 @@ Value IntrinsicLowering::ExpandAllOrAny(const IntrinsicCall& call) {
     const bool all = call.id == Intrinsic::kAll;
     if (x.comparison || x.type->base == Base::kBool) {
         // Count the components that fail (all) or hold (any).
-        const Value m = b_.Materialise(all ? b_.Not(x) : x);
+        const Value m = s_.Materialise(all ? s_.Not(x) : x);
         if (AllLiteral(m)) {
             bool result = all;
             for (const auto& c : m.components) {
@@ -80,7 +81,7 @@ Value IntrinsicLowering::ExpandAllOrAny(const IntrinsicCall& call) {
             return b_.Literal(types_.Scalar(Base::kBool), result ? 1 : 0);
         }
         const Value count = m.Size() == 1 ? m : b_.Dot(m, m);
-        return call.Typed(b_.Compare(all ? Operator::kEqual : Operator::kNotEqual, count, math_.Scalar(0)));
+        return call.Typed(s_.Compare(all ? Operator::kEqual : Operator::kNotEqual, count, math_.Scalar(0)));
     }
     const Value f = math_.Float(x);
     if (all) {
@@ -88,9 +89,9 @@ Value IntrinsicLowering::ExpandAllOrAny(const IntrinsicCall& call) {
         for (int k = 1; k < f.Size(); ++k) {
             product = b_.Multiply(product, math_.Component(f, k));
         }
-        return call.Typed(b_.Compare(Operator::kNotEqual, product, math_.Scalar(0)));
+        return call.Typed(s_.Compare(Operator::kNotEqual, product, math_.Scalar(0)));
     }
-    return call.Typed(b_.Compare(Operator::kNotEqual, f.Size() == 1 ? f : b_.Dot(f, f), math_.Scalar(0)));
+    return call.Typed(s_.Compare(Operator::kNotEqual, f.Size() == 1 ? f : b_.Dot(f, f), math_.Scalar(0)));
 }
 
 Value IntrinsicLowering::ExpandAsin(const IntrinsicCall& call) {
@@ -188,7 +189,7 @@ Value IntrinsicLowering::ExpandExp2(const IntrinsicCall& call) {
 Value IntrinsicLowering::ExpandFaceForward(const IntrinsicCall& call) {
     const Value& x = call.X();
     return call.Typed(math_.Select(
-        b_.Compare(Operator::kLess, b_.Dot(call.arguments[1], call.arguments[2]), math_.Scalar(0)), x,
+        s_.Compare(Operator::kLess, b_.Dot(call.arguments[1], call.arguments[2]), math_.Scalar(0)), x,
         b_.Negate(x)));
 }
 
@@ -200,7 +201,7 @@ Value IntrinsicLowering::ExpandFmod(const IntrinsicCall& call) {
     const Value& y = call.arguments[1];
     const Value quotient = b_.Divide(call.X(), y);
     const Value fraction = b_.Map(kFrc, {b_.Absolute(quotient)});
-    const Value signed_ = math_.Select(b_.Compare(Operator::kGreaterEqual, quotient, math_.Scalar(0)),
+    const Value signed_ = math_.Select(s_.Compare(Operator::kGreaterEqual, quotient, math_.Scalar(0)),
                                        fraction, b_.Negate(fraction));
     return call.Typed(b_.Multiply(signed_, y));
 }
@@ -219,7 +220,7 @@ Value IntrinsicLowering::ExpandFrexp(const IntrinsicCall& call) {
     // The exponent is ceil(log2 |x|) (log of 1 where x is 0); the mantissa x / 2^e.
     const Value& x = call.X();
     const Value a = b_.Absolute(x);
-    const Value zero = b_.Materialise(b_.Compare(Operator::kEqual, a, math_.Scalar(0)));
+    const Value zero = s_.Materialise(s_.Compare(Operator::kEqual, a, math_.Scalar(0)));
     const Value l = math_.Log2(b_.Add(a, zero));
     const Value e = b_.Add(b_.Map(kFrc, {b_.Negate(l)}), l);
     Value exponent = e;
@@ -234,7 +235,7 @@ Value IntrinsicLowering::ExpandClassify(const IntrinsicCall& call) {
         return b_.Literal(call.type, 0);
     }
     const Value inverse = b_.Absolute(b_.MapScalar(kRcp, call.X()));
-    return call.Typed(b_.Compare(call.id == Intrinsic::kIsInf ? Operator::kEqual : Operator::kNotEqual,
+    return call.Typed(s_.Compare(call.id == Intrinsic::kIsInf ? Operator::kEqual : Operator::kNotEqual,
                                  inverse, b_.Literal(inverse.type, 0)));
 }
 
@@ -267,7 +268,7 @@ Value IntrinsicLowering::ExpandLit(const IntrinsicCall& call) {
     }
     const Value diffuse = b_.Map(kMax, {nl, math_.Scalar(0)});
     const Value specular =
-        math_.Select(b_.Compare(Operator::kGreaterEqual, b_.Map(kMin, {nl, nh}), math_.Scalar(0)),
+        math_.Select(s_.Compare(Operator::kGreaterEqual, b_.Map(kMin, {nl, nh}), math_.Scalar(0)),
                      math_.Pow(nh, m), math_.Scalar(0));
     Value out;
     out.type = types_.Vector(Base::kFloat, 4);
@@ -356,7 +357,7 @@ Value IntrinsicLowering::ExpandRefract(const IntrinsicCall& call) {
     const Value scale = b_.MultiplyAdd(eta, d, math_.Sqrt(k));
     const Value t = b_.MultiplyAdd(x, eta, b_.Negate(b_.Multiply(n, scale)));
     return call.Typed(
-        math_.Select(b_.Compare(Operator::kGreaterEqual, k, math_.Scalar(0)), t, b_.Literal(x.type, 0)));
+        math_.Select(s_.Compare(Operator::kGreaterEqual, k, math_.Scalar(0)), t, b_.Literal(x.type, 0)));
 }
 
 Value IntrinsicLowering::ExpandRound(const IntrinsicCall& call) {
@@ -374,8 +375,8 @@ Value IntrinsicLowering::ExpandSaturate(const IntrinsicCall& call) {
 
 Value IntrinsicLowering::ExpandSign(const IntrinsicCall& call) {
     const Value f = math_.Float(call.X());
-    const Value positive = b_.Materialise(b_.Compare(Operator::kGreater, f, b_.Literal(f.type, 0)));
-    const Value negative = b_.Materialise(b_.Compare(Operator::kLess, f, b_.Literal(f.type, 0)));
+    const Value positive = s_.Materialise(s_.Compare(Operator::kGreater, f, b_.Literal(f.type, 0)));
+    const Value negative = s_.Materialise(s_.Compare(Operator::kLess, f, b_.Literal(f.type, 0)));
     return call.Typed(b_.Subtract(positive, negative));
 }
 
@@ -406,7 +407,7 @@ Value IntrinsicLowering::ExpandSqrt(const IntrinsicCall& call) {
 }
 
 Value IntrinsicLowering::ExpandStep(const IntrinsicCall& call) {
-    return call.Typed(b_.Materialise(b_.Compare(Operator::kGreaterEqual, call.arguments[1], call.X())));
+    return call.Typed(s_.Materialise(s_.Compare(Operator::kGreaterEqual, call.arguments[1], call.X())));
 }
 
 Value IntrinsicLowering::ExpandTan(const IntrinsicCall& call) {

@@ -8,6 +8,7 @@
 #include "tools/hlsl/Ast.h"
 #include "tools/hlsl/Builder.h"
 #include "tools/hlsl/MathExpansion.h"
+#include "tools/hlsl/Selector.h"
 
 #include <vector>
 
@@ -104,6 +105,7 @@ private:
 
     Lowering& lowering_;
     Builder& b_;
+    Selector& s_;
     TypeContext& types_;
     MathExpansion math_;
 };

@@ -194,7 +194,7 @@ void Lowering::ConditionOperands(const Value& condition, unsigned& control, ir::
         right = builder_.Use(condition.comparison->right.components);
         return;
     }
-    const Value flag = builder_.Materialise(condition);
+    const Value flag = select_.Materialise(condition);
     control = kNe;
     left = builder_.Use({flag.components[0]});
     right = builder_.Use({Component::Literal(0)});
@@ -383,7 +383,7 @@ void Lowering::LeaveUnless(const Value& condition) {
     // break_comp on the opposite comparison; the carried values are in place at the loop's top or end.
     unsigned control = 0;
     ir::Operand left, right;
-    ConditionOperands(builder_.Not(condition), control, left, right);
+    ConditionOperands(select_.Not(condition), control, left, right);
     WriteBack(keptLoops_.back());
     Reload(keptLoops_.back());
     builder_.EmitEffect(kBreakC, {left, right}, control);

@@ -71,7 +71,7 @@ bool ParseSemantic(const std::string& semantic, unsigned& usage, unsigned& index
 
 Lowering::Lowering(Diagnostics& diagnostics, TypeContext& types, Version version)
     : diagnostics_(diagnostics), types_(types), version_(version), builder_(version, types, diagnostics),
-      intrinsics_(std::make_unique<IntrinsicLowering>(*this)) {}
+      select_(builder_), intrinsics_(std::make_unique<IntrinsicLowering>(*this)) {}
 
 Lowering::~Lowering() = default;
 
@@ -700,7 +700,7 @@ Value Lowering::Zero(const Type* type) {
 
 Value Lowering::Concrete(const Value& value) {
     if (value.comparison) {
-        return builder_.Materialise(value);
+        return select_.Materialise(value);
     }
     if (!value.elements.empty()) {
         Value out = value;
@@ -739,16 +739,16 @@ Value Lowering::Convert(const Value& value, const Type* to) {
     // Booleans to and from numbers.
     if (to->base == Base::kBool && from->base != Base::kBool) {
         const Value v = Convert(value, types_.WithBase(to, from->base));
-        return builder_.Compare(Operator::kNotEqual, v, builder_.Literal(v.type, 0));
+        return select_.Compare(Operator::kNotEqual, v, builder_.Literal(v.type, 0));
     }
-    Value v = from->base == Base::kBool ? builder_.Materialise(value) : value;
+    Value v = from->base == Base::kBool ? select_.Materialise(value) : value;
     v.comparison.reset();
     if (from->base == Base::kBool && to->base == Base::kBool && value.comparison) {
         // A shape change of a comparison: compare the parts.
         const Comparison& c = *value.comparison;
         const Value l = Convert(c.left, types_.WithBase(to, Base::kFloat));
         const Value r = Convert(c.right, types_.WithBase(to, Base::kFloat));
-        return builder_.Compare(c.op, l, r);
+        return select_.Compare(c.op, l, r);
     }
     // The shape.
     std::vector<Component> components;
@@ -854,8 +854,8 @@ Value Lowering::Arithmetic(Operator op, const Value& a, const Value& b, const Ty
             // As Microsoft's compiler: the divisor given the dividend's sign, the fraction of the
             // quotient by it times it, truncated to the integer it stands for.
             const Value product = builder_.Multiply(x, y);
-            const Value divisor = builder_.Select(
-                builder_.Compare(Operator::kGreaterEqual, product, builder_.Literal(product.type, 0)), y,
+            const Value divisor = select_.Select(
+                select_.Compare(Operator::kGreaterEqual, product, builder_.Literal(product.type, 0)), y,
                 builder_.Negate(y));
             const Value fraction =
                 builder_.Map(kFrc, {builder_.Multiply(x, builder_.MapScalar(kRcp, divisor))});
@@ -864,8 +864,8 @@ Value Lowering::Arithmetic(Operator op, const Value& a, const Value& b, const Ty
             // frac of |x / y| with the sign of x / y, times y.
             const Value magnitude = builder_.Absolute(quotient);
             const Value fraction = builder_.Map(kFrc, {magnitude});
-            const Value sign = builder_.Compare(Operator::kGreaterEqual, quotient, builder_.Negate(quotient));
-            result = builder_.Multiply(builder_.Select(sign, fraction, builder_.Negate(fraction)), y);
+            const Value sign = select_.Compare(Operator::kGreaterEqual, quotient, builder_.Negate(quotient));
+            result = builder_.Multiply(select_.Select(sign, fraction, builder_.Negate(fraction)), y);
         }
     }
     result.type = type;
@@ -934,9 +934,9 @@ Value Lowering::Element(const Value& aggregate, const Type* type, const Value& i
     // Anything else: every element, selected by comparing the index.
     Value result = part(0);
     for (int k = 1; k < count; ++k) {
-        const Value is = builder_.Compare(Operator::kGreaterEqual, index,
-                                          builder_.Literal(index.type, static_cast<float>(k) - 0.5f));
-        result = builder_.Select(is, part(k), result);
+        const Value is = select_.Compare(Operator::kGreaterEqual, index,
+                                         builder_.Literal(index.type, static_cast<float>(k) - 0.5f));
+        result = select_.Select(is, part(k), result);
     }
     return result;
 }
@@ -1068,12 +1068,12 @@ Value Lowering::WritePath(const Value& whole, const std::vector<Step>& steps, st
             const Value literal = builder_.Literal(s.index.type, static_cast<float>(k));
             const Value element = Element(whole, type, literal, s.type, {});
             const Value written = Concrete(WritePath(element, steps, at + 1, part));
-            const Value low = builder_.Compare(Operator::kGreaterEqual, s.index,
-                                               builder_.Literal(s.index.type, static_cast<float>(k) - 0.5f));
-            const Value high = builder_.Compare(Operator::kLess, s.index,
-                                                builder_.Literal(s.index.type, static_cast<float>(k) + 0.5f));
-            const Value is = k == 0 ? high : k == count - 1 ? low : builder_.And(low, high);
-            writeElement(out, k, builder_.Select(is, written, element));
+            const Value low = select_.Compare(Operator::kGreaterEqual, s.index,
+                                              builder_.Literal(s.index.type, static_cast<float>(k) - 0.5f));
+            const Value high = select_.Compare(Operator::kLess, s.index,
+                                               builder_.Literal(s.index.type, static_cast<float>(k) + 0.5f));
+            const Value is = k == 0 ? high : k == count - 1 ? low : select_.And(low, high);
+            writeElement(out, k, select_.Select(is, written, element));
         }
         break;
     }
@@ -1104,10 +1104,10 @@ Value Lowering::Variable(const VarDecl& variable) {
 Value Lowering::Reached() {
     Value alive = builder_.Literal(types_.Scalar(Base::kBool), 1);
     for (const FrameState& f : state_.frames) {
-        alive = builder_.And(alive, builder_.Not(f.done));
+        alive = select_.And(alive, select_.Not(f.done));
     }
     for (const LoopState& l : state_.loops) {
-        alive = builder_.And(alive, builder_.Not(builder_.Or(l.broken, l.continued)));
+        alive = select_.And(alive, select_.Not(select_.Or(l.broken, l.continued)));
     }
     return alive;
 }
@@ -1117,7 +1117,7 @@ Value Lowering::Guarded(const Value& fresh, const Value& old) {
     if (const auto known = KnownBoolean(alive)) {
         return *known ? fresh : old;
     }
-    return builder_.Select(alive, Concrete(fresh), Concrete(old));
+    return select_.Select(alive, Concrete(fresh), Concrete(old));
 }
 
 void Lowering::Write(const Expr& target, const Value& value) {
@@ -1140,20 +1140,20 @@ void Lowering::Write(const Expr& target, const Value& value) {
         const Value alive = Reached();
         const auto known = KnownBoolean(alive);
         loop.observed[root] =
-            known ? (*known ? updated : prior) : builder_.Select(alive, Concrete(updated), Concrete(prior));
+            known ? (*known ? updated : prior) : select_.Select(alive, Concrete(updated), Concrete(prior));
         if (!AllLiteral(updated)) {
             // Only what stays known gains by it; the rest is guarded as anywhere, which the code after
             // the loop shares.
             state_.variables[root] = Guarded(updated, old);
             return;
         }
-        Value running = builder_.Not(loop.continued);
+        Value running = select_.Not(loop.continued);
         for (std::size_t k = loop.frames; k < state_.frames.size(); ++k) {
-            running = builder_.And(running, builder_.Not(state_.frames[k].done));
+            running = select_.And(running, select_.Not(state_.frames[k].done));
         }
         const auto certain = KnownBoolean(running);
         state_.variables[root] =
-            certain ? (*certain ? updated : old) : builder_.Select(running, Concrete(updated), Concrete(old));
+            certain ? (*certain ? updated : old) : select_.Select(running, Concrete(updated), Concrete(old));
         return;
     }
     state_.variables[root] = Guarded(updated, old);
@@ -1194,7 +1194,7 @@ Value Lowering::Evaluate(const Expr& e) {
             return out;
         }
         if (e.op == Operator::kLogicalNot) {
-            return builder_.Not(v);
+            return select_.Not(v);
         }
         Value out = Concrete(v);
         out.type = e.type;
@@ -1214,13 +1214,13 @@ Value Lowering::Evaluate(const Expr& e) {
         const Value b = Evaluate(*e.operands[1]);
         builder_.At(e.where);
         if (op == Operator::kLogicalAnd) {
-            return builder_.And(a, b);
+            return select_.And(a, b);
         }
         if (op == Operator::kLogicalOr) {
-            return builder_.Or(a, b);
+            return select_.Or(a, b);
         }
         if (IsComparison(op)) {
-            Value out = builder_.Compare(op, Concrete(a), Concrete(b));
+            Value out = select_.Compare(op, Concrete(a), Concrete(b));
             out.type = e.type;
             return out;
         }
@@ -1245,7 +1245,7 @@ Value Lowering::Evaluate(const Expr& e) {
         const Value a = Evaluate(*e.operands[1]);
         const Value b = Evaluate(*e.operands[2]);
         builder_.At(e.where);
-        Value out = builder_.Select(condition, Concrete(a), Concrete(b));
+        Value out = select_.Select(condition, Concrete(a), Concrete(b));
         out.type = e.type;
         return out;
     }
@@ -1412,14 +1412,14 @@ void Lowering::Return(const Stmt& s) {
     }
     const Value alive = Reached();
     FrameState& current = state_.frames.back();
-    current.done = builder_.Or(current.done, alive);
+    current.done = select_.Or(current.done, alive);
     (void)frame;
 }
 
 void Lowering::Kill(const Value& x) {
     Value condition = Reached();
     for (const Value& p : path_) {
-        condition = builder_.And(condition, p);
+        condition = select_.And(condition, p);
     }
     const auto known = KnownBoolean(condition);
     if (known && !*known) {
@@ -1427,7 +1427,7 @@ void Lowering::Kill(const Value& x) {
     }
     const Type* float1 = types_.Scalar(Base::kFloat);
     const Value value =
-        known ? Concrete(x) : builder_.Select(condition, Concrete(x), builder_.Literal(float1, 0));
+        known ? Concrete(x) : select_.Select(condition, Concrete(x), builder_.Literal(float1, 0));
     const auto gathered = builder_.Gather(Spread(value, 4));
     ir::Operand o;
     o.file = ir::File::kTemp;
@@ -1440,9 +1440,9 @@ void Lowering::Merge(const Value& condition, const State& taken, const State& ot
     const auto flag = [&](const Value& a, const Value& b) {
         const auto ka = KnownBoolean(a), kb = KnownBoolean(b);
         if (ka && kb && *ka != *kb) {
-            return *ka ? condition : builder_.Not(condition);
+            return *ka ? condition : select_.Not(condition);
         }
-        return builder_.Select(condition, Concrete(a), Concrete(b));
+        return select_.Select(condition, Concrete(a), Concrete(b));
     };
     // Variables either side changed, selected by the condition; those declared inside a branch go.
     State merged = other;
@@ -1451,12 +1451,12 @@ void Lowering::Merge(const Value& condition, const State& taken, const State& ot
         if (found == other.variables.end()) {
             continue;
         }
-        merged.variables[variable] = builder_.Select(condition, Concrete(value), Concrete(found->second));
+        merged.variables[variable] = select_.Select(condition, Concrete(value), Concrete(found->second));
     }
     for (std::size_t k = 0; k < merged.frames.size() && k < taken.frames.size(); ++k) {
         merged.frames[k].done = flag(taken.frames[k].done, other.frames[k].done);
-        merged.frames[k].returned = builder_.Select(condition, Concrete(taken.frames[k].returned),
-                                                    Concrete(other.frames[k].returned));
+        merged.frames[k].returned =
+            select_.Select(condition, Concrete(taken.frames[k].returned), Concrete(other.frames[k].returned));
     }
     for (std::size_t k = 0; k < merged.loops.size() && k < taken.loops.size(); ++k) {
         // What the code after a loop sees: written on one side only, the other side's is the variable.
@@ -1479,7 +1479,7 @@ void Lowering::Merge(const Value& condition, const State& taken, const State& ot
             const Value* a = seen(taken, k, variable);
             const Value* b = seen(other, k, variable);
             if (a != nullptr && b != nullptr) {
-                merged.loops[k].observed[variable] = builder_.Select(condition, Concrete(*a), Concrete(*b));
+                merged.loops[k].observed[variable] = select_.Select(condition, Concrete(*a), Concrete(*b));
             }
         }
         merged.loops[k].broken = flag(taken.loops[k].broken, other.loops[k].broken);
@@ -1511,7 +1511,7 @@ void Lowering::ExecuteIf(const Stmt& s) {
     const State taken = state_;
     state_ = before;
     if (s.otherwise) {
-        path_.push_back(builder_.Not(condition));
+        path_.push_back(select_.Not(condition));
         Execute(*s.otherwise);
         path_.pop_back();
     }
@@ -1580,7 +1580,7 @@ bool Lowering::UnrollLoop(const Stmt& s, int limit) {
             if (!known) {
                 // Not known: the loop goes on where it holds, as if it broke where it does not.
                 LoopState& l = state_.loops.back();
-                l.broken = builder_.Or(l.broken, builder_.And(Reached(), builder_.Not(condition)));
+                l.broken = select_.Or(l.broken, select_.And(Reached(), select_.Not(condition)));
             }
         }
         first = false;
@@ -1666,12 +1666,12 @@ void Lowering::Execute(const Stmt& s) {
             break;
         }
         LoopState& l = state_.loops.back();
-        l.broken = builder_.Or(l.broken, Reached());
+        l.broken = select_.Or(l.broken, Reached());
         break;
     }
     case StmtKind::kContinue: {
         LoopState& l = state_.loops.back();
-        l.continued = builder_.Or(l.continued, Reached());
+        l.continued = select_.Or(l.continued, Reached());
         break;
     }
     case StmtKind::kReturn:

@@ -13,6 +13,7 @@
 #include "tools/hlsl/Builder.h"
 #include "tools/hlsl/Diagnostics.h"
 #include "tools/hlsl/Ir.h"
+#include "tools/hlsl/Selector.h"
 
 #include <map>
 #include <memory>
@@ -82,6 +83,7 @@ public:
     bool Lower(TranslationUnit& unit, FunctionDecl& entry, LoweredShader& out);
 
     Builder& Build() { return builder_; }
+    Selector& Selection() { return select_; }
     shader::Version Target() const { return version_; }
     Value Evaluate(const Expr& expression);
     // For the intrinsics' out parameters (sincos, modf, frexp).
@@ -206,6 +208,7 @@ private:
     TypeContext& types_;
     shader::Version version_;
     Builder builder_;
+    Selector select_;
     std::unique_ptr<IntrinsicLowering> intrinsics_;
     LoweredShader* out_ = nullptr;
     FunctionDecl* entry_ = nullptr;

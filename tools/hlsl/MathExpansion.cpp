@@ -28,10 +28,11 @@ bool OneRegister(const std::vector<Component>& components) {
     return true;
 }
 
-MathExpansion::MathExpansion(Builder& builder) : b_(builder), types_(builder.Types()) {}
+MathExpansion::MathExpansion(Builder& builder, Selector& selector)
+    : b_(builder), s_(selector), types_(builder.Types()) {}
 
 Value MathExpansion::Float(const Value& v) const {
-    Value out = v.comparison ? b_.Materialise(v) : v;
+    Value out = v.comparison ? s_.Materialise(v) : v;
     if (out.type != nullptr && out.type->IsNumeric() && out.type->base != Base::kFloat &&
         out.type->base != Base::kHalf) {
         out.type = types_.WithBase(out.type, Base::kFloat);
@@ -51,7 +52,7 @@ Value MathExpansion::Component(const Value& v, int k) const {
 }
 
 Value MathExpansion::Select(const Value& condition, const Value& a, const Value& b) {
-    Value out = b_.Select(condition, a, b);
+    Value out = s_.Select(condition, a, b);
     if (out.type == nullptr) {
         out.type = a.type;
     }
@@ -173,7 +174,7 @@ Value MathExpansion::ArcCos(const Value& x) {
     // Abramowitz and Stegun 4.4.45: acos |x| = sqrt(1 - |x|) (a0 + a1 |x| + a2 |x|^2 + a3 |x|^3), mirrored
     // for a negative x.
     const Value a = b_.Absolute(x);
-    const Value negative = b_.Materialise(b_.Compare(Operator::kLess, x, Scalar(0)));
+    const Value negative = s_.Materialise(s_.Compare(Operator::kLess, x, Scalar(0)));
     Value p = b_.MultiplyAdd(a, Scalar(-0.0187292993f), Scalar(0.0742610022f));
     p = b_.MultiplyAdd(p, a, Scalar(-0.212114394f));
     p = b_.MultiplyAdd(p, a, Scalar(1.57072878f));
@@ -199,15 +200,15 @@ Value ArcTanPolynomial(Builder& b, const Value& t, const Value& one) {
 Value MathExpansion::ArcTan(const Value& x) {
     const Value a = b_.Absolute(x);
     // t = min(a, 1) / max(a, 1): the argument folded into [0, 1].
-    const Value inverse = Select(b_.Compare(Operator::kGreaterEqual, a, Scalar(1)), b_.MapScalar(kRcp, a),
+    const Value inverse = Select(s_.Compare(Operator::kGreaterEqual, a, Scalar(1)), b_.MapScalar(kRcp, a),
                                  b_.Literal(a.type, 1));
     const Value t = b_.Multiply(inverse, b_.Saturate(a));
     const Value q = ArcTanPolynomial(b_, t, Scalar(1));
     // Above 1: pi/2 - q.
-    const Value above = Select(b_.Compare(Operator::kGreater, a, Scalar(1)),
+    const Value above = Select(s_.Compare(Operator::kGreater, a, Scalar(1)),
                                b_.MultiplyAdd(q, Scalar(-2), Scalar(kHalfPi)), b_.Literal(q.type, 0));
     const Value r = b_.Add(q, above);
-    Value out = Select(b_.Compare(Operator::kGreaterEqual, x, Scalar(0)), r, b_.Negate(r));
+    Value out = Select(s_.Compare(Operator::kGreaterEqual, x, Scalar(0)), r, b_.Negate(r));
     out.type = x.type;
     return out;
 }
@@ -216,12 +217,12 @@ Value MathExpansion::ArcTan2(const Value& y, const Value& x) {
     const Value ax = b_.Absolute(x), ay = b_.Absolute(y);
     const Value t = b_.Multiply(b_.MapScalar(kRcp, b_.Map(kMax, {ay, ax})), b_.Map(kMin, {ax, ay}));
     const Value q = ArcTanPolynomial(b_, t, Scalar(1));
-    const Value swapped = b_.Materialise(b_.Compare(Operator::kLess, ax, ay));
+    const Value swapped = s_.Materialise(s_.Compare(Operator::kLess, ax, ay));
     const Value r = b_.MultiplyAdd(b_.MultiplyAdd(q, Scalar(-2), Scalar(kHalfPi)), swapped, q);
-    const Value left = b_.Add(r, Select(b_.Compare(Operator::kLess, x, Scalar(0)), b_.Literal(r.type, -kPi),
+    const Value left = b_.Add(r, Select(s_.Compare(Operator::kLess, x, Scalar(0)), b_.Literal(r.type, -kPi),
                                         b_.Literal(r.type, 0)));
-    const Value flip = b_.And(b_.Compare(Operator::kLess, b_.Map(kMin, {x, y}), Scalar(0)),
-                              b_.Compare(Operator::kGreaterEqual, b_.Map(kMax, {x, y}), Scalar(0)));
+    const Value flip = s_.And(s_.Compare(Operator::kLess, b_.Map(kMin, {x, y}), Scalar(0)),
+                              s_.Compare(Operator::kGreaterEqual, b_.Map(kMax, {x, y}), Scalar(0)));
     Value out = Select(flip, b_.Negate(left), left);
     out.type = x.Size() >= y.Size() ? x.type : y.type;
     return out;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "tools/hlsl/Builder.h"
+#include "tools/hlsl/Selector.h"
 
 #include <vector>
 
@@ -23,7 +24,7 @@ bool OneRegister(const std::vector<Component>& components);
 
 class MathExpansion {
 public:
-    explicit MathExpansion(Builder& builder);
+    MathExpansion(Builder& builder, Selector& selector);
 
     // A float value of the same shape (a comparison materialised, an integer's base made float).
     Value Float(const Value& v) const;
@@ -50,6 +51,7 @@ public:
 
 private:
     Builder& b_;
+    Selector& s_;
     TypeContext& types_;
 };
 

@@ -1,0 +1,335 @@
+#include "tools/hlsl/AffineLanes.h"
+
+#include "tools/hlsl/Builder.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorask::hlsl {
+
+using namespace shader;
+
+AffineLanes::AffineLanes(Builder& builder) : b_(builder) {}
+
+void AffineLanes::Unrelate(int temporary) {
+    for (int lane = 0; lane < 4; ++lane) {
+        facts_.erase({temporary, lane});
+    }
+    std::erase_if(facts_, [&](const auto& e) {
+        return e.second.file == ir::File::kTemp && e.second.index == temporary;
+    });
+}
+
+void AffineLanes::Note(const ir::Instruction& i) {
+    // What the instruction writes no longer holds what was noted of it, nor what was derived from it.
+    for (unsigned lane = 0; lane < 4; ++lane) {
+        if (i.mask & (1u << lane)) {
+            facts_.erase({i.index, static_cast<int>(lane)});
+        }
+    }
+    std::erase_if(facts_, [&](const auto& entry) {
+        return entry.second.file == ir::File::kTemp && entry.second.index == i.index;
+    });
+    if (i.opcode != kMov && i.opcode != kMul && i.opcode != kAdd && i.opcode != kMad) {
+        return;
+    }
+    if (i.saturate || i.destination != ir::File::kTemp) {
+        return;
+    }
+    int reg = -1;
+    for (std::size_t k = 0; k < i.sources.size(); ++k) {
+        const ir::Operand& o = i.sources[k];
+        if (o.file == ir::File::kLiteral) {
+            continue;
+        }
+        if (reg >= 0 || o.absolute || o.relative >= 0 || o.loopRelative || o.file == ir::File::kNone) {
+            return;
+        }
+        reg = static_cast<int>(k);
+    }
+    if (reg < 0 || (i.opcode == kMad && reg == 2)) {
+        return;
+    }
+    const ir::Operand& base = i.sources[static_cast<std::size_t>(reg)];
+    for (unsigned lane = 0; lane < 4; ++lane) {
+        if (!(i.mask & (1u << lane))) {
+            continue;
+        }
+        const auto literal = [&](std::size_t k) { return i.sources[k].literal[lane]; };
+        float scale = base.negate ? -1.0f : 1.0f;
+        float offset = 0;
+        switch (i.opcode) {
+        case kMul:
+            scale *= literal(reg == 0 ? 1 : 0);
+            break;
+        case kAdd:
+            offset = literal(reg == 0 ? 1 : 0);
+            break;
+        case kMad:
+            scale *= literal(reg == 0 ? 1 : 0);
+            offset = literal(2);
+            break;
+        default:
+            break;
+        }
+        Affine a{base.file, base.index, base.swizzle[lane], scale, offset};
+        if (base.file == ir::File::kTemp) {
+            if (const auto inner = facts_.find({base.index, base.swizzle[lane]}); inner != facts_.end()) {
+                a = {inner->second.file, inner->second.index, inner->second.lane, scale * inner->second.scale,
+                     scale * inner->second.offset + offset};
+            }
+        }
+        if (!(a.file == ir::File::kTemp &&
+              a.index == i.index)) { // a register in terms of itself says nothing
+            facts_[{i.index, static_cast<int>(lane)}] = a;
+        }
+    }
+}
+
+std::optional<AffineLanes::Affine> AffineLanes::Of(const Component& c) const {
+    if (c.IsLiteral()) {
+        return Affine{ir::File::kLiteral, 0, 0, 0, c.value};
+    }
+    if (c.IsUndefined() || c.relative >= 0 || c.loopRelative || c.absolute) {
+        return std::nullopt;
+    }
+    Affine a{c.file, c.index, c.lane, 1, 0};
+    if (c.file == ir::File::kTemp) {
+        if (const auto found = facts_.find({c.index, c.lane}); found != facts_.end()) {
+            a = found->second;
+        }
+    }
+    if (c.negate) {
+        a.scale = -a.scale;
+        a.offset = -a.offset;
+    }
+    return a;
+}
+
+std::optional<std::vector<Component>>
+AffineLanes::Map(Opcode opcode, const std::vector<std::vector<Component>>& spread, int count) {
+    // Lane by lane: the result as scale * base + offset, when the operation keeps it so.
+    std::vector<Affine> lanes;
+    for (int k = 0; k < count; ++k) {
+        std::vector<Affine> x;
+        for (const auto& operand : spread) {
+            const auto a = Of(operand[static_cast<std::size_t>(k)]);
+            if (!a) {
+                return std::nullopt;
+            }
+            x.push_back(*a);
+        }
+        const auto isLiteral = [](const Affine& a) { return a.file == ir::File::kLiteral; };
+        const auto sameBase = [](const Affine& a, const Affine& b) {
+            return a.file == b.file && a.index == b.index && a.lane == b.lane;
+        };
+        const auto sum = [&](const Affine& a, const Affine& b) -> std::optional<Affine> {
+            if (isLiteral(a)) {
+                return Affine{b.file, b.index, b.lane, b.scale, a.offset + b.offset};
+            }
+            if (isLiteral(b) || sameBase(a, b)) {
+                return Affine{a.file, a.index, a.lane, a.scale + (isLiteral(b) ? 0 : b.scale),
+                              a.offset + b.offset};
+            }
+            return std::nullopt;
+        };
+        const auto product = [&](const Affine& a, const Affine& b) -> std::optional<Affine> {
+            if (isLiteral(a) || isLiteral(b)) {
+                const Affine& v = isLiteral(a) ? b : a;
+                const float by = isLiteral(a) ? a.offset : b.offset;
+                return Affine{v.file, v.index, v.lane, v.scale * by, v.offset * by};
+            }
+            return std::nullopt;
+        };
+        // A lane the register drops out of (times zero) is a literal.
+        const auto settle = [](std::optional<Affine> a) {
+            if (a && a->scale == 0) {
+                a->file = ir::File::kLiteral;
+            }
+            return a;
+        };
+        std::optional<Affine> r = settle(opcode == kAdd ? sum(x[0], x[1]) : product(x[0], x[1]));
+        if (r && opcode == kMad) {
+            r = settle(sum(*r, x[2]));
+        }
+        if (!r) {
+            return std::nullopt;
+        }
+        if (r->scale == 0) {
+            r->file = ir::File::kLiteral; // the register drops out: x - x, x * 0
+        }
+        lanes.push_back(*r);
+    }
+    // One base register for the lanes that are not literals; worth it only when the operands were not
+    // already that register and literals.
+    const Affine* base = nullptr;
+    bool changed = false;
+    for (const Affine& a : lanes) {
+        if (a.file == ir::File::kLiteral) {
+            changed = true;
+            continue;
+        }
+        if (base != nullptr && (a.file != base->file || a.index != base->index)) {
+            return std::nullopt;
+        }
+        base = &a;
+    }
+    for (const auto& operand : spread) {
+        // An operand of another register, or of registers and literals mixed, would need gathering.
+        bool registers = false, literals = false;
+        for (int k = 0; k < count; ++k) {
+            const Component& c = operand[static_cast<std::size_t>(k)];
+            registers = registers || c.kind == Component::Kind::kRegister;
+            literals = literals || c.IsLiteral();
+            changed = changed || (c.kind == Component::Kind::kRegister &&
+                                  (base == nullptr || c.file != base->file || c.index != base->index));
+        }
+        changed = changed || (registers && literals);
+    }
+    // Lanes some instruction has computed already, all in one register: read there.
+    int found = -1;
+    std::vector<Component> reused(static_cast<std::size_t>(count));
+    for (int k = 0; k < count && found != -2; ++k) {
+        const Affine& a = lanes[static_cast<std::size_t>(k)];
+        if (a.file == ir::File::kLiteral) {
+            reused[static_cast<std::size_t>(k)] = Component::Literal(a.offset);
+            continue;
+        }
+        bool hit = false;
+        for (const auto& [where, known] : facts_) {
+            if (known.file == a.file && known.index == a.index && known.lane == a.lane &&
+                known.scale == a.scale && known.offset == a.offset && (found < 0 || where.first == found)) {
+                found = where.first;
+                reused[static_cast<std::size_t>(k)] =
+                    Component::Register(ir::File::kTemp, where.first, where.second);
+                hit = true;
+                break;
+            }
+        }
+        found = hit ? found : -2;
+    }
+    if (found >= 0) {
+        return reused;
+    }
+    if (!changed) {
+        return std::nullopt;
+    }
+    std::vector<Component> out(static_cast<std::size_t>(count));
+    bool plain = true;
+    for (int k = 0; k < count; ++k) {
+        const Affine& a = lanes[static_cast<std::size_t>(k)];
+        if (a.file == ir::File::kLiteral) {
+            out[static_cast<std::size_t>(k)] = Component::Literal(a.offset);
+        } else {
+            plain = plain && a.scale == 1 && a.offset == 0;
+        }
+    }
+    if (base == nullptr) {
+        return out;
+    }
+    if (plain) {
+        for (int k = 0; k < count; ++k) {
+            const Affine& a = lanes[static_cast<std::size_t>(k)];
+            if (a.file != ir::File::kLiteral) {
+                out[static_cast<std::size_t>(k)] = Component::Register(a.file, a.index, a.lane);
+            }
+        }
+        return out;
+    }
+    // The lanes as one instruction over the base: GatherAffine's form, the literal lanes included.
+    const auto made = EmitLanes(lanes, *base);
+    if (!made) {
+        return std::nullopt;
+    }
+    const int temporary = *made;
+    for (int k = 0; k < count; ++k) {
+        if (lanes[static_cast<std::size_t>(k)].file != ir::File::kLiteral) {
+            out[static_cast<std::size_t>(k)] = Component::Register(ir::File::kTemp, temporary, k);
+        }
+    }
+    return out;
+}
+
+std::optional<int> AffineLanes::Gather(const std::vector<Component>& components) {
+    if (components.size() < 2 || components.size() > 4) {
+        return std::nullopt;
+    }
+    std::vector<Affine> lanes;
+    bool derived = false;
+    for (const Component& c : components) {
+        const auto a = Of(c);
+        if (!a) {
+            return std::nullopt;
+        }
+        derived = derived || (c.file == ir::File::kTemp && facts_.count({c.index, c.lane}) != 0);
+        lanes.push_back(*a);
+    }
+    bool literal = false;
+    const Affine* base = nullptr;
+    for (const Affine& a : lanes) {
+        if (a.file == ir::File::kLiteral) {
+            literal = true;
+        } else if (base == nullptr) {
+            base = &a;
+        } else if (a.file != base->file || a.index != base->index) {
+            return std::nullopt;
+        }
+    }
+    if (base == nullptr || (!literal && !derived)) {
+        return std::nullopt;
+    }
+    return EmitLanes(lanes, *base);
+}
+
+std::optional<int> AffineLanes::EmitLanes(const std::vector<Affine>& lanes, const Affine& base) {
+    ir::Operand source;
+    source.file = base.file;
+    source.index = base.index;
+    ir::Operand scale, offset;
+    scale.file = offset.file = ir::File::kLiteral;
+    std::vector<float> values;
+    bool anyOffset = false;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const Affine& a = lanes[std::min(k, lanes.size() - 1)];
+        source.swizzle[k] = a.file == ir::File::kLiteral ? base.lane : a.lane;
+        scale.literal[k] = a.file == ir::File::kLiteral ? 0 : a.scale;
+        offset.literal[k] = a.offset;
+        anyOffset = anyOffset || a.offset != 0;
+        for (float v : {std::fabs(scale.literal[k]), std::fabs(a.offset)}) {
+            if (std::find(values.begin(), values.end(), v) == values.end()) {
+                values.push_back(v);
+            }
+        }
+    }
+    // One def register must hold the literals, and ps_2_0 reads only its few swizzles.
+    if (values.size() > 4) {
+        return std::nullopt;
+    }
+    if (b_.Pixel() && b_.Version().major < 3) {
+        const auto& w = source.swizzle;
+        const bool identity = w[0] == 0 && w[1] == 1 && w[2] == 2 && w[3] == 3;
+        const bool replicate = w[0] == w[1] && w[1] == w[2] && w[2] == w[3];
+        if (!identity && !replicate) {
+            return std::nullopt;
+        }
+        // Its def registers are read at the lanes that use them: two vectors of literals take two
+        // registers, and an instruction reads one; one of them must be a single value.
+        const auto single = [&](const ir::Operand& o) {
+            for (std::size_t k = 1; k < lanes.size(); ++k) {
+                if (o.literal[k] != o.literal[0]) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (anyOffset && !single(scale) && !single(offset)) {
+            return std::nullopt;
+        }
+    }
+    const int width = static_cast<int>(lanes.size());
+    const auto made =
+        anyOffset ? b_.Emit(kMad, width, {source, scale, offset}) : b_.Emit(kMul, width, {source, scale});
+    return made[0].index;
+}
+
+} // namespace vorask::hlsl
