@@ -6,7 +6,7 @@
 
 #include "formats/shader/Bytecode.h"
 #include "tools/hlsl/LiteralPool.h"
-#include "tools/hlsl/Lowering.h"
+#include "tools/hlsl/LoweredShader.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,8 @@
 #include "tools/hlsl/IntrinsicLowering.h"
 
 #include "tools/hlsl/Intrinsics.h"
-#include "tools/hlsl/Lowering.h"
+#include "tools/hlsl/StatementLowering.h"
+#include "tools/hlsl/Variables.h"
 
 #include <algorithm>
 
@@ -9,9 +10,9 @@ namespace vorask::hlsl {
 
 using namespace shader;
 
-IntrinsicLowering::IntrinsicLowering(Lowering& lowering)
-    : lowering_(lowering), b_(lowering.Build()), s_(lowering.Selection()), types_(lowering.Build().Types()),
-      math_(lowering.Build(), lowering.Selection()) {}
+IntrinsicLowering::IntrinsicLowering(LoweringContext& context)
+    : cx_(context), b_(context.builder), s_(context.select), types_(context.types),
+      math_(context.builder, context.select) {}
 
 IntrinsicLowering::Expansion IntrinsicLowering::ExpansionOf(Intrinsic id) {
     static constexpr struct {
@@ -46,13 +47,13 @@ Value IntrinsicLowering::Call(const Expr& expr) {
             call.arguments.emplace_back();
             continue;
         }
-        Value v = lowering_.Evaluate(*expr.operands[k]);
+        Value v = cx_.Evaluate(*expr.operands[k]);
         call.arguments.push_back(
             v.sampler >= 0
                 ? v
                 : (v.comparison && id != Intrinsic::kAll && id != Intrinsic::kAny ? math_.Float(v) : v));
     }
-    if (lowering_.Failed()) {
+    if (cx_.failed) {
         return math_.Scalar(0);
     }
     b_.At(expr.where);
@@ -117,7 +118,7 @@ Value IntrinsicLowering::ExpandClamp(const IntrinsicCall& call) {
 }
 
 Value IntrinsicLowering::ExpandClip(const IntrinsicCall& call) {
-    lowering_.Kill(math_.Float(call.X()));
+    cx_.statements->Kill(math_.Float(call.X()));
     return math_.Scalar(0);
 }
 
@@ -225,7 +226,7 @@ Value IntrinsicLowering::ExpandFrexp(const IntrinsicCall& call) {
     const Value e = b_.Add(b_.Map(kFrc, {b_.Negate(l)}), l);
     Value exponent = e;
     exponent.type = x.type;
-    lowering_.Store(*call.expr.operands[1], exponent);
+    cx_.variables->Store(*call.expr.operands[1], exponent);
     return call.Typed(b_.Multiply(b_.MapScalar(kRcp, math_.Exp2(e)), x));
 }
 
@@ -303,7 +304,7 @@ Value IntrinsicLowering::ExpandModf(const IntrinsicCall& call) {
     const Value& x = call.X();
     Value whole = b_.Truncate(x);
     whole.type = x.type;
-    lowering_.Store(*call.expr.operands[1], whole);
+    cx_.variables->Store(*call.expr.operands[1], whole);
     return call.Typed(b_.Subtract(x, whole));
 }
 
@@ -312,8 +313,7 @@ Value IntrinsicLowering::ExpandMul(const IntrinsicCall& call) {
 }
 
 Value IntrinsicLowering::ExpandNoise(const IntrinsicCall& call) {
-    lowering_.Fail(call.expr.where, Diag::kCannotMapExpression,
-                   {b_.Version().IsVertex() ? "vertex" : "pixel"});
+    cx_.Fail(call.expr.where, Diag::kCannotMapExpression, {b_.Version().IsVertex() ? "vertex" : "pixel"});
     return math_.Scalar(0);
 }
 
@@ -389,8 +389,8 @@ Value IntrinsicLowering::ExpandSinCos(const IntrinsicCall& call) {
     Value s, c;
     math_.SinCos(x, true, true, &s, &c);
     s.type = c.type = x.type;
-    lowering_.Store(*call.expr.operands[1], s);
-    lowering_.Store(*call.expr.operands[2], c);
+    cx_.variables->Store(*call.expr.operands[1], s);
+    cx_.variables->Store(*call.expr.operands[2], c);
     return math_.Scalar(0);
 }
 
@@ -437,7 +437,7 @@ Value IntrinsicLowering::ExpandTrunc(const IntrinsicCall& call) {
 
 Value IntrinsicLowering::Gradient(Opcode opcode, const Value& x, SourceLocation where) {
     if (b_.Version().IsVertex() || (!b_.Model3() && b_.Version().minor == 0)) {
-        lowering_.Fail(where, Diag::kCannotMapExpression, {b_.Version().IsVertex() ? "vertex" : "pixel"});
+        cx_.Fail(where, Diag::kCannotMapExpression, {b_.Version().IsVertex() ? "vertex" : "pixel"});
         return x;
     }
     return b_.Map(opcode, {x});
@@ -453,15 +453,15 @@ Value IntrinsicLowering::ExpandTexture(const IntrinsicCall& lookup) {
     const bool proj = info.lookup == TextureLookup::kProjected;
     const bool bias = info.lookup == TextureLookup::kBias;
     if (vertex && !b_.Model3()) {
-        lowering_.Fail({}, Diag::kNoTextureLookups, {b_.Version().Name()});
+        cx_.Fail({}, Diag::kNoTextureLookups, {b_.Version().Name()});
         return math_.Scalar(0);
     }
     if (vertex && !lod) {
-        lowering_.Fail(call.where, Diag::kCannotMapExpression, {"vertex"});
+        cx_.Fail(call.where, Diag::kCannotMapExpression, {"vertex"});
         return math_.Scalar(0);
     }
     if ((lod || grad) && !b_.Model3() && b_.Version().minor == 0) {
-        lowering_.Fail(call.where, Diag::kCannotMapExpression, {"pixel"});
+        cx_.Fail(call.where, Diag::kCannotMapExpression, {"pixel"});
         return math_.Scalar(0);
     }
     const Value& sampler = arguments[0];

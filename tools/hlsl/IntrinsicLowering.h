@@ -7,6 +7,7 @@
 
 #include "tools/hlsl/Ast.h"
 #include "tools/hlsl/Builder.h"
+#include "tools/hlsl/LoweringContext.h"
 #include "tools/hlsl/MathExpansion.h"
 #include "tools/hlsl/Selector.h"
 
@@ -14,11 +15,9 @@
 
 namespace vorask::hlsl {
 
-class Lowering;
-
 class IntrinsicLowering {
 public:
-    explicit IntrinsicLowering(Lowering& lowering);
+    explicit IntrinsicLowering(LoweringContext& context);
     // The value of an intrinsic call (the semantic pass has typed it by its row).
     Value Call(const Expr& call);
 
@@ -103,7 +102,7 @@ private:
     // ddx, ddy: dsx and dsy where the model has them.
     Value Gradient(shader::Opcode opcode, const Value& x, SourceLocation where);
 
-    Lowering& lowering_;
+    LoweringContext& cx_;
     Builder& b_;
     Selector& s_;
     TypeContext& types_;

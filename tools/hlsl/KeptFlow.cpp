@@ -1,8 +1,7 @@
-// The lowering's kept flow control: where the model has static flow control, a branch on a boolean
-// register (if b#) and a loop counted by an integer register (rep i#) stay in the code instead of being
-// flattened or unrolled. The variables such a block writes live in fixed temporaries across it: copied in
-// before, written back at its end, read from them after.
-#include "tools/hlsl/Lowering.h"
+#include "tools/hlsl/KeptFlow.h"
+
+#include "tools/hlsl/ConstantPlacement.h"
+#include "tools/hlsl/FlowAnalysis.h"
 
 #include <algorithm>
 #include <set>
@@ -12,123 +11,6 @@ namespace vorask::hlsl {
 using namespace shader;
 
 namespace {
-
-const Expr* Strip(const Expr* e) {
-    while (e != nullptr && e->kind == ExprKind::kConvert && !e->operands.empty()) {
-        e = e->operands[0].get();
-    }
-    return e;
-}
-
-// The variable an l-value writes: a[i].x writes a.
-const VarDecl* RootOf(const Expr* e) {
-    while (e != nullptr &&
-           (e->kind == ExprKind::kMember || e->kind == ExprKind::kIndex || e->kind == ExprKind::kConvert)) {
-        e = e->operands.empty() ? nullptr : e->operands[0].get();
-    }
-    return e != nullptr && e->kind == ExprKind::kName ? e->variable : nullptr;
-}
-
-void Written(const Stmt* s, std::vector<const VarDecl*>& out, std::set<const FunctionDecl*>& seen);
-
-void Written(const Expr* e, std::vector<const VarDecl*>& out, std::set<const FunctionDecl*>& seen) {
-    if (e == nullptr) {
-        return;
-    }
-    const auto add = [&](const Expr* target) {
-        if (const VarDecl* v = RootOf(target); v != nullptr) {
-            out.push_back(v);
-        }
-    };
-    if (e->kind == ExprKind::kAssign || e->kind == ExprKind::kIncDec) {
-        add(e->operands[0].get());
-    }
-    if (e->kind == ExprKind::kCall) {
-        const FunctionDecl* f = e->function != nullptr && e->function->definition != nullptr
-                                    ? e->function->definition
-                                    : e->function;
-        if (f != nullptr) {
-            for (std::size_t k = 0; k < f->parameters.size() && k < e->operands.size(); ++k) {
-                if ((f->parameters[k]->storage & kOut) != 0) {
-                    add(e->operands[k].get());
-                }
-            }
-            if (f->body && seen.insert(f).second) {
-                Written(f->body.get(), out, seen); // the globals it writes
-            }
-        } else if (e->intrinsic) {
-            for (std::size_t k = 0; k < e->operands.size(); ++k) {
-                if (InfoOf(*e->intrinsic).IsOut(k)) {
-                    add(e->operands[k].get());
-                }
-            }
-        }
-    }
-    for (const auto& o : e->operands) {
-        Written(o.get(), out, seen);
-    }
-}
-
-void Written(const Stmt* s, std::vector<const VarDecl*>& out, std::set<const FunctionDecl*>& seen) {
-    if (s == nullptr) {
-        return;
-    }
-    for (const auto& child : s->body) {
-        Written(child.get(), out, seen);
-    }
-    for (const auto& d : s->decls) {
-        Written(d->initializer.get(), out, seen);
-    }
-    Written(s->expr.get(), out, seen);
-    Written(s->step.get(), out, seen);
-    Written(s->init.get(), out, seen);
-    Written(s->then.get(), out, seen);
-    Written(s->otherwise.get(), out, seen);
-}
-
-// Whether the statement leaves the block other than at its end: a return anywhere, a break or continue
-// that is not inside a loop of its own.
-bool Jumps(const Stmt* s, bool inLoop) {
-    if (s == nullptr) {
-        return false;
-    }
-    switch (s->kind) {
-    case StmtKind::kReturn:
-        return true;
-    case StmtKind::kBreak:
-    case StmtKind::kContinue:
-        return !inLoop;
-    default:
-        break;
-    }
-    const bool loop = s->kind == StmtKind::kFor || s->kind == StmtKind::kWhile || s->kind == StmtKind::kDo;
-    for (const auto& child : s->body) {
-        if (Jumps(child.get(), inLoop || loop)) {
-            return true;
-        }
-    }
-    return Jumps(s->init.get(), inLoop) || Jumps(s->then.get(), inLoop || loop) ||
-           Jumps(s->otherwise.get(), inLoop || loop);
-}
-
-// Whether the statement leaves the block but by a break of the loop being kept: a return anywhere, a
-// continue of that loop (which Direct3D 9 has no instruction for).
-bool LeavesButByBreak(const Stmt* s, bool inLoop) {
-    if (s == nullptr) {
-        return false;
-    }
-    if (s->kind == StmtKind::kReturn || (s->kind == StmtKind::kContinue && !inLoop)) {
-        return true;
-    }
-    const bool loop = s->kind == StmtKind::kFor || s->kind == StmtKind::kWhile || s->kind == StmtKind::kDo;
-    for (const auto& child : s->body) {
-        if (LeavesButByBreak(child.get(), inLoop || loop)) {
-            return true;
-        }
-    }
-    return LeavesButByBreak(s->init.get(), inLoop) || LeavesButByBreak(s->then.get(), inLoop || loop) ||
-           LeavesButByBreak(s->otherwise.get(), inLoop || loop);
-}
 
 // Direct3D's comparison control of a source comparison operator; 0 for none.
 unsigned ComparisonControl(Operator op) {
@@ -150,71 +32,16 @@ unsigned ComparisonControl(Operator op) {
     }
 }
 
-// The counter a step advances by one: i++, ++i, i += 1.
-const VarDecl* CounterOf(const Expr* step) {
-    step = Strip(step);
-    if (step == nullptr) {
-        return nullptr;
-    }
-    const Expr* target = step->operands.empty() ? nullptr : Strip(step->operands[0].get());
-    if (target == nullptr || target->kind != ExprKind::kName) {
-        return nullptr;
-    }
-    const bool increment = step->kind == ExprKind::kIncDec && step->op == Operator::kIncrement;
-    const Expr* by = step->kind == ExprKind::kAssign && step->op == Operator::kAddAssign
-                         ? Strip(step->operands[1].get())
-                         : nullptr;
-    return increment || (by != nullptr && by->kind == ExprKind::kLiteral && by->value == 1) ? target->variable
-                                                                                            : nullptr;
-}
-
 } // namespace
 
-bool ContainsLoop(const Stmt* s) {
-    if (s == nullptr) {
-        return false;
-    }
-    if (s->kind == StmtKind::kFor || s->kind == StmtKind::kWhile || s->kind == StmtKind::kDo) {
-        return true;
-    }
-    for (const auto& child : s->body) {
-        if (ContainsLoop(child.get())) {
-            return true;
-        }
-    }
-    return ContainsLoop(s->then.get()) || ContainsLoop(s->otherwise.get());
-}
+KeptFlow::KeptFlow(LoweringContext& context)
+    : cx_(context), builder_(context.builder), select_(context.select), convert_(context.convert),
+      types_(context.types), version_(context.version), state_(context.state) {}
 
-void Lowering::ConditionOperands(const Value& condition, unsigned& control, ir::Operand& left,
-                                 ir::Operand& right) {
-    if (condition.comparison && condition.comparison->left.Size() == 1 &&
-        condition.comparison->right.Size() == 1 && ComparisonControl(condition.comparison->op) != 0) {
-        control = ComparisonControl(condition.comparison->op);
-        left = builder_.Use(condition.comparison->left.components);
-        right = builder_.Use(condition.comparison->right.components);
-        return;
-    }
-    const Value flag = select_.Materialise(condition);
-    control = kNe;
-    left = builder_.Use({flag.components[0]});
-    right = builder_.Use({Component::Literal(0)});
-}
-
-bool Lowering::KeptBreak() {
-    if (keptLoops_.empty() || state_.loops.empty() || state_.loops.back().unrolled) {
-        return false;
-    }
-    // What the iteration changed goes to the loop's fixed temporaries before it is left.
-    WriteBack(keptLoops_.back());
-    builder_.EmitEffect(kBreak, {});
-    state_.loops.back().broken = builder_.Literal(types_.Scalar(Base::kBool), 1); // nothing after it runs
-    return true;
-}
-
-bool Lowering::BranchKept(const Stmt& s, const Value& condition) {
+bool KeptFlow::KeepBranch(const Stmt& s, const Value& condition) {
     const bool hasFlow = version_.IsVertex() || version_.major >= 3;
     if (FindAttribute(s, "branch") != nullptr && !hasFlow) {
-        Fail(s.where, Diag::kNoFlowControl);
+        cx_.Fail(s.where, Diag::kNoFlowControl);
         return false;
     }
     // A boolean register takes static flow control (if b#), which every model but ps_2_0 has; model 3 also
@@ -253,14 +80,14 @@ bool Lowering::BranchKept(const Stmt& s, const Value& condition) {
     }
     const auto computed = builder_.Computed();
     const std::vector<LoopState> loops = state_.loops; // a break inside ends only its own branch
-    Execute(*s.then);
+    cx_.Execute(*s.then);
     WriteBack(carried);
     builder_.Forget(computed);
     state_.loops = loops;
     if (s.otherwise) {
         builder_.EmitEffect(kElse, {});
         Reload(carried);
-        Execute(*s.otherwise);
+        cx_.Execute(*s.otherwise);
         WriteBack(carried);
         builder_.Forget(computed);
         state_.loops = loops;
@@ -270,7 +97,7 @@ bool Lowering::BranchKept(const Stmt& s, const Value& condition) {
     return true;
 }
 
-bool Lowering::KeepLoop(const Stmt& s) {
+bool KeptFlow::KeepLoop(const Stmt& s) {
     // rep: every model but ps_2_0. Model 3 also leaves a loop where its condition fails or it breaks.
     if (!version_.IsVertex() && version_.major < 3) {
         return false;
@@ -304,9 +131,9 @@ bool Lowering::KeepLoop(const Stmt& s) {
         if (start != 0 || condition->op != Operator::kLess) {
             return false;
         }
-        registerIndex = IntegerRegisterFor(bound->variable);
+        registerIndex = cx_.constants->IntegerRegisterFor(bound->variable);
     } else {
-        const Value n = Evaluate(*condition->operands[1]);
+        const Value n = cx_.Evaluate(*condition->operands[1]);
         if (!AllLiteral(n) || n.Size() != 1) {
             return false;
         }
@@ -318,7 +145,7 @@ bool Lowering::KeepLoop(const Stmt& s) {
         if (count > 255) {
             return false; // more than an integer register counts
         }
-        registerIndex = IntegerLiteralRegister(count);
+        registerIndex = cx_.constants->IntegerLiteralRegister(count);
     }
     if (registerIndex < 0) {
         return false;
@@ -327,10 +154,21 @@ bool Lowering::KeepLoop(const Stmt& s) {
     return true;
 }
 
-bool Lowering::KeepConditionLoop(const Stmt& s) {
+bool KeptFlow::Break() {
+    if (keptLoops_.empty() || state_.loops.empty() || state_.loops.back().unrolled) {
+        return false;
+    }
+    // What the iteration changed goes to the loop's fixed temporaries before it is left.
+    WriteBack(keptLoops_.back());
+    builder_.EmitEffect(kBreak, {});
+    state_.loops.back().broken = builder_.Literal(types_.Scalar(Base::kBool), 1); // nothing after it runs
+    return true;
+}
+
+bool KeptFlow::KeepConditionLoop(const Stmt& s) {
     // As Microsoft's compiler keeps a loop it cannot count: at most 255 rounds, left where the condition
     // fails.
-    const int registerIndex = IntegerLiteralRegister(255);
+    const int registerIndex = cx_.constants->IntegerLiteralRegister(255);
     if (registerIndex < 0) {
         return false;
     }
@@ -338,7 +176,7 @@ bool Lowering::KeepConditionLoop(const Stmt& s) {
     return true;
 }
 
-void Lowering::EmitKeptLoop(const Stmt& s, int registerIndex, bool testCondition) {
+void KeptFlow::EmitKeptLoop(const Stmt& s, int registerIndex, bool testCondition) {
     std::vector<const VarDecl*> written;
     std::set<const FunctionDecl*> seen;
     Written(s.then.get(), written, seen);
@@ -356,14 +194,14 @@ void Lowering::EmitKeptLoop(const Stmt& s, int registerIndex, bool testCondition
     loop.continued = loop.broken;
     state_.loops.push_back(loop);
     if (testCondition && s.expr && s.kind != StmtKind::kDo) {
-        LeaveUnless(Evaluate(*s.expr));
+        LeaveUnless(cx_.Evaluate(*s.expr));
     }
-    Execute(*s.then);
+    cx_.Execute(*s.then);
     if (s.step) {
-        Evaluate(*s.step);
+        cx_.Evaluate(*s.step);
     }
     if (testCondition && s.expr && s.kind == StmtKind::kDo) {
-        LeaveUnless(Evaluate(*s.expr));
+        LeaveUnless(cx_.Evaluate(*s.expr));
     }
     state_.loops.pop_back();
     WriteBack(keptLoops_.back());
@@ -373,10 +211,10 @@ void Lowering::EmitKeptLoop(const Stmt& s, int registerIndex, bool testCondition
     keptLoops_.pop_back();
 }
 
-void Lowering::LeaveUnless(const Value& condition) {
+void KeptFlow::LeaveUnless(const Value& condition) {
     if (const auto known = KnownBoolean(condition)) {
         if (!*known) {
-            KeptBreak();
+            Break();
         }
         return;
     }
@@ -389,7 +227,22 @@ void Lowering::LeaveUnless(const Value& condition) {
     builder_.EmitEffect(kBreakC, {left, right}, control);
 }
 
-std::vector<Lowering::Carried> Lowering::Carry(const std::vector<const VarDecl*>& variables) {
+void KeptFlow::ConditionOperands(const Value& condition, unsigned& control, ir::Operand& left,
+                                 ir::Operand& right) {
+    if (condition.comparison && condition.comparison->left.Size() == 1 &&
+        condition.comparison->right.Size() == 1 && ComparisonControl(condition.comparison->op) != 0) {
+        control = ComparisonControl(condition.comparison->op);
+        left = builder_.Use(condition.comparison->left.components);
+        right = builder_.Use(condition.comparison->right.components);
+        return;
+    }
+    const Value flag = select_.Materialise(condition);
+    control = kNe;
+    left = builder_.Use({flag.components[0]});
+    right = builder_.Use({Component::Literal(0)});
+}
+
+std::vector<KeptFlow::Carried> KeptFlow::Carry(const std::vector<const VarDecl*>& variables) {
     std::vector<Carried> carried;
     for (const VarDecl* v : variables) {
         const auto found = state_.variables.find(v);
@@ -398,7 +251,7 @@ std::vector<Lowering::Carried> Lowering::Carry(const std::vector<const VarDecl*>
         if (found == state_.variables.end() || already) {
             continue;
         }
-        const Value value = Concrete(found->second);
+        const Value value = convert_.Concrete(found->second);
         std::vector<Component> components;
         Flatten(value, components);
         if (components.empty()) {
@@ -423,7 +276,7 @@ std::vector<Lowering::Carried> Lowering::Carry(const std::vector<const VarDecl*>
     return carried;
 }
 
-void Lowering::WriteBack(const std::vector<Carried>& carried) {
+void KeptFlow::WriteBack(const std::vector<Carried>& carried) {
     struct Move {
         int temporary;
         unsigned mask;
@@ -436,7 +289,7 @@ void Lowering::WriteBack(const std::vector<Carried>& carried) {
     std::vector<Move> moves;
     for (const Carried& c : carried) {
         std::vector<Component> components;
-        Flatten(Concrete(state_.variables[c.variable]), components);
+        Flatten(convert_.Concrete(state_.variables[c.variable]), components);
         for (std::size_t t = 0; t < c.temporaries.size(); ++t) {
             Move m{c.temporaries[t], 0, {}};
             for (std::size_t k = 4 * t; k < components.size() && k < 4 * t + 4; ++k) {
@@ -474,14 +327,14 @@ void Lowering::WriteBack(const std::vector<Carried>& carried) {
     }
 }
 
-void Lowering::Reload(const std::vector<Carried>& carried) {
+void KeptFlow::Reload(const std::vector<Carried>& carried) {
     for (const Carried& c : carried) {
         for (int temporary : c.temporaries) {
             builder_.Unrelate(temporary);
         }
         Value& value = state_.variables[c.variable];
         std::vector<Component> components;
-        Flatten(Concrete(value), components);
+        Flatten(convert_.Concrete(value), components);
         for (std::size_t k = 0; k < components.size(); ++k) {
             components[k] =
                 Component::Register(ir::File::kTemp, c.temporaries[k / 4], static_cast<int>(k % 4));
@@ -489,52 +342,6 @@ void Lowering::Reload(const std::vector<Carried>& carried) {
         std::size_t at = 0;
         value = FromComponents(value.type, components, at);
     }
-}
-
-int Lowering::IntegerRegisterFor(const VarDecl* uniform) {
-    const auto bound = uniforms_.find(uniform);
-    if (bound != uniforms_.end() && bound->second.Size() == 1 &&
-        bound->second.components[0].file == ir::File::kConstInt) {
-        return bound->second.components[0].index;
-    }
-    if (const auto placed = integerUniforms_.find(uniform); placed != integerUniforms_.end()) {
-        return placed->second;
-    }
-    const int index = FreeIntegerRegister();
-    if (index >= 0) {
-        integerUniforms_[uniform] = index;
-    }
-    return index;
-}
-
-int Lowering::IntegerLiteralRegister(int count) {
-    for (const IntegerLiteral& literal : out_->integers) {
-        if (literal.values[0] == count) {
-            return literal.index;
-        }
-    }
-    const int index = FreeIntegerRegister();
-    if (index >= 0) {
-        out_->integers.push_back({index, {count, 0, 0, 0}});
-    }
-    return index;
-}
-
-int Lowering::FreeIntegerRegister() const {
-    for (int index = 0; index < 16; ++index) {
-        bool taken = std::any_of(out_->integers.begin(), out_->integers.end(),
-                                 [&](const IntegerLiteral& l) { return l.index == index; });
-        for (const auto& [variable, value] : uniforms_) {
-            taken = taken || (variable->binding.file == 'i' && variable->binding.index == index);
-        }
-        for (const auto& [variable, placed] : integerUniforms_) {
-            taken = taken || placed == index;
-        }
-        if (!taken) {
-            return index;
-        }
-    }
-    return -1;
 }
 
 } // namespace vorask::hlsl

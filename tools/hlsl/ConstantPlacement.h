@@ -1,0 +1,62 @@
+// The shader's constants: the uniforms the entry point reaches (globals that are not static, and the entry
+// point's uniform parameters), each in c registers (register(cN) taken as it stands, the rest placed once
+// the code shows how many registers of each it reads, the largest first, into the registers left free), in
+// b# or i# where register(bN) or register(iN) binds it, or in a free i# where a kept loop counts by it; the
+// samplers in s registers (register(sN) honoured, the rest in order of declaration); and the literals
+// integer registers must hold. Then every one of them as the constant table lists it, with its defaults.
+#pragma once
+
+#include "tools/hlsl/LoweringContext.h"
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace vorask::hlsl {
+
+class ConstantPlacement {
+public:
+    explicit ConstantPlacement(LoweringContext& context);
+
+    // The uniforms and samplers of the entry point, in provisional registers until Place.
+    void Allocate(const TranslationUnit& unit, const FunctionDecl& entry);
+    // Whether the entry point reaches a global.
+    bool Reaches(const VarDecl* global) const;
+    // A uniform's value (its registers), a sampler's register; null and empty for other variables.
+    const Value* Uniform(const VarDecl& variable) const;
+    std::optional<int> Sampler(const VarDecl& variable) const;
+    // The integer register an int uniform a kept loop counts by takes, and one that holds a literal count;
+    // -1 when every one is taken.
+    int IntegerRegisterFor(const VarDecl* uniform);
+    int IntegerLiteralRegister(int count);
+    // The final registers in the code, and the constant table's entries (out->constants, out->samplers).
+    void Place(ir::Program& program);
+
+private:
+    struct PlacedUniform {
+        const VarDecl* variable = nullptr;
+        int base = 0; // its register, or a provisional one
+        int count = 0;
+        bool bound = false; // by register(cN)
+    };
+    void CollectUses(const Stmt* statement, std::vector<const VarDecl*>& used,
+                     std::vector<const FunctionDecl*>& seen);
+    void CollectUses(const Expr* expression, std::vector<const VarDecl*>& used,
+                     std::vector<const FunctionDecl*>& seen);
+    Value UniformValue(const Type* type, int& nextRegister, bool rowMajor);
+    int RegistersOf(const Type* type, bool rowMajor) const;
+    std::vector<float> Defaults(const VarDecl& variable);
+    void PlaceFloats(ir::Program& program);
+    void ListSamplersAndIntegers(const ir::Program& program);
+    int FreeIntegerRegister() const;
+
+    LoweringContext& cx_;
+    Builder& builder_;
+    std::map<const VarDecl*, Value> uniforms_;
+    std::map<const VarDecl*, int> samplerRegisters_;
+    std::vector<const VarDecl*> used_;              // the globals the entry point reaches
+    std::vector<PlacedUniform> placed_;             // the uniforms in c registers
+    std::map<const VarDecl*, int> integerUniforms_; // int uniforms a kept loop counts by, in i#
+};
+
+} // namespace vorask::hlsl

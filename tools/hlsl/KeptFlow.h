@@ -1,0 +1,49 @@
+// Kept flow control: where the model has flow control, a branch on a boolean register (if b#) or, in
+// model 3, on a comparison (if_comp), and a loop counted by an integer register (rep i#, with break_comp
+// where its condition fails), stay in the code instead of being flattened or unrolled. The variables such a
+// block writes live in fixed temporaries across it: copied in before, written back at its end and before
+// each break, read from them after.
+#pragma once
+
+#include "tools/hlsl/LoweringContext.h"
+
+#include <vector>
+
+namespace vorask::hlsl {
+
+class KeptFlow {
+public:
+    explicit KeptFlow(LoweringContext& context);
+
+    // Keeps the if as a branch when the model and the source ask for it; false (nothing done) otherwise.
+    bool KeepBranch(const Stmt& ifStatement, const Value& condition);
+    // Keeps the loop as rep when it can be counted, or in model 3 left where its condition fails; false
+    // (nothing done) when it cannot be kept.
+    bool KeepLoop(const Stmt& loop);
+    // A break of a kept loop: its values written back, then the instruction; false outside one.
+    bool Break();
+
+private:
+    struct Carried {
+        const VarDecl* variable = nullptr;
+        std::vector<int> temporaries; // four components each, in the order the value flattens
+    };
+    bool KeepConditionLoop(const Stmt& loop);
+    void EmitKeptLoop(const Stmt& loop, int countRegister, bool testCondition);
+    void LeaveUnless(const Value& condition);
+    void ConditionOperands(const Value& condition, unsigned& control, ir::Operand& left, ir::Operand& right);
+    std::vector<Carried> Carry(const std::vector<const VarDecl*>& variables);
+    void WriteBack(const std::vector<Carried>& carried);
+    void Reload(const std::vector<Carried>& carried);
+
+    LoweringContext& cx_;
+    Builder& builder_;
+    Selector& select_;
+    Conversions& convert_;
+    TypeContext& types_;
+    const shader::Version version_;
+    LoweringState& state_;
+    std::vector<std::vector<Carried>> keptLoops_; // the kept loops being written, innermost last
+};
+
+} // namespace vorask::hlsl

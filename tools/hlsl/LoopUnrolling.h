@@ -1,0 +1,34 @@
+// A loop evaluated: unrolled while its condition is known, an unknown condition or a break making a
+// condition on what follows; kept (KeptFlow) where [loop] asks, model 3 keeps a nest's outer loop, or it
+// cannot be unrolled (its count is a uniform), as Microsoft's compiler chooses; refused (X3511) when it does
+// not end within the limit. An iteration that would index outside an array where it is not certain to run
+// is taken for one that never runs, as Microsoft's compiler bounds a loop by the arrays it reads.
+#pragma once
+
+#include "tools/hlsl/LoweringContext.h"
+
+namespace vorask::hlsl {
+
+class LoopUnrolling {
+public:
+    explicit LoopUnrolling(LoweringContext& context);
+
+    void Execute(const Stmt& loop);
+    // Whether an index outside its array ends the loop being unrolled rather than being an error.
+    bool OutOfBoundsEndsLoop();
+
+private:
+    // Unrolls; true when the loop did not end within the limit.
+    bool Unroll(const Stmt& loop, int limit);
+
+    LoweringContext& cx_;
+    Builder& builder_;
+    Selector& select_;
+    TypeContext& types_;
+    const shader::Version version_;
+    LoweringState& state_;
+    bool outOfBounds_ = false;      // an iteration indexed outside an array (OutOfBoundsEndsLoop)
+    int iterationBudget_ = 1 << 16; // loop iterations unrolled in the whole shader
+};
+
+} // namespace vorask::hlsl

@@ -1,0 +1,306 @@
+#include "tools/hlsl/ShaderInterface.h"
+
+#include "formats/shader/Syntax.h"
+#include "tools/hlsl/Variables.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vorask::hlsl {
+
+using namespace shader;
+
+bool ParseSemantic(const std::string& semantic, unsigned& usage, unsigned& index) {
+    std::string upper = semantic;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (upper == "SV_TARGET") {
+        upper = "COLOR";
+    } else if (upper.starts_with("SV_TARGET")) {
+        upper = "COLOR" + upper.substr(9);
+    } else if (upper == "SV_POSITION") {
+        upper = "POSITION";
+    } else if (upper == "SV_DEPTH") {
+        upper = "DEPTH";
+    }
+    std::size_t digits = upper.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(upper[digits - 1]))) {
+        --digits;
+    }
+    const std::string stem = upper.substr(0, digits);
+    if (upper.size() - digits > 4) {
+        return false; // no register has an index that large
+    }
+    index = digits < upper.size() ? static_cast<unsigned>(std::stoul(upper.substr(digits))) : 0;
+    // The usage names are the declarations' (D3DDECLUSAGE), as the assembly spells them.
+    std::string name = stem;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (const auto known = ParseUsage(name)) {
+        usage = *known;
+        return true;
+    }
+    return false;
+}
+
+ShaderInterface::ShaderInterface(LoweringContext& context)
+    : cx_(context), builder_(context.builder), convert_(context.convert), types_(context.types),
+      version_(context.version), state_(context.state) {}
+
+bool ShaderInterface::BindParameters(const FunctionDecl& entry) {
+    for (const auto& parameter : entry.parameters) {
+        const VarDecl& p = *parameter;
+        if ((p.storage & kUniform) != 0) {
+            continue;
+        }
+        if ((p.storage & kOut) != 0 && (p.storage & kIn) == 0) {
+            state_.variables[&p] = Undefined(p.type);
+            continue;
+        }
+        if (p.semantic.empty() && p.type->shape != Type::Shape::kStruct) {
+            cx_.Fail(p.where, Diag::kInputMissingSemantics, {"main", p.name});
+            return false;
+        }
+        state_.variables[&p] = Input(p.type, p.semantic, p.semanticWhere.Known() ? p.semanticWhere : p.where);
+        if (cx_.failed) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Value ShaderInterface::Input(const Type* type, const std::string& semantic, SourceLocation where) {
+    if (type->shape == Type::Shape::kStruct) {
+        Value v;
+        v.type = type;
+        for (const Field& field : type->structure->fields) {
+            v.elements.push_back(
+                Input(field.type, field.semantic.empty() ? semantic : field.semantic, where));
+        }
+        return v;
+    }
+    if (type->shape == Type::Shape::kArray) {
+        // An array of inputs takes consecutive indices of its semantic.
+        unsigned usage = 0, index = 0;
+        ParseSemantic(semantic, usage, index);
+        std::string stem = semantic;
+        while (!stem.empty() && std::isdigit(static_cast<unsigned char>(stem.back()))) {
+            stem.pop_back();
+        }
+        Value v;
+        v.type = type;
+        for (int k = 0; k < type->length; ++k) {
+            v.elements.push_back(
+                Input(type->element, stem + std::to_string(index + static_cast<unsigned>(k)), where));
+        }
+        return v;
+    }
+    std::string upper = semantic;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const bool model3 = version_.major >= 3;
+    ShaderInput input;
+    if (!version_.IsVertex() &&
+        (upper == "VPOS" || upper == "SV_POSITION" || upper == "VFACE" || upper == "SV_ISFRONTFACE")) {
+        if (!model3) {
+            cx_.Fail(where, Diag::kInputSemanticIndices, {semantic, 0});
+            return convert_.Zero(type);
+        }
+        const bool face = upper == "VFACE" || upper == "SV_ISFRONTFACE";
+        Value v;
+        v.type = type;
+        const int count = std::max(1, type->Components());
+        for (int k = 0; k < count; ++k) {
+            v.components.push_back(face    ? Component::Register(ir::File::kFace, 0, 0)
+                                   : k < 2 ? Component::Register(ir::File::kPosition, 0, k)
+                                           : Component::Literal(0));
+        }
+        input.file = face ? ir::File::kFace : ir::File::kPosition;
+        cx_.out->inputs.push_back(input);
+        return v;
+    }
+    // "_centroid" asks a pixel shader's input to be interpolated at the covered samples' centre.
+    std::string named = semantic;
+    constexpr std::string_view kCentroid = "_CENTROID";
+    if (!version_.IsVertex() && upper.size() > kCentroid.size() && upper.ends_with(kCentroid)) {
+        named = semantic.substr(0, semantic.size() - kCentroid.size());
+        input.centroid = true;
+    }
+    if (!ParseSemantic(named, input.usage, input.usageIndex)) {
+        cx_.Fail(where, Diag::kInvalidInputSemantic, {semantic});
+        return convert_.Zero(type);
+    }
+    if (version_.IsVertex()) {
+        input.file = ir::File::kInput;
+        input.index = nextInput_++;
+    } else if (!model3) {
+        if (input.usage == kUsageColor && input.usageIndex < 2) {
+            input.file = ir::File::kInput;
+            input.index = static_cast<int>(input.usageIndex);
+        } else if (input.usage == kUsageTexcoord && input.usageIndex < 8) {
+            input.file = ir::File::kTexture;
+            input.index = static_cast<int>(input.usageIndex);
+        } else {
+            cx_.Fail(where, Diag::kInputSemanticIndices, {semantic, input.usage == kUsageColor ? 1 : 7});
+            return convert_.Zero(type);
+        }
+    } else {
+        if (nextInput_ >= 10) {
+            cx_.Fail(where, Diag::kTooManyPixelInputs);
+            return convert_.Zero(type);
+        }
+        input.file = ir::File::kInput;
+        input.index = nextInput_++;
+    }
+    for (const ShaderInput& other : cx_.out->inputs) {
+        if (other.file == input.file && other.index == input.index) {
+            return builder_.Registers(type, input.file, input.index);
+        }
+    }
+    cx_.out->inputs.push_back(input);
+    if (type->IsMatrix()) {
+        cx_.Fail(where, Diag::kMatrixInput);
+        return convert_.Zero(type);
+    }
+    return builder_.Registers(type, input.file, input.index);
+}
+
+void ShaderInterface::WriteOutput(const Value& value, const Type* type, const std::string& semantic,
+                                  SourceLocation where, const std::string& name) {
+    if (type->shape == Type::Shape::kStruct) {
+        const auto& fields = type->structure->fields;
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            const Value field = k < value.elements.size() ? value.elements[k] : convert_.Zero(fields[k].type);
+            WriteOutput(field, fields[k].type, fields[k].semantic.empty() ? semantic : fields[k].semantic,
+                        where, name);
+        }
+        return;
+    }
+    if (type->shape == Type::Shape::kArray) {
+        unsigned usage = 0, index = 0;
+        ParseSemantic(semantic, usage, index);
+        std::string stem = semantic;
+        while (!stem.empty() && std::isdigit(static_cast<unsigned char>(stem.back()))) {
+            stem.pop_back();
+        }
+        for (int k = 0; k < type->length; ++k) {
+            WriteOutput(value.elements[static_cast<std::size_t>(k)], type->element,
+                        stem + std::to_string(index + static_cast<unsigned>(k)), where, name);
+        }
+        return;
+    }
+    ShaderOutput output;
+    output.where = value.assigned.Known() ? value.assigned : where;
+    if (!ParseSemantic(semantic, output.usage, output.usageIndex)) {
+        cx_.Fail(where, Diag::kInvalidOutputSemantic, {semantic});
+        return;
+    }
+    const int size = std::max(1, type->Components());
+    if (size > 4) {
+        cx_.Fail(where, Diag::kMatrixOutput, {semantic});
+        return;
+    }
+    output.mask = (1u << size) - 1;
+    const Value concrete = convert_.Convert(convert_.Concrete(value), types_.Vector(Base::kFloat, size));
+    for (const Component& c : concrete.components) {
+        if (c.IsUndefined()) {
+            builder_.At(where);
+            cx_.Fail(where, Diag::kUsedUninitialized, {name});
+            return;
+        }
+    }
+    const unsigned usage = output.usage;
+    const unsigned index = output.usageIndex;
+    if (version_.IsVertex()) {
+        if (version_.major >= 3) {
+            output.type = RegisterType::Output;
+            output.number = -1; // numbered once all are known: the position first
+        } else if (usage == kUsagePosition && index == 0) {
+            output.type = RegisterType::RastOut;
+            output.number = 0;
+        } else if (usage == 11 && index == 0) { // FOG
+            output.type = RegisterType::RastOut;
+            output.number = 1;
+            output.mask = 1;
+        } else if (usage == 4 && index == 0) { // PSIZE
+            output.type = RegisterType::RastOut;
+            output.number = 2;
+            output.mask = 1;
+        } else if (usage == kUsageColor && index < 2) {
+            output.type = RegisterType::AttrOut;
+            output.number = static_cast<int>(index);
+        } else if (usage == kUsageTexcoord && index < 8) {
+            output.type = RegisterType::Output;
+            output.number = static_cast<int>(index);
+        } else {
+            cx_.Fail(where, Diag::kInvalidOutputSemantic, {semantic});
+            return;
+        }
+    } else {
+        if (usage == kUsageColor && index < 4) {
+            output.type = RegisterType::ColorOut;
+            output.number = static_cast<int>(index);
+        } else if (usage == 12 && index == 0) { // DEPTH
+            output.type = RegisterType::DepthOut;
+            output.number = 0;
+            output.mask = 1;
+        } else {
+            cx_.Fail(where, Diag::kInvalidOutputSemantic, {semantic});
+            return;
+        }
+    }
+    for (const ShaderOutput& other : cx_.out->outputs) {
+        if (other.usage == output.usage && other.usageIndex == output.usageIndex) {
+            cx_.Fail(where, Diag::kDuplicatedOutput, {semantic});
+            return;
+        }
+    }
+    const int number = static_cast<int>(cx_.out->outputs.size());
+    cx_.out->outputs.push_back(output);
+    builder_.At(where);
+    std::vector<Component> components = concrete.components;
+    if (output.mask == 1) {
+        components.resize(1);
+    }
+    builder_.EmitOutput(number, output.mask, components);
+}
+
+void ShaderInterface::EmitOutputs() {
+    const FunctionDecl& entry = *cx_.entry;
+    const FrameState& frame = state_.frames.back();
+    if (entry.returnType != types_.Void()) {
+        WriteOutput(frame.returned, entry.returnType, entry.returnSemantic,
+                    cx_.returnWhere.Known() ? cx_.returnWhere : entry.where, "main");
+    }
+    for (const auto& parameter : entry.parameters) {
+        if ((parameter->storage & kOut) != 0) {
+            WriteOutput(cx_.variables->Read(*parameter), parameter->type, parameter->semantic,
+                        parameter->where, parameter->name);
+        }
+    }
+    if (cx_.failed) {
+        return;
+    }
+    if (version_.IsVertex()) {
+        bool position = false;
+        for (const ShaderOutput& o : cx_.out->outputs) {
+            position = position || (o.usage == kUsagePosition && o.usageIndex == 0);
+        }
+        if (!position) {
+            cx_.Fail({}, Diag::kPositionNotWritten);
+            return;
+        }
+        if (version_.major >= 3) {
+            // o0 is the position; the rest follow in the order they were written.
+            int next = 1;
+            for (ShaderOutput& o : cx_.out->outputs) {
+                o.number = o.usage == kUsagePosition && o.usageIndex == 0 ? 0 : next++;
+            }
+            if (next > 12) {
+                cx_.Fail(cx_.out->outputs.back().where, Diag::kTooManyOutputs, {next - 1, "vs_3_0", 11});
+            }
+        }
+    }
+}
+
+} // namespace vorask::hlsl
