@@ -19,19 +19,20 @@ using namespace vorask;
 std::size_t s_inputs = 0;
 std::size_t s_accepted = 0;
 
-constexpr const char* kProfiles[] = {"vs_2_0", "vs_3_0", "ps_2_0", "ps_3_0"};
-
 std::string ProfileOf(std::string_view source) {
     if (const std::size_t at = source.find("// profiles:"); at != std::string_view::npos) {
         const std::string_view rest = source.substr(at + 12, 16);
-        for (const char* profile : kProfiles) {
+        for (const std::string_view profile : hlsl::kProfiles) {
             if (rest.find(profile) != std::string_view::npos &&
                 rest.find(profile) == rest.find_first_not_of(' ')) {
-                return profile;
+                return std::string(profile);
             }
         }
     }
-    return source.empty() ? kProfiles[0] : kProfiles[static_cast<unsigned char>(source[0]) % 4];
+    const std::string_view profile =
+        hlsl::kProfiles[source.empty() ? 0
+                                       : static_cast<unsigned char>(source[0]) % std::size(hlsl::kProfiles)];
+    return std::string(profile);
 }
 
 } // namespace

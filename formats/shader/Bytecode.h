@@ -132,8 +132,11 @@ enum TextureType : unsigned { kTexture2D = 2, kTextureCube = 3, kTextureVolume =
 
 // Declaration usages (D3DDECLUSAGE), position 0 to sample 13.
 inline constexpr unsigned kUsagePosition = 0;
+inline constexpr unsigned kUsagePointSize = 4;
 inline constexpr unsigned kUsageTexcoord = 5;
 inline constexpr unsigned kUsageColor = 10;
+inline constexpr unsigned kUsageFog = 11;
+inline constexpr unsigned kUsageDepth = 12;
 inline constexpr unsigned kUsageCount = 14;
 
 // The index register of a relatively addressed operand (a0.c or aL) and the component it reads.

@@ -48,6 +48,14 @@ RegisterFile FileOf(const Version& version, RegisterType type) {
     return {}; // the high constant files and half-precision temporaries: not offered
 }
 
+SlotCount::SlotCount(const Version& version) : limits_(LimitsOf(version)), vertex_(version.IsVertex()) {}
+
+bool SlotCount::Add(const InstructionInfo& info) {
+    const bool texture = limits_.textureSlots > 0 && info.family == Family::kTexture;
+    (texture ? texture_ : arithmetic_) += info.Slots(vertex_);
+    return texture;
+}
+
 unsigned FloatConstantCount(const Version& version) {
     return FileOf(version, RegisterType::Const).count;
 }

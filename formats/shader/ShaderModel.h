@@ -81,6 +81,9 @@ inline constexpr unsigned kBoolConstants = LargestFile(RegisterType::ConstBool, 
 static_assert(kIntConstants == LargestFile(RegisterType::ConstInt, false) &&
               kBoolConstants == LargestFile(RegisterType::ConstBool, false));
 
+// rep and loop run their body at most this many times: the count an integer register gives them.
+inline constexpr int kMaxLoopCount = 255;
+
 // What a model allows a whole shader, and an instruction's results. Where a 2_x model's limit is a device
 // capability, the largest any device may have.
 struct ModelLimits {
@@ -97,5 +100,27 @@ struct ModelLimits {
 };
 
 ModelLimits LimitsOf(const Version& version);
+
+// A shader's instruction slots as its model counts them, instruction by instruction (the table's slots):
+// ps_2_0 counts its texture instructions apart from its arithmetic ones, every other model all together.
+class SlotCount {
+public:
+    explicit SlotCount(const Version& version);
+    // Counts one instruction; returns whether it went to the texture count.
+    bool Add(const InstructionInfo& info);
+    int Arithmetic() const { return arithmetic_; } // every slot, where texture slots are not apart
+    int Texture() const { return texture_; }
+    int Total() const { return arithmetic_ + texture_; }
+    // Whether a count is past the model's limit.
+    bool OverArithmetic() const { return arithmetic_ > limits_.slots; }
+    bool OverTexture() const { return limits_.textureSlots > 0 && texture_ > limits_.textureSlots; }
+    const ModelLimits& Limits() const { return limits_; }
+
+private:
+    ModelLimits limits_;
+    bool vertex_;
+    int arithmetic_ = 0;
+    int texture_ = 0;
+};
 
 } // namespace vorask::shader

@@ -67,7 +67,8 @@ std::string ComponentNames(unsigned mask) {
 class Validator {
 public:
     explicit Validator(const Shader& shader)
-        : shader_(shader), version_(shader.version), limits_(LimitsOf(shader.version)) {}
+        : shader_(shader), version_(shader.version), limits_(LimitsOf(shader.version)),
+          slots_(shader.version) {}
 
     Status Run() {
         SummariseSubroutines();
@@ -264,10 +265,9 @@ private:
     // flow-control instructions.
     bool CountSlots(const InstructionInfo& info) {
         const int slots = info.Slots(Vertex());
-        const bool texture = limits_.textureSlots > 0 && info.family == Family::kTexture;
-        int& used = texture ? textureSlots_ : slots_;
+        const bool texture = slots_.Add(info);
+        const int used = texture ? slots_.Texture() : slots_.Arithmetic();
         const int limit = texture ? limits_.textureSlots : limits_.slots;
-        used += slots;
         if (slots > 0 && used > limit) {
             return Fail(mnemonic_ + " takes the shader past the " + std::to_string(limit) + " " +
                         (limits_.textureSlots > 0 ? (texture ? "texture " : "arithmetic ") : "") +
@@ -914,8 +914,7 @@ private:
     std::string mnemonic_;
     std::optional<Diagnostic> error_;
 
-    int slots_ = 0;
-    int textureSlots_ = 0;
+    SlotCount slots_;
     int staticFlow_ = 0;
     std::array<std::uint8_t, 32> written_{}; // the components of each temporary written so far
     std::map<unsigned, std::map<unsigned, unsigned>> subroutineWrites_; // label: register to components

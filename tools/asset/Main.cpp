@@ -141,11 +141,10 @@ std::string ParseCompileSettings(const std::vector<std::string>& settings, hlsl:
         }
     }
     if (!profileGiven) {
-        return "missing --profile vs_2_0|vs_3_0|ps_2_0|ps_3_0";
+        return "missing --profile " + hlsl::ProfileNames("|", "|");
     }
-    if (options.profile != "vs_2_0" && options.profile != "vs_3_0" && options.profile != "ps_2_0" &&
-        options.profile != "ps_3_0") {
-        return "--profile takes vs_2_0, vs_3_0, ps_2_0 or ps_3_0, not '" + options.profile + "'";
+    if (!hlsl::IsProfile(options.profile)) {
+        return "--profile takes " + hlsl::ProfileNames(", ", " or ") + ", not '" + options.profile + "'";
     }
     return "";
 }

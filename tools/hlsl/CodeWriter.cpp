@@ -358,19 +358,4 @@ Shader WriteShader(const LoweredShader& lowered, const std::vector<Definition>& 
     return shader;
 }
 
-int InstructionSlots(const Shader& shader) {
-    int slots = 0;
-    for (const Element& element : shader.elements) {
-        const auto* instruction = std::get_if<Instruction>(&element);
-        if (instruction == nullptr) {
-            continue;
-        }
-        const InstructionInfo* info = FindInstruction(instruction->opcode);
-        if (info != nullptr) {
-            slots += info->Slots(shader.version.IsVertex());
-        }
-    }
-    return slots;
-}
-
 } // namespace vorask::hlsl

@@ -21,8 +21,4 @@ struct CodeWriterOptions {
 shader::Shader WriteShader(const LoweredShader& lowered, const std::vector<Definition>& definitions,
                            const shader::Version& version, const CodeWriterOptions& options);
 
-// The instruction slots the code takes, as Microsoft's compiler counts them ("approximately N instruction
-// slots used"): every instruction's slots from the instruction table, declarations and definitions none.
-int InstructionSlots(const shader::Shader& shader);
-
 } // namespace vorask::hlsl

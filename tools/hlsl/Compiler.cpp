@@ -13,6 +13,7 @@
 #include "tools/hlsl/RegisterAllocator.h"
 #include "tools/hlsl/Semantics.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -23,38 +24,35 @@ using namespace shader;
 namespace {
 
 // Microsoft's X5608: more slots of a kind than the model has. The message points at the first instruction
-// past the limit (an output's final copy points back at the code before it).
-bool CheckSlots(const ir::Program& program, const Version& version, Diagnostics& diagnostics) {
-    const ModelLimits limits = LimitsOf(version);
-    const bool vertex = version.IsVertex();
-    int arithmetic = 0;
-    int texture = 0;
+// past the limit (an output's final copy points back at the code before it). The slots are the shader's:
+// the code writer writes one instruction for each of the program's, and declarations take none.
+bool CheckSlots(const ir::Program& program, const Version& version, Diagnostics& diagnostics, int& slots) {
+    SlotCount count(version);
     SourceLocation previous, over;
     for (const ir::Instruction& i : program.code) {
         const InstructionInfo* info = FindInstruction(i.opcode);
         if (info == nullptr) {
             continue;
         }
-        const bool isTexture = limits.textureSlots > 0 && info->family == Family::kTexture;
-        (isTexture ? texture : arithmetic) += info->Slots(vertex);
+        count.Add(*info);
         const bool outputCopy = i.opcode == kMov && i.destination == ir::File::kOutput;
         const SourceLocation here = outputCopy || !i.where.Known() ? previous : i.where;
-        if (!over.Known() &&
-            (arithmetic > limits.slots || (limits.textureSlots > 0 && texture > limits.textureSlots))) {
+        if (!over.Known() && (count.OverArithmetic() || count.OverTexture())) {
             over = here;
         }
         previous = here;
     }
-    const SourceLocation last = over;
+    slots = count.Total();
+    const ModelLimits& limits = count.Limits();
     const auto refuse = [&](const char* kind, int used, int allowed) {
-        diagnostics.Report(last, Diag::kTooManySlots, {kind, used, version.Name(), allowed});
+        diagnostics.Report(over, Diag::kTooManySlots, {kind, used, version.Name(), allowed});
         return false;
     };
-    if (arithmetic > limits.slots) {
-        return refuse(limits.textureSlots > 0 ? "arithmetic " : "", arithmetic, limits.slots);
+    if (count.OverArithmetic()) {
+        return refuse(limits.textureSlots > 0 ? "arithmetic " : "", count.Arithmetic(), limits.slots);
     }
-    if (limits.textureSlots > 0 && texture > limits.textureSlots) {
-        return refuse("texture ", texture, limits.textureSlots);
+    if (count.OverTexture()) {
+        return refuse("texture ", count.Texture(), limits.textureSlots);
     }
     return true;
 }
@@ -80,6 +78,19 @@ void DropUnreadConstants(LoweredShader& lowered) {
 
 } // namespace
 
+bool IsProfile(std::string_view name) {
+    return std::find(std::begin(kProfiles), std::end(kProfiles), name) != std::end(kProfiles);
+}
+
+std::string ProfileNames(std::string_view separator, std::string_view last) {
+    std::string names;
+    for (std::size_t k = 0; k < std::size(kProfiles); ++k) {
+        names += k == 0 ? "" : k + 1 == std::size(kProfiles) ? last : separator;
+        names += kProfiles[k];
+    }
+    return names;
+}
+
 std::optional<std::string> ReadSourceFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -103,9 +114,9 @@ CompileResult Compile(const std::string& path, const CompileOptions& options, co
         }
         return result;
     };
-    const auto version = Version::FromName(options.profile);
-    if (!version || version->minor != 0) {
-        diagnostics.Report({}, Diag::kUnknownProfile, {options.profile, "vs_2_0, vs_3_0, ps_2_0 or ps_3_0"});
+    const auto version = IsProfile(options.profile) ? Version::FromName(options.profile) : std::nullopt;
+    if (!version) {
+        diagnostics.Report({}, Diag::kUnknownProfile, {options.profile, ProfileNames(", ", " or ")});
         return finish();
     }
     Preprocessor preprocessor(diagnostics, reader, {options.defines, options.includeFolders});
@@ -138,7 +149,8 @@ CompileResult Compile(const std::string& path, const CompileOptions& options, co
     const std::vector<Definition> definitions = pool.Place(lowered.program);
     Legalize(lowered.program, *version);
     DropUnreadConstants(lowered);
-    if (!CheckSlots(lowered.program, *version, diagnostics) ||
+    int slots = 0;
+    if (!CheckSlots(lowered.program, *version, diagnostics, slots) ||
         !AllocateRegisters(lowered.program, *version, diagnostics)) {
         return finish();
     }
@@ -153,7 +165,7 @@ CompileResult Compile(const std::string& path, const CompileOptions& options, co
         return finish();
     }
     result.bytecode = std::move(*words);
-    result.instructionSlots = InstructionSlots(result.shader);
+    result.instructionSlots = slots;
     result.succeeded = true;
     return finish();
 }

@@ -12,6 +12,7 @@
 #include "tools/hlsl/Preprocessor.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorask::hlsl {
@@ -31,11 +32,19 @@ struct CompileResult {
     std::vector<std::string> messages; // errors and warnings, one line each
     shader::Shader shader;
     std::vector<shader::Token> bytecode;
+    // The instruction slots the code takes, as Microsoft's compiler counts them ("approximately N
+    // instruction slots used"): every instruction's slots from the instruction table, declarations none.
     int instructionSlots = 0;
     std::vector<std::string> filesRead; // the source and what it included, for a depfile
 };
 
 CompileResult Compile(const std::string& path, const CompileOptions& options, const FileReader& reader);
+
+// The profiles the compiler takes: Direct3D 9's shader models 2 and 3, as Microsoft's compiler names them.
+inline constexpr std::string_view kProfiles[] = {"vs_2_0", "vs_3_0", "ps_2_0", "ps_3_0"};
+bool IsProfile(std::string_view name);
+// The profiles for a message, "vs_2_0, vs_3_0, ps_2_0 or ps_3_0" (each separated, the last by last).
+std::string ProfileNames(std::string_view separator, std::string_view last);
 
 // Reads files from the file system.
 std::optional<std::string> ReadSourceFile(const std::string& path);

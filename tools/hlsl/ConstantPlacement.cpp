@@ -1,5 +1,6 @@
 #include "tools/hlsl/ConstantPlacement.h"
 
+#include "formats/shader/ShaderModel.h"
 #include "tools/hlsl/ExpressionLowering.h"
 
 #include <algorithm>
@@ -384,7 +385,7 @@ int ConstantPlacement::IntegerLiteralRegister(int count) {
 }
 
 int ConstantPlacement::FreeIntegerRegister() const {
-    for (int index = 0; index < 16; ++index) {
+    for (int index = 0; index < static_cast<int>(kIntConstants); ++index) {
         bool taken = std::any_of(cx_.out->integers.begin(), cx_.out->integers.end(),
                                  [&](const IntegerLiteral& l) { return l.index == index; });
         for (const auto& [variable, value] : uniforms_) {

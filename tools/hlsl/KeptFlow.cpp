@@ -1,5 +1,6 @@
 #include "tools/hlsl/KeptFlow.h"
 
+#include "formats/shader/ShaderModel.h"
 #include "tools/hlsl/ConstantPlacement.h"
 #include "tools/hlsl/FlowAnalysis.h"
 
@@ -142,7 +143,7 @@ bool KeptFlow::KeepLoop(const Stmt& s) {
         if (count <= 0) {
             return true; // it never runs
         }
-        if (count > 255) {
+        if (count > kMaxLoopCount) {
             return false; // more than an integer register counts
         }
         registerIndex = cx_.constants->IntegerLiteralRegister(count);
@@ -168,7 +169,7 @@ bool KeptFlow::Break() {
 bool KeptFlow::KeepConditionLoop(const Stmt& s) {
     // As Microsoft's compiler keeps a loop it cannot count: at most 255 rounds, left where the condition
     // fails.
-    const int registerIndex = cx_.constants->IntegerLiteralRegister(255);
+    const int registerIndex = cx_.constants->IntegerLiteralRegister(kMaxLoopCount);
     if (registerIndex < 0) {
         return false;
     }

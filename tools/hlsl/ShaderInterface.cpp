@@ -1,5 +1,6 @@
 #include "tools/hlsl/ShaderInterface.h"
 
+#include "formats/shader/ShaderModel.h"
 #include "formats/shader/Syntax.h"
 #include "tools/hlsl/Variables.h"
 
@@ -134,18 +135,22 @@ Value ShaderInterface::Input(const Type* type, const std::string& semantic, Sour
         input.file = ir::File::kInput;
         input.index = nextInput_++;
     } else if (!model3) {
-        if (input.usage == kUsageColor && input.usageIndex < 2) {
+        // ps_2_0: the colours in v#, the texture coordinates in t#.
+        const unsigned colors = FileOf(version_, RegisterType::Input).count;
+        const unsigned texcoords = FileOf(version_, RegisterType::Address).count;
+        if (input.usage == kUsageColor && input.usageIndex < colors) {
             input.file = ir::File::kInput;
             input.index = static_cast<int>(input.usageIndex);
-        } else if (input.usage == kUsageTexcoord && input.usageIndex < 8) {
+        } else if (input.usage == kUsageTexcoord && input.usageIndex < texcoords) {
             input.file = ir::File::kTexture;
             input.index = static_cast<int>(input.usageIndex);
         } else {
-            cx_.Fail(where, Diag::kInputSemanticIndices, {semantic, input.usage == kUsageColor ? 1 : 7});
+            cx_.Fail(where, Diag::kInputSemanticIndices,
+                     {semantic, (input.usage == kUsageColor ? colors : texcoords) - 1});
             return convert_.Zero(type);
         }
     } else {
-        if (nextInput_ >= 10) {
+        if (nextInput_ >= static_cast<int>(FileOf(version_, RegisterType::Input).count)) {
             cx_.Fail(where, Diag::kTooManyPixelInputs);
             return convert_.Zero(type);
         }
@@ -218,18 +223,18 @@ void ShaderInterface::WriteOutput(const Value& value, const Type* type, const st
         } else if (usage == kUsagePosition && index == 0) {
             output.type = RegisterType::RastOut;
             output.number = 0;
-        } else if (usage == 11 && index == 0) { // FOG
+        } else if (usage == kUsageFog && index == 0) {
             output.type = RegisterType::RastOut;
             output.number = 1;
             output.mask = 1;
-        } else if (usage == 4 && index == 0) { // PSIZE
+        } else if (usage == kUsagePointSize && index == 0) {
             output.type = RegisterType::RastOut;
             output.number = 2;
             output.mask = 1;
-        } else if (usage == kUsageColor && index < 2) {
+        } else if (usage == kUsageColor && index < FileOf(version_, RegisterType::AttrOut).count) {
             output.type = RegisterType::AttrOut;
             output.number = static_cast<int>(index);
-        } else if (usage == kUsageTexcoord && index < 8) {
+        } else if (usage == kUsageTexcoord && index < FileOf(version_, RegisterType::Output).count) {
             output.type = RegisterType::Output;
             output.number = static_cast<int>(index);
         } else {
@@ -237,10 +242,10 @@ void ShaderInterface::WriteOutput(const Value& value, const Type* type, const st
             return;
         }
     } else {
-        if (usage == kUsageColor && index < 4) {
+        if (usage == kUsageColor && index < FileOf(version_, RegisterType::ColorOut).count) {
             output.type = RegisterType::ColorOut;
             output.number = static_cast<int>(index);
-        } else if (usage == 12 && index == 0) { // DEPTH
+        } else if (usage == kUsageDepth && index == 0) {
             output.type = RegisterType::DepthOut;
             output.number = 0;
             output.mask = 1;
@@ -296,8 +301,10 @@ void ShaderInterface::EmitOutputs() {
             for (ShaderOutput& o : cx_.out->outputs) {
                 o.number = o.usage == kUsagePosition && o.usageIndex == 0 ? 0 : next++;
             }
-            if (next > 12) {
-                cx_.Fail(cx_.out->outputs.back().where, Diag::kTooManyOutputs, {next - 1, "vs_3_0", 11});
+            const int registers = static_cast<int>(FileOf(version_, RegisterType::Output).count);
+            if (next > registers) {
+                cx_.Fail(cx_.out->outputs.back().where, Diag::kTooManyOutputs,
+                         {next - 1, version_.Name(), registers - 1});
             }
         }
     }

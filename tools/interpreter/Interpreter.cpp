@@ -1,6 +1,7 @@
 #include "tools/interpreter/Interpreter.h"
 
 #include "formats/shader/Operations.h"
+#include "formats/shader/ShaderModel.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -601,7 +602,7 @@ private:
         case kRep:
         case kLoop: {
             const auto& counter = ints_[std::min<unsigned>(i.sources[i.opcode == kLoop ? 1 : 0].number, 15)];
-            const int count = std::clamp(counter[0], 0, 255);
+            const int count = std::clamp(counter[0], 0, kMaxLoopCount);
             if (count == 0 || active == 0) {
                 next = After(pc);
                 return true;
