@@ -88,194 +88,226 @@ Instruction Mov(int temporary, unsigned mask, const Operand& source, SourceLocat
     return mov;
 }
 
+// mova a0.x, the temporary's lane: the index of what an instruction reads relatively.
+Instruction Mova(int temporary, int lane, SourceLocation where) {
+    Instruction mova;
+    mova.opcode = kMova;
+    mova.destination = File::kAddress;
+    mova.index = 0;
+    mova.mask = 1;
+    Operand index;
+    index.file = File::kTemp;
+    index.index = temporary;
+    index.swizzle.fill(static_cast<unsigned char>(lane));
+    mova.sources = {index};
+    mova.where = where;
+    return mova;
+}
+
+// Whether an operand counts against its file's read ports.
+bool Ported(const Operand& o) {
+    return !(o.file == File::kTemp || o.file == File::kLiteral || o.file == File::kSampler ||
+             o.file == File::kConstInt || o.file == File::kConstBool || o.file == File::kLoop ||
+             o.file == File::kPredicate || o.file == File::kNone || o.wholeRegister);
+}
+
+// The legaliser's walk over the code, one instruction at a time: what it needs before the instruction
+// goes in front of it.
+class Legalizer {
+public:
+    Legalizer(ir::Program& program, const Version& version)
+        : program_(program), version_(version), vertex_(version.IsVertex()),
+          fewSwizzles_(!LimitsOf(version).anySwizzle) {}
+
+    void Run() {
+        std::vector<Instruction> out;
+        out.reserve(program_.code.size());
+        for (Instruction& i : program_.code) {
+            std::vector<Instruction> before;
+            if (ir::IsFlow(i.opcode)) {
+                addressTemp_ = -1;
+            }
+            Addressing(i, before);
+            ReadPorts(i, before);
+            if (fewSwizzles_) {
+                FewSwizzles(i, before);
+            }
+            if (i.destination == File::kTemp && addressTemp_ == i.index) {
+                addressTemp_ = -1;
+            }
+            for (Instruction& b : before) {
+                out.push_back(std::move(b));
+            }
+            out.push_back(std::move(i));
+        }
+        program_.code = std::move(out);
+    }
+
+private:
+    using CopyKey = std::pair<File, int>;
+
+    // Relative addressing through a0: one index per instruction, loaded by mova where a0 does not hold it.
+    void Addressing(Instruction& i, std::vector<Instruction>& before);
+    // Read ports: the registers of a file past its ports are copied first.
+    void ReadPorts(Instruction& i, std::vector<Instruction>& before);
+    // ps_2_0's swizzles: a source whose swizzle the model does not have is gathered into a temporary.
+    void FewSwizzles(Instruction& i, std::vector<Instruction>& before);
+
+    ir::Program& program_;
+    const Version version_;
+    const bool vertex_;
+    const bool fewSwizzles_;
+    // What a0.x holds: the temporary and lane of the last mova, until flow control or a write to it.
+    int addressTemp_ = -1;
+    int addressLane_ = 0;
+    // Copies of constant and input registers made for the read ports, by block.
+    std::vector<std::map<CopyKey, std::pair<int, unsigned>>> copies_{1};
+};
+
+void Legalizer::Addressing(Instruction& i, std::vector<Instruction>& before) {
+    int relative = -1;
+    int relativeLane = 0;
+    for (Operand& o : i.sources) {
+        if (o.relative < 0) {
+            continue;
+        }
+        if (relative < 0) {
+            relative = o.relative;
+            relativeLane = o.relativeLane;
+            continue;
+        }
+        if (o.relative == relative && o.relativeLane == relativeLane) {
+            continue;
+        }
+        // A second index: read through it first into a temporary of its own.
+        before.push_back(Mova(o.relative, o.relativeLane, i.where));
+        const int copy = program_.temporaries++;
+        Operand whole = o;
+        whole.swizzle = {0, 1, 2, 3};
+        whole.negate = false;
+        before.push_back(Mov(copy, 0xF, whole, i.where));
+        o.file = File::kTemp;
+        o.index = copy;
+        o.relative = -1;
+        addressTemp_ = -1;
+    }
+    if (relative >= 0 && vertex_ && (addressTemp_ != relative || addressLane_ != relativeLane)) {
+        before.push_back(Mova(relative, relativeLane, i.where));
+        addressTemp_ = relative;
+        addressLane_ = relativeLane;
+    }
+}
+
+void Legalizer::ReadPorts(Instruction& i, std::vector<Instruction>& before) {
+    // As Microsoft's compiler does, the earlier registers are copied; it reads one constant register an
+    // instruction in every model, and so do we. A copy of a register that does not change is shared by
+    // what follows in its block.
+    if (ir::IsFlow(i.opcode)) {
+        if (i.opcode == kElse || i.opcode == kEndIf || i.opcode == kEndRep || i.opcode == kEndLoop) {
+            copies_.pop_back();
+        }
+        if (i.opcode == kIf || i.opcode == kIfC || i.opcode == kElse || i.opcode == kRep ||
+            i.opcode == kLoop) {
+            copies_.emplace_back();
+        }
+    }
+    std::map<File, std::vector<std::pair<int, int>>> distinct; // file: (index, relative) in order
+    for (const Operand& o : i.sources) {
+        if (Ported(o)) {
+            auto& registers = distinct[o.file];
+            const std::pair<int, int> key{o.index, o.relative};
+            if (std::find(registers.begin(), registers.end(), key) == registers.end()) {
+                registers.push_back(key);
+            }
+        }
+    }
+    for (const auto& [file, registers] : distinct) {
+        const unsigned ports =
+            file == File::kConst ? 1u : std::max(1u, FileOf(version_, TypeOf(file, vertex_)).readPorts);
+        if (registers.size() <= ports) {
+            continue;
+        }
+        for (std::size_t r = 0; r + ports < registers.size(); ++r) {
+            const auto [index, relative] = registers[r];
+            unsigned lanes = 0;
+            Operand whole;
+            for (std::size_t k = 0; k < i.sources.size(); ++k) {
+                const Operand& o = i.sources[k];
+                if (Ported(o) && o.file == file && o.index == index && o.relative == relative) {
+                    lanes |= ir::LanesRead(o, std::max(1u, ir::PositionsRead(i, k)));
+                    whole = o;
+                }
+            }
+            whole.swizzle = {0, 1, 2, 3};
+            if (std::popcount(lanes) == 1) {
+                whole.swizzle.fill(
+                    static_cast<unsigned char>(std::countr_zero(lanes))); // any lane may take it
+            }
+            whole.negate = false;
+            whole.absolute = false;
+            const CopyKey key{file, index};
+            int copy = -1;
+            if (relative < 0) {
+                for (const auto& level : copies_) {
+                    const auto found = level.find(key);
+                    if (found != level.end() && (found->second.second & lanes) == lanes) {
+                        copy = found->second.first;
+                    }
+                }
+            }
+            if (copy < 0) {
+                copy = program_.temporaries++;
+                before.push_back(Mov(copy, lanes, whole, i.where));
+                if (relative < 0) {
+                    copies_.back()[key] = {copy, lanes};
+                }
+            }
+            for (Operand& o : i.sources) {
+                if (Ported(o) && o.file == file && o.index == index && o.relative == relative) {
+                    o.file = File::kTemp;
+                    o.index = copy;
+                    o.relative = -1;
+                }
+            }
+        }
+    }
+}
+
+void Legalizer::FewSwizzles(Instruction& i, std::vector<Instruction>& before) {
+    for (std::size_t k = 0; k < i.sources.size(); ++k) {
+        Operand& o = i.sources[k];
+        if (o.file == File::kSampler || o.file == File::kNone) {
+            continue;
+        }
+        const unsigned positions = ir::PositionsRead(i, k);
+        if (FitFewSwizzles(o, positions)) {
+            continue;
+        }
+        const int copy = program_.temporaries++;
+        std::map<int, unsigned> byLane;
+        for (unsigned p = 0; p < 4; ++p) {
+            if (positions & (1u << p)) {
+                byLane[o.swizzle[p]] |= 1u << p;
+            }
+        }
+        for (const auto& [lane, mask] : byLane) {
+            Operand part = o;
+            part.swizzle.fill(static_cast<unsigned char>(lane));
+            part.negate = false;
+            part.absolute = false;
+            before.push_back(Mov(copy, mask, part, i.where));
+        }
+        o.file = File::kTemp;
+        o.index = copy;
+        o.relative = -1;
+        o.swizzle = {0, 1, 2, 3};
+    }
+}
+
 } // namespace
 
 void Legalize(ir::Program& program, const Version& version) {
-    const bool vertex = version.IsVertex();
-    const bool fewSwizzles = !LimitsOf(version).anySwizzle;
-    std::vector<Instruction> out;
-    out.reserve(program.code.size());
-    // What a0.x holds: the temporary and lane of the last mova, until flow control or a write to it.
-    int addressTemp = -1;
-    int addressLane = 0;
-    // Copies of constant and input registers made for the read ports, by block.
-    using CopyKey = std::pair<File, int>;
-    std::vector<std::map<CopyKey, std::pair<int, unsigned>>> copies(1);
-    for (Instruction& i : program.code) {
-        std::vector<Instruction> before;
-        if (ir::IsFlow(i.opcode)) {
-            addressTemp = -1;
-        }
-        // Relative addressing through a0: one index per instruction.
-        int relative = -1;
-        int relativeLane = 0;
-        for (Operand& o : i.sources) {
-            if (o.relative < 0) {
-                continue;
-            }
-            if (relative < 0) {
-                relative = o.relative;
-                relativeLane = o.relativeLane;
-                continue;
-            }
-            if (o.relative == relative && o.relativeLane == relativeLane) {
-                continue;
-            }
-            // A second index: read through it first into a temporary of its own.
-            Instruction mova;
-            mova.opcode = kMova;
-            mova.destination = File::kAddress;
-            mova.index = 0;
-            mova.mask = 1;
-            Operand index;
-            index.file = File::kTemp;
-            index.index = o.relative;
-            index.swizzle.fill(o.relativeLane);
-            mova.sources = {index};
-            mova.where = i.where;
-            before.push_back(mova);
-            const int copy = program.temporaries++;
-            Operand whole = o;
-            whole.swizzle = {0, 1, 2, 3};
-            whole.negate = false;
-            before.push_back(Mov(copy, 0xF, whole, i.where));
-            o.file = File::kTemp;
-            o.index = copy;
-            o.relative = -1;
-            addressTemp = -1;
-        }
-        if (relative >= 0 && vertex && (addressTemp != relative || addressLane != relativeLane)) {
-            Instruction mova;
-            mova.opcode = kMova;
-            mova.destination = File::kAddress;
-            mova.mask = 1;
-            Operand index;
-            index.file = File::kTemp;
-            index.index = relative;
-            index.swizzle.fill(static_cast<unsigned char>(relativeLane));
-            mova.sources = {index};
-            mova.where = i.where;
-            before.push_back(mova);
-            addressTemp = relative;
-            addressLane = relativeLane;
-        }
-        // Read ports: the registers of a file past its ports are copied first, the earlier ones, as
-        // Microsoft's compiler does; it reads one constant register an instruction in every model, and so
-        // do we. A copy of a register that does not change is shared by what follows in its block.
-        if (ir::IsFlow(i.opcode)) {
-            if (i.opcode == kElse || i.opcode == kEndIf || i.opcode == kEndRep || i.opcode == kEndLoop) {
-                copies.pop_back();
-            }
-            if (i.opcode == kIf || i.opcode == kIfC || i.opcode == kElse || i.opcode == kRep ||
-                i.opcode == kLoop) {
-                copies.emplace_back();
-            }
-        }
-        std::map<File, std::vector<std::pair<int, int>>> distinct; // file: (index, relative) in order
-        const auto ported = [](const Operand& o) {
-            return !(o.file == File::kTemp || o.file == File::kLiteral || o.file == File::kSampler ||
-                     o.file == File::kConstInt || o.file == File::kConstBool || o.file == File::kLoop ||
-                     o.file == File::kPredicate || o.file == File::kNone || o.wholeRegister);
-        };
-        for (const Operand& o : i.sources) {
-            if (ported(o)) {
-                auto& registers = distinct[o.file];
-                const std::pair<int, int> key{o.index, o.relative};
-                if (std::find(registers.begin(), registers.end(), key) == registers.end()) {
-                    registers.push_back(key);
-                }
-            }
-        }
-        for (const auto& [file, registers] : distinct) {
-            const unsigned ports =
-                file == File::kConst ? 1u : std::max(1u, FileOf(version, TypeOf(file, vertex)).readPorts);
-            if (registers.size() <= ports) {
-                continue;
-            }
-            for (std::size_t r = 0; r + ports < registers.size(); ++r) {
-                const auto [index, relative] = registers[r];
-                unsigned lanes = 0;
-                Operand whole;
-                for (std::size_t k = 0; k < i.sources.size(); ++k) {
-                    const Operand& o = i.sources[k];
-                    if (ported(o) && o.file == file && o.index == index && o.relative == relative) {
-                        lanes |= ir::LanesRead(o, std::max(1u, ir::PositionsRead(i, k)));
-                        whole = o;
-                    }
-                }
-                whole.swizzle = {0, 1, 2, 3};
-                if (std::popcount(lanes) == 1) {
-                    whole.swizzle.fill(
-                        static_cast<unsigned char>(std::countr_zero(lanes))); // any lane may take it
-                }
-                whole.negate = false;
-                whole.absolute = false;
-                const CopyKey key{file, index};
-                int copy = -1;
-                if (relative < 0) {
-                    for (const auto& level : copies) {
-                        const auto found = level.find(key);
-                        if (found != level.end() && (found->second.second & lanes) == lanes) {
-                            copy = found->second.first;
-                        }
-                    }
-                }
-                if (copy < 0) {
-                    copy = program.temporaries++;
-                    before.push_back(Mov(copy, lanes, whole, i.where));
-                    if (relative < 0) {
-                        copies.back()[key] = {copy, lanes};
-                    }
-                }
-                for (Operand& o : i.sources) {
-                    if (ported(o) && o.file == file && o.index == index && o.relative == relative) {
-                        o.file = File::kTemp;
-                        o.index = copy;
-                        o.relative = -1;
-                    }
-                }
-            }
-        }
-        // ps_2_0's swizzles.
-        if (fewSwizzles) {
-            for (std::size_t k = 0; k < i.sources.size(); ++k) {
-                Operand& o = i.sources[k];
-                if (o.file == File::kSampler || o.file == File::kNone) {
-                    continue;
-                }
-                const unsigned positions = ir::PositionsRead(i, k);
-                if (FitFewSwizzles(o, positions)) {
-                    continue;
-                }
-                const int copy = program.temporaries++;
-                std::map<int, unsigned> byLane;
-                for (unsigned p = 0; p < 4; ++p) {
-                    if (positions & (1u << p)) {
-                        byLane[o.swizzle[p]] |= 1u << p;
-                    }
-                }
-                for (const auto& [lane, mask] : byLane) {
-                    Operand part = o;
-                    part.swizzle.fill(static_cast<unsigned char>(lane));
-                    part.negate = false;
-                    part.absolute = false;
-                    before.push_back(Mov(copy, mask, part, i.where));
-                }
-                o.file = File::kTemp;
-                o.index = copy;
-                o.relative = -1;
-                o.swizzle = {0, 1, 2, 3};
-            }
-        }
-        if (i.destination == File::kTemp && addressTemp == i.index) {
-            addressTemp = -1;
-        }
-        for (Instruction& b : before) {
-            out.push_back(std::move(b));
-        }
-        out.push_back(std::move(i));
-    }
-    program.code = std::move(out);
+    Legalizer(program, version).Run();
 }
 
 } // namespace vorask::hlsl

@@ -47,10 +47,10 @@ bool Relocatable(const Instruction& i) {
     return ir::PerLane(i.opcode) || ir::MaskNarrows(i.opcode);
 }
 
-} // namespace
+using Intervals = std::map<int, Interval>;
 
-bool AllocateRegisters(ir::Program& program, const Version& version, Diagnostics& diagnostics) {
-    auto& code = program.code;
+// Each temporary's interval: from the first instruction that touches it to the last, and the lanes.
+Intervals Collect(const std::vector<Instruction>& code) {
     std::map<int, Interval> intervals;
     const auto touch = [&](int temp, int at, unsigned lanes) {
         Interval& v = intervals[temp];
@@ -78,6 +78,16 @@ bool AllocateRegisters(ir::Program& program, const Version& version, Diagnostics
             }
         }
     }
+    // Only a single lane moves.
+    for (auto& [temp, v] : intervals) {
+        if (std::popcount(v.lanes) != 1) {
+            v.movable = false;
+        }
+    }
+    return intervals;
+}
+
+void ExtendAcrossLoops(const std::vector<Instruction>& code, Intervals& intervals) {
     // A value live across a loop's edge lives through the whole loop.
     std::vector<std::pair<int, int>> loops;
     std::vector<int> open;
@@ -103,34 +113,28 @@ bool AllocateRegisters(ir::Program& program, const Version& version, Diagnostics
             }
         }
     }
-    for (auto& [temp, v] : intervals) {
-        if (std::popcount(v.lanes) != 1) {
-            v.movable = false;
-        }
-    }
-    // Linear scan in program order.
-    const int registers = static_cast<int>(FileOf(version, RegisterType::Temp).count);
+}
+
+// Linear scan in program order: each interval its register (and a movable scalar its lane); false (with
+// the error) when none is free. highest is the highest register taken.
+bool Scan(const std::vector<Instruction>& code, Intervals& intervals, int registers, Diagnostics& diagnostics,
+          int& highest) {
     std::vector<std::vector<int>> starting(code.size());
     for (const auto& [temp, v] : intervals) {
         starting[static_cast<std::size_t>(v.first)].push_back(temp);
     }
     std::vector<unsigned> busy(static_cast<std::size_t>(registers), 0);
     std::vector<int> active;
-    int highest = -1;
     for (int n = 0; n < static_cast<int>(code.size()); ++n) {
         const Instruction& i = code[static_cast<std::size_t>(n)];
         const bool share = WritesOverSources(i.opcode);
         // Values that died before this instruction free their lanes; those it reads last, if it may
         // write over them.
         std::vector<int> still;
-        std::vector<int> dyingHere;
         for (int temp : active) {
             const Interval& v = intervals[temp];
             if (v.last < n || (share && v.last == n && v.first < n)) {
                 busy[static_cast<std::size_t>(v.reg)] &= ~(v.movable ? 1u << v.lane : v.lanes);
-                if (v.last == n) {
-                    dyingHere.push_back(temp);
-                }
             } else {
                 still.push_back(temp);
             }
@@ -170,9 +174,12 @@ bool AllocateRegisters(ir::Program& program, const Version& version, Diagnostics
             }
         }
         active = std::move(kept);
-        (void)dyingHere;
     }
-    // Rewrite: each temporary its register, a moved scalar its lane.
+    return true;
+}
+
+// Each temporary its register, a moved scalar its lane.
+void Rewrite(std::vector<Instruction>& code, Intervals& intervals) {
     const auto laneOf = [&](const Interval& v, unsigned lane) -> unsigned char {
         if (!v.movable) {
             return static_cast<unsigned char>(lane);
@@ -210,6 +217,19 @@ bool AllocateRegisters(ir::Program& program, const Version& version, Diagnostics
             }
         }
     }
+}
+
+} // namespace
+
+bool AllocateRegisters(ir::Program& program, const Version& version, Diagnostics& diagnostics) {
+    Intervals intervals = Collect(program.code);
+    ExtendAcrossLoops(program.code, intervals);
+    int highest = -1;
+    if (!Scan(program.code, intervals, static_cast<int>(FileOf(version, RegisterType::Temp).count),
+              diagnostics, highest)) {
+        return false;
+    }
+    Rewrite(program.code, intervals);
     program.temporaries = highest + 1;
     return true;
 }
