@@ -1,6 +1,7 @@
 #include "tools/hlsl/Semantics.h"
 
 #include "tools/hlsl/Intrinsics.h"
+#include "tools/hlsl/TypeRules.h"
 
 #include <algorithm>
 #include <functional>
@@ -8,37 +9,7 @@
 
 namespace vorask::hlsl {
 
-int ComponentCount(const Type* type) {
-    int count = 0;
-    ForEachLeaf(type, false, [&](const Type* leaf, bool) { count += leaf->Components(); });
-    return count;
-}
-
 namespace {
-
-// Promotion order of the bases in arithmetic: the result takes the higher.
-int Rank(Base base) {
-    switch (base) {
-    case Base::kBool:
-        return 0;
-    case Base::kInt:
-        return 1;
-    case Base::kUint:
-        return 2;
-    case Base::kHalf:
-        return 3;
-    case Base::kFloat:
-        return 4;
-    case Base::kDouble:
-        return 5;
-    default:
-        return -1;
-    }
-}
-
-Base HigherBase(Base a, Base b) {
-    return Rank(a) >= Rank(b) ? a : b;
-}
 
 ExprPtr Wrap(ExprPtr inner, ExprKind kind, const Type* type) {
     auto e = std::make_unique<Expr>();
@@ -49,64 +20,10 @@ ExprPtr Wrap(ExprPtr inner, ExprKind kind, const Type* type) {
     return e;
 }
 
-// The swizzle letters of a vector: xyzw or rgba, one set only.
-bool ParseSwizzle(const std::string& text, int size, std::array<int, 4>& components, int& count) {
-    if (text.empty() || text.size() > 4) {
-        return false;
-    }
-    const std::string_view sets[] = {"xyzw", "rgba"};
-    for (std::string_view set : sets) {
-        count = 0;
-        bool ok = true;
-        for (char c : text) {
-            const auto at = set.find(c);
-            if (at == std::string_view::npos || static_cast<int>(at) >= size) {
-                ok = false;
-                break;
-            }
-            components[static_cast<std::size_t>(count++)] = static_cast<int>(at);
-        }
-        if (ok) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// A matrix's swizzle: _m00_m12 (from 0) or _11_23 (from 1); each element as row * 4 + column.
-bool ParseMatrixSwizzle(const std::string& text, int rows, int columns, std::array<int, 4>& elements,
-                        int& count) {
-    count = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (text[at] != '_' || count == 4) {
-            return false;
-        }
-        ++at;
-        int base = 1;
-        if (at < text.size() && text[at] == 'm') {
-            base = 0;
-            ++at;
-        }
-        if (at + 2 > text.size() || !std::isdigit(static_cast<unsigned char>(text[at])) ||
-            !std::isdigit(static_cast<unsigned char>(text[at + 1]))) {
-            return false;
-        }
-        const int row = text[at] - '0' - base;
-        const int column = text[at + 1] - '0' - base;
-        at += 2;
-        if (row < 0 || row >= rows || column < 0 || column >= columns) {
-            return false;
-        }
-        elements[static_cast<std::size_t>(count++)] = row * 4 + column;
-    }
-    return count > 0;
-}
-
 } // namespace
 
 Semantics::Semantics(Diagnostics& diagnostics, TypeContext& types, shader::Version target)
-    : diagnostics_(diagnostics), types_(types), target_(target) {}
+    : diagnostics_(diagnostics), types_(types), target_(target), intrinsics_(*this, diagnostics, types) {}
 
 VarDecl* Semantics::Lookup(const std::string& name) {
     for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
@@ -410,45 +327,6 @@ void Semantics::CheckStatement(Stmt& s) {
     case StmtKind::kEmpty:
         return;
     }
-}
-
-bool Semantics::Convertible(const Type* from, const Type* to, bool explicitly) const {
-    if (from == to || from->IsError() || to->IsError()) {
-        return true;
-    }
-    if (from->IsNumeric() && to->IsNumeric()) {
-        if (from->IsScalar()) {
-            return true; // a scalar fills every component
-        }
-        if (to->IsScalar()) {
-            return true; // the first component, with a truncation warning
-        }
-        if (from->IsVector() && to->IsVector()) {
-            return to->columns <= from->columns;
-        }
-        if (from->IsMatrix() && to->IsMatrix()) {
-            return to->rows <= from->rows && to->columns <= from->columns;
-        }
-        // A vector and a matrix of as many components convert into each other; a 1xN or Nx1 matrix is
-        // its vector.
-        if (from->Components() == to->Components()) {
-            return true;
-        }
-        if (from->IsMatrix() && to->IsVector()) {
-            return (from->rows == 1 || from->columns == 1 || explicitly) && to->columns <= from->Components();
-        }
-        return explicitly && to->Components() <= from->Components();
-    }
-    if (explicitly && from->IsScalar() && to->shape == Type::Shape::kStruct) {
-        return true; // (S)0
-    }
-    if (from->shape == Type::Shape::kArray && to->shape == Type::Shape::kArray) {
-        return from->length == to->length && Convertible(from->element, to->element, explicitly);
-    }
-    if (from->IsSampler() && to->IsSampler()) {
-        return from->base == to->base || from->base == Base::kSampler || to->base == Base::kSampler;
-    }
-    return false;
 }
 
 bool Semantics::Convert(ExprPtr& e, const Type* to, bool explicitly, SourceLocation where) {
@@ -799,7 +677,7 @@ const Type* Semantics::CheckCall(Expr& e) {
     const auto range = functions_.equal_range(e.name);
     if (range.first == range.second) {
         if (const IntrinsicInfo* info = FindIntrinsic(e.name)) {
-            return CheckIntrinsic(e, *info);
+            return intrinsics_.Check(e, *info);
         }
         if (Lookup(e.name) != nullptr) {
             diagnostics_.Report(e.where, Diag::kNotAFunction, {e.name});
@@ -871,178 +749,6 @@ const Type* Semantics::CheckCall(Expr& e) {
         }
     }
     return e.function->returnType;
-}
-
-const Type* Semantics::CheckIntrinsic(Expr& e, const IntrinsicInfo& info) {
-    e.intrinsic = info.id;
-    const int count = static_cast<int>(e.operands.size());
-    if (count < info.leastArguments || count > info.mostArguments) {
-        diagnostics_.Report(e.where, Diag::kNoMatchingIntrinsic, {e.name, count});
-        return types_.Error();
-    }
-    std::vector<const Type*> types;
-    for (auto& operand : e.operands) {
-        types.push_back(operand->type);
-        if (!operand->type->IsNumeric() && !(info.signature == Signature::kTexture && types.size() == 1)) {
-            diagnostics_.Report(operand->where, Diag::kIntrinsicArgumentType,
-                                {e.name, TypeName(operand->type)});
-            return types_.Error();
-        }
-    }
-    // The shape every argument takes: the common arithmetic type of them all.
-    const auto common = [&](bool keepBase) -> const Type* {
-        const Type* shape = types[0];
-        for (std::size_t k = 1; k < types.size(); ++k) {
-            shape = ArithmeticType(shape, types[k], e, true);
-            if (shape->IsError()) {
-                return shape;
-            }
-        }
-        if (keepBase) {
-            return shape->base == Base::kBool ? types_.WithBase(shape, Base::kInt) : shape;
-        }
-        return types_.WithBase(shape, shape->base == Base::kHalf ? Base::kHalf : Base::kFloat);
-    };
-    switch (info.signature) {
-    case Signature::kFloatMap:
-    case Signature::kNumericMap: {
-        const Type* shape = common(info.signature == Signature::kNumericMap);
-        if (shape->IsError()) {
-            return shape;
-        }
-        for (auto& operand : e.operands) {
-            Convert(operand, shape);
-        }
-        return shape;
-    }
-    case Signature::kSignOf: {
-        Convert(e.operands[0],
-                types_.WithBase(types[0], types[0]->base == Base::kBool ? Base::kInt : types[0]->base));
-        return types_.WithBase(types[0], Base::kInt);
-    }
-    case Signature::kDot: {
-        const Type* shape = common(true);
-        if (shape->IsError()) {
-            return shape;
-        }
-        if (shape->IsMatrix()) {
-            diagnostics_.Report(e.where, Diag::kNoMatchingIntrinsic, {"dot", 2});
-            return types_.Error();
-        }
-        const Type* vector = types_.WithBase(shape, shape->base == Base::kBool ? Base::kInt : shape->base);
-        Convert(e.operands[0], vector);
-        Convert(e.operands[1], vector);
-        return types_.Scalar(vector->base);
-    }
-    case Signature::kCross: {
-        const Type* float3 = types_.Vector(Base::kFloat, 3);
-        Convert(e.operands[0], float3);
-        Convert(e.operands[1], float3);
-        return float3;
-    }
-    case Signature::kLength: {
-        const Type* shape = common(false);
-        if (shape->IsError() || shape->IsMatrix()) {
-            diagnostics_.Report(e.where, Diag::kIntrinsicOfMatrix, {e.name});
-            return types_.Error();
-        }
-        for (auto& operand : e.operands) {
-            Convert(operand, shape);
-        }
-        return types_.Scalar(shape->base);
-    }
-    case Signature::kTest: {
-        const Type* shape = types[0];
-        if (info.id == Intrinsic::kAll || info.id == Intrinsic::kAny) {
-            return types_.Scalar(Base::kBool);
-        }
-        Convert(e.operands[0], types_.WithBase(shape, Base::kFloat));
-        return types_.WithBase(shape, Base::kBool);
-    }
-    case Signature::kMul: {
-        const Type* a = types[0];
-        const Type* b = types[1];
-        const Base base =
-            HigherBase(a->base, b->base) == Base::kBool ? Base::kInt : HigherBase(a->base, b->base);
-        if (a->IsScalar() || b->IsScalar()) {
-            const Type* shape = types_.WithBase(a->IsScalar() ? b : a, base);
-            Convert(e.operands[0], types_.WithBase(a, base));
-            Convert(e.operands[1], types_.WithBase(b, base));
-            return shape;
-        }
-        if (a->IsVector() && b->IsVector()) {
-            const int size = std::min(a->columns, b->columns);
-            Convert(e.operands[0], types_.Vector(base, size));
-            Convert(e.operands[1], types_.Vector(base, size));
-            return types_.Scalar(base);
-        }
-        if (a->IsVector() && b->IsMatrix()) {
-            // A row vector times a matrix: as many rows as the vector has components, at most.
-            const int size = std::min(a->columns, b->rows);
-            Convert(e.operands[0], types_.Vector(base, size));
-            Convert(e.operands[1], types_.Matrix(base, size, b->columns));
-            return types_.Vector(base, b->columns);
-        }
-        if (a->IsMatrix() && b->IsVector()) {
-            const int size = std::min(a->columns, b->columns);
-            Convert(e.operands[0], types_.Matrix(base, a->rows, size));
-            Convert(e.operands[1], types_.Vector(base, size));
-            return types_.Vector(base, a->rows);
-        }
-        const int inner = std::min(a->columns, b->rows);
-        Convert(e.operands[0], types_.Matrix(base, a->rows, inner));
-        Convert(e.operands[1], types_.Matrix(base, inner, b->columns));
-        return types_.Numeric(base, a->rows, b->columns);
-    }
-    case Signature::kLit:
-        for (auto& operand : e.operands) {
-            Convert(operand, types_.Scalar(Base::kFloat));
-        }
-        return types_.Vector(Base::kFloat, 4);
-    case Signature::kDeterminant:
-        if (!types[0]->IsMatrix() || types[0]->rows != types[0]->columns) {
-            diagnostics_.Report(e.where, Diag::kDeterminantNotSquare);
-            return types_.Error();
-        }
-        Convert(e.operands[0], types_.WithBase(types[0], Base::kFloat));
-        return types_.Scalar(Base::kFloat);
-    case Signature::kTranspose:
-        if (!types[0]->IsMatrix()) {
-            return types[0];
-        }
-        return types_.Matrix(types[0]->base, types[0]->columns, types[0]->rows);
-    case Signature::kClip:
-        Convert(e.operands[0], types_.WithBase(types[0], Base::kFloat));
-        return types_.Void();
-    case Signature::kSinCos: {
-        const Type* shape = types_.WithBase(types[0], Base::kFloat);
-        Convert(e.operands[0], shape);
-        for (int k = 1; k < 3; ++k) {
-            RequireLvalue(*e.operands[static_cast<std::size_t>(k)]);
-        }
-        return types_.Void();
-    }
-    case Signature::kWithOut: {
-        const Type* shape = types_.WithBase(types[0], Base::kFloat);
-        Convert(e.operands[0], shape);
-        RequireLvalue(*e.operands[1]);
-        return shape;
-    }
-    case Signature::kTexture: {
-        if (!types[0]->IsSampler()) {
-            diagnostics_.Report(e.operands[0]->where, Diag::kFirstArgumentSampler, {e.name});
-            return types_.Error();
-        }
-        // The coordinate's size by the lookup: 1D 1, 2D 2, 3D and cube 3; projected, biased and level
-        // lookups take four; gradients take the texture's size.
-        Convert(e.operands[1], types_.Vector(Base::kFloat, info.CoordinateSize()));
-        for (std::size_t k = 2; k < e.operands.size(); ++k) {
-            Convert(e.operands[k], types_.Vector(Base::kFloat, info.GradientSize()));
-        }
-        return types_.Vector(Base::kFloat, 4);
-    }
-    }
-    return types_.Error();
 }
 
 } // namespace vorask::hlsl

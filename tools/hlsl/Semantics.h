@@ -9,6 +9,7 @@
 #include "formats/shader/Bytecode.h"
 #include "tools/hlsl/Ast.h"
 #include "tools/hlsl/Diagnostics.h"
+#include "tools/hlsl/IntrinsicTyping.h"
 #include "tools/hlsl/Types.h"
 
 #include <map>
@@ -23,6 +24,16 @@ public:
     // Checks the whole unit; the entry function, or null (with an error) when there is none to compile.
     FunctionDecl* Check(TranslationUnit& unit, const std::string& entry);
 
+    // What the typing of calls (IntrinsicTyping) asks of the pass.
+    // The common type of an arithmetic operation's operands (X3020 when there is none; warn: X3206 where
+    // vectors of different sizes are truncated).
+    const Type* ArithmeticType(const Type* a, const Type* b, const Expr& at, bool warn);
+    // Converts expression to type, in place; false (after an error) when it cannot.
+    // An error is reported at where, when given, or at the expression.
+    bool Convert(ExprPtr& expression, const Type* type, bool explicitly = false, SourceLocation where = {});
+    // X3025 unless the expression can be written.
+    void RequireLvalue(const Expr& expression);
+
 private:
     void Declare(VarDecl& variable);
     VarDecl* Lookup(const std::string& name);
@@ -31,17 +42,10 @@ private:
     void CheckInitializer(VarDecl& variable);
     const Type* CheckExpression(ExprPtr& expression);
     const Type* CheckCall(Expr& call);
-    const Type* CheckIntrinsic(Expr& call, const struct IntrinsicInfo& info);
     const Type* CheckMember(Expr& member);
     const Type* CheckIndex(Expr& index);
     const Type* CheckConstruct(Expr& construct);
-    const Type* ArithmeticType(const Type* a, const Type* b, const Expr& at, bool warn);
-    // Converts expression to type, in place; false (after an error) when it cannot.
-    // An error is reported at where, when given, or at the expression.
-    bool Convert(ExprPtr& expression, const Type* type, bool explicitly = false, SourceLocation where = {});
-    bool Convertible(const Type* from, const Type* to, bool explicitly) const;
     bool IsLvalue(const Expr& expression, Diag& why) const;
-    void RequireLvalue(const Expr& expression);
     bool Returns(const Stmt& statement) const;
     void CheckRecursion(FunctionDecl* entry);
 
@@ -54,9 +58,7 @@ private:
     FunctionDecl* function_ = nullptr; // the function being checked
     int loops_ = 0;
     std::map<FunctionDecl*, std::vector<FunctionDecl*>> calls_;
+    IntrinsicTyping intrinsics_;
 };
-
-// Whether a type is a matrix, vector or scalar of count components in all.
-int ComponentCount(const Type* type);
 
 } // namespace vorask::hlsl
