@@ -1,67 +1,14 @@
 #include "tools/hlsl/Parser.h"
 
+#include "tools/hlsl/Literals.h"
+#include "tools/hlsl/TypeNames.h"
+
 #include <cctype>
-#include <cmath>
 #include <cstdlib>
-#include <functional>
 
 namespace vorask::hlsl {
 
 namespace {
-
-struct ScalarName {
-    std::string_view name;
-    Base base;
-};
-constexpr ScalarName kScalarNames[] = {
-    {"bool", Base::kBool},     {"int", Base::kInt},         {"uint", Base::kUint},
-    {"dword", Base::kUint},    {"half", Base::kHalf},       {"float", Base::kFloat},
-    {"double", Base::kDouble}, {"min16float", Base::kHalf}, {"min10float", Base::kHalf},
-    {"min16int", Base::kInt},  {"min16uint", Base::kUint}};
-
-struct ObjectName {
-    std::string_view name;
-    Base base;
-};
-constexpr ObjectName kObjectNames[] = {
-    {"sampler", Base::kSampler},     {"sampler1D", Base::kSampler1D},     {"sampler2D", Base::kSampler2D},
-    {"sampler3D", Base::kSampler3D}, {"samplerCUBE", Base::kSamplerCube}, {"texture", Base::kTexture},
-    {"Texture", Base::kTexture},     {"texture1D", Base::kTexture},       {"texture2D", Base::kTexture},
-    {"texture3D", Base::kTexture},   {"textureCUBE", Base::kTexture},     {"string", Base::kString}};
-
-// "float4x3" into its base and sizes; false for another word.
-bool SplitNumericName(std::string_view word, Base& base, int& rows, int& columns, bool& matrix) {
-    for (const ScalarName& scalar : kScalarNames) {
-        if (!word.starts_with(scalar.name)) {
-            continue;
-        }
-        const std::string_view rest = word.substr(scalar.name.size());
-        base = scalar.base;
-        rows = 1;
-        columns = 1;
-        matrix = false;
-        if (rest.empty()) {
-            return true;
-        }
-        if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') {
-            columns = rest[0] - '0';
-            return true;
-        }
-        if (rest.size() == 3 && rest[0] >= '1' && rest[0] <= '4' && rest[1] == 'x' && rest[2] >= '1' &&
-            rest[2] <= '4') {
-            rows = rest[0] - '0';
-            columns = rest[2] - '0';
-            matrix = true;
-            return true;
-        }
-    }
-    return false;
-}
-
-constexpr std::string_view kModifierWords[] = {
-    "static", "const",  "uniform",    "extern",  "shared", "volatile", "row_major",       "column_major",
-    "in",     "out",    "inout",      "precise", "linear", "centroid", "nointerpolation", "noperspective",
-    "sample", "inline", "groupshared"};
 
 // The operator a token spells among those of a kind; null for none.
 const OperatorInfo* OperatorOf(const Token& t, OperatorKind kind) {
@@ -77,15 +24,7 @@ Operator StepOf(const Token& t) {
 }
 
 bool IsModifier(const Token& t) {
-    if (t.kind != TokenKind::kIdentifier) {
-        return false;
-    }
-    for (std::string_view word : kModifierWords) {
-        if (t.text == word) {
-            return true;
-        }
-    }
-    return false;
+    return t.kind == TokenKind::kIdentifier && FindModifier(t.text) != nullptr;
 }
 
 } // namespace
@@ -168,12 +107,7 @@ bool Parser::StartsType(std::size_t ahead) {
         t.text == "matrix" || t.text == "struct" || typeNames_.contains(t.text)) {
         return true;
     }
-    for (const ObjectName& object : kObjectNames) {
-        if (t.text == object.name) {
-            return true;
-        }
-    }
-    return false;
+    return ObjectBase(t.text).has_value();
 }
 
 long long Parser::ConstantInteger(const char* what) {
@@ -182,42 +116,7 @@ long long Parser::ConstantInteger(const char* what) {
     if (!e) {
         return 0;
     }
-    std::function<std::optional<long long>(const Expr&)> fold =
-        [&](const Expr& x) -> std::optional<long long> {
-        if (x.kind == ExprKind::kLiteral) {
-            // Beyond what any array or argument may be: not a size at all.
-            if (!(std::fabs(x.value) < 1e15)) {
-                return std::nullopt;
-            }
-            return static_cast<long long>(x.value);
-        }
-        for (const ExprPtr& operand : x.operands) {
-            if (!operand) {
-                return std::nullopt; // a part the parser could not read, already reported
-            }
-        }
-        if (x.kind == ExprKind::kBinary && x.operands.size() == 2) {
-            const auto a = fold(*x.operands[0]);
-            const auto b = fold(*x.operands[1]);
-            if (!a || !b) {
-                return std::nullopt;
-            }
-            long long r = 0;
-            if ((x.op == Operator::kAdd && !__builtin_add_overflow(*a, *b, &r)) ||
-                (x.op == Operator::kSubtract && !__builtin_sub_overflow(*a, *b, &r)) ||
-                (x.op == Operator::kMultiply && !__builtin_mul_overflow(*a, *b, &r))) {
-                return r;
-            }
-            if (x.op == Operator::kDivide && *b != 0 && *b != -1)
-                return *a / *b;
-        }
-        if (x.kind == ExprKind::kUnary && x.op == Operator::kMinus && !x.operands.empty()) {
-            const auto a = fold(*x.operands[0]);
-            return a ? std::optional(-*a) : std::nullopt;
-        }
-        return std::nullopt;
-    };
-    const auto value = fold(*e);
+    const auto value = FoldInteger(*e);
     if (!value) {
         diagnostics_.Report(e->where, Diag::kNotALiteralInteger, {what});
         failed_ = true;
@@ -332,10 +231,8 @@ const Type* Parser::ParseType() {
     if (t.text == "struct") {
         return StructDefinition();
     }
-    for (const ObjectName& object : kObjectNames) {
-        if (t.text == object.name) {
-            return types_.Object(object.base);
-        }
+    if (const auto object = ObjectBase(t.text)) {
+        return types_.Object(*object);
     }
     if (auto found = typeNames_.find(t.text); found != typeNames_.end()) {
         return found->second;
@@ -421,27 +318,9 @@ unsigned Parser::Modifiers(int& packing) {
     unsigned storage = 0;
     packing = 0;
     while (IsModifier(Peek())) {
-        const std::string word = Take().text;
-        if (word == "static")
-            storage |= kStatic;
-        else if (word == "const")
-            storage |= kConst;
-        else if (word == "uniform")
-            storage |= kUniform;
-        else if (word == "extern")
-            storage |= kExtern;
-        else if (word == "shared")
-            storage |= kShared;
-        else if (word == "in")
-            storage |= kIn;
-        else if (word == "out")
-            storage |= kOut;
-        else if (word == "inout")
-            storage |= kIn | kOut;
-        else if (word == "row_major")
-            packing = 1;
-        else if (word == "column_major")
-            packing = -1;
+        const ModifierWord& modifier = *FindModifier(Take().text);
+        storage |= modifier.storage;
+        packing = modifier.packing != 0 ? modifier.packing : packing;
     }
     return storage;
 }
@@ -911,41 +790,10 @@ ExprPtr Parser::Literal(const Token& token) {
     auto e = std::make_unique<Expr>();
     e->kind = ExprKind::kLiteral;
     e->where = token.where;
-    std::string text = token.text;
-    if (token.kind == TokenKind::kFloat) {
-        Base base = Base::kFloat;
-        while (!text.empty() && std::isalpha(static_cast<unsigned char>(text.back()))) {
-            const char suffix = static_cast<char>(std::tolower(static_cast<unsigned char>(text.back())));
-            base = suffix == 'h' ? Base::kHalf : suffix == 'l' ? Base::kDouble : base;
-            text.pop_back();
-        }
-        e->value = std::strtod(text.c_str(), nullptr);
-        e->literalBase = base;
-        return e;
-    }
-    Base base = Base::kInt;
-    while (!text.empty() &&
-           (text.back() == 'u' || text.back() == 'U' || text.back() == 'l' || text.back() == 'L')) {
-        if (text.back() == 'u' || text.back() == 'U') {
-            base = Base::kUint;
-        }
-        text.pop_back();
-    }
-    int radix = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        radix = 16;
-        text = text.substr(2);
-    } else if (text.size() > 1 && text[0] == '0') {
-        radix = 8;
-    }
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, radix);
-    if (end == text.c_str() || *end != '\0') {
+    if (!ReadNumber(token, e->value, e->literalBase)) {
         diagnostics_.Report(token.where, Diag::kNotANumber, {token.text});
         failed_ = true;
     }
-    e->value = static_cast<double>(value);
-    e->literalBase = base;
     return e;
 }
 
