@@ -182,11 +182,43 @@ void Preprocessor::Directive(const Token& hash) {
         file.pending = std::move(name); // a lone '#'
         return;
     }
-    auto& conditionals = file.conditionals;
+    const std::string& directive = name.text;
+    if (directive == "if" || directive == "ifdef" || directive == "ifndef" || directive == "elif" ||
+        directive == "else" || directive == "endif") {
+        ConditionalDirective(name);
+        return;
+    }
+    if (Skipping()) {
+        LineTokens();
+        return;
+    }
+    if (directive == "define") {
+        Define(name);
+    } else if (directive == "undef") {
+        const std::vector<Token> line = LineTokens();
+        if (!line.empty()) {
+            macros_.erase(line[0].text);
+        }
+    } else if (directive == "include") {
+        Include(name, LineTokens());
+    } else if (directive == "line") {
+        LineDirective(name);
+    } else if (directive == "error") {
+        diagnostics_.Report(name.where, Diag::kUserError, {file.lexer.RestOfLine()});
+    } else if (directive == "pragma") {
+        Pragma(hash);
+    } else {
+        LineTokens();
+        diagnostics_.Report(name.where, Diag::kInvalidDirective, {directive});
+    }
+}
+
+void Preprocessor::ConditionalDirective(const Token& name) {
+    auto& conditionals = files_.back()->conditionals;
     const bool active = conditionals.empty() || conditionals.back().active;
     const std::string& directive = name.text;
+    const std::vector<Token> line = LineTokens();
     if (directive == "if" || directive == "ifdef" || directive == "ifndef") {
-        const std::vector<Token> line = LineTokens();
         bool value = false;
         if (active) {
             if (directive == "if") {
@@ -200,128 +232,105 @@ void Preprocessor::Directive(const Token& hash) {
         conditionals.push_back({active && value, active && value, false, active});
         return;
     }
-    if (directive == "elif" || directive == "else" || directive == "endif") {
-        const std::vector<Token> line = LineTokens();
-        if (conditionals.empty()) {
-            diagnostics_.Report(name.where, Diag::kConditionalWithoutIf, {directive});
-            return;
-        }
-        Conditional& c = conditionals.back();
-        if (directive == "endif") {
-            conditionals.pop_back();
-            return;
-        }
-        if (c.sawElse) {
-            diagnostics_.Report(name.where, Diag::kConditionalAfterElse, {directive});
-            return;
-        }
-        bool value = directive == "else";
-        if (directive == "elif" && c.parentActive && !c.taken) {
-            value = Evaluate(line, name) != 0;
-        }
-        c.sawElse = directive == "else";
-        c.active = c.parentActive && !c.taken && value;
-        c.taken = c.taken || c.active;
+    if (conditionals.empty()) {
+        diagnostics_.Report(name.where, Diag::kConditionalWithoutIf, {directive});
         return;
     }
-    if (!active) {
-        LineTokens();
+    Conditional& c = conditionals.back();
+    if (directive == "endif") {
+        conditionals.pop_back();
         return;
     }
-    if (directive == "define") {
-        Token macroName = file.Next();
-        if (macroName.atLineStart || macroName.kind != TokenKind::kIdentifier) {
-            diagnostics_.Report(name.where, Diag::kExpectsMacroName, {"define"});
-            if (macroName.atLineStart) {
-                file.pending = std::move(macroName);
-            } else {
-                LineTokens();
-            }
-            return;
-        }
-        std::vector<Token> line = LineTokens();
-        Macro macro;
-        std::size_t body = 0;
-        if (!line.empty() && line[0].Is("(") && !line[0].spaceBefore) {
-            macro.hasParameters = true;
-            std::size_t k = 1;
-            for (; k < line.size() && !line[k].Is(")"); ++k) {
-                if (line[k].kind == TokenKind::kIdentifier) {
-                    macro.parameters.push_back(line[k].text);
-                } else if (!line[k].Is(",")) {
-                    diagnostics_.Report(line[k].where, Diag::kInvalidMacroParameter, {line[k].text});
-                }
-            }
-            if (k >= line.size()) {
-                diagnostics_.Report(macroName.where, Diag::kMissingParameterParenthesis, {macroName.text});
-                return;
-            }
-            body = k + 1;
-        }
-        macro.body.assign(line.begin() + static_cast<std::ptrdiff_t>(body), line.end());
-        macros_[macroName.text] = std::move(macro);
+    if (c.sawElse) {
+        diagnostics_.Report(name.where, Diag::kConditionalAfterElse, {directive});
         return;
     }
-    if (directive == "undef") {
-        const std::vector<Token> line = LineTokens();
-        if (!line.empty()) {
-            macros_.erase(line[0].text);
+    bool value = directive == "else";
+    if (directive == "elif" && c.parentActive && !c.taken) {
+        value = Evaluate(line, name) != 0;
+    }
+    c.sawElse = directive == "else";
+    c.active = c.parentActive && !c.taken && value;
+    c.taken = c.taken || c.active;
+}
+
+void Preprocessor::Define(const Token& name) {
+    File& file = *files_.back();
+    Token macroName = file.Next();
+    if (macroName.atLineStart || macroName.kind != TokenKind::kIdentifier) {
+        diagnostics_.Report(name.where, Diag::kExpectsMacroName, {"define"});
+        if (macroName.atLineStart) {
+            file.pending = std::move(macroName);
+        } else {
+            LineTokens();
         }
         return;
     }
-    if (directive == "include") {
-        Include(name, LineTokens());
-        return;
-    }
-    if (directive == "line") {
-        const int directiveLine = file.lexer.PhysicalLine();
-        const int oldDelta = file.lexer.LineDelta();
-        const std::vector<Token> line = LineTokens();
-        if (line.empty() || line[0].kind != TokenKind::kInteger) {
-            diagnostics_.Report(name.where, Diag::kLineExpectsNumber);
-            return;
-        }
-        int fileId = file.lexer.File();
-        if (line.size() > 1 && line[1].kind == TokenKind::kString) {
-            fileId = diagnostics_.AddFile(line[1].text);
-        }
-        long long number = 0;
-        try {
-            number = std::stoll(line[0].text);
-        } catch (...) {
-        }
-        file.lexer.SetPresumedLine(static_cast<int>(std::clamp(number, 0LL, 1LL << 30)), fileId,
-                                   directiveLine);
-        if (file.pending) {
-            // The token read ahead, on a line after the directive, is placed by the new numbering.
-            file.pending->where.line += file.lexer.LineDelta() - oldDelta;
-            file.pending->where.file = fileId;
-        }
-        return;
-    }
-    if (directive == "error") {
-        diagnostics_.Report(name.where, Diag::kUserError, {file.lexer.RestOfLine()});
-        return;
-    }
-    if (directive == "pragma") {
-        const std::vector<Token> line = LineTokens();
-        if (!line.empty() && line[0].IsIdentifier("pack_matrix")) {
-            if (line.size() >= 4 && line[1].Is("(") && line[3].Is(")") &&
-                (line[2].IsIdentifier("row_major") || line[2].IsIdentifier("column_major"))) {
-                Token pragma = hash;
-                pragma.kind = TokenKind::kPunctuator;
-                pragma.text = std::string(kPackMatrixPragma);
-                pragma.atLineStart = false;
-                file.queued.push_back(pragma);
-                file.queued.push_back(line[2]);
-            } else {
-                diagnostics_.Report(line[0].where, Diag::kPackMatrixArgument);
+    std::vector<Token> line = LineTokens();
+    Macro macro;
+    std::size_t body = 0;
+    if (!line.empty() && line[0].Is("(") && !line[0].spaceBefore) {
+        macro.hasParameters = true;
+        std::size_t k = 1;
+        for (; k < line.size() && !line[k].Is(")"); ++k) {
+            if (line[k].kind == TokenKind::kIdentifier) {
+                macro.parameters.push_back(line[k].text);
+            } else if (!line[k].Is(",")) {
+                diagnostics_.Report(line[k].where, Diag::kInvalidMacroParameter, {line[k].text});
             }
         }
+        if (k >= line.size()) {
+            diagnostics_.Report(macroName.where, Diag::kMissingParameterParenthesis, {macroName.text});
+            return;
+        }
+        body = k + 1;
+    }
+    macro.body.assign(line.begin() + static_cast<std::ptrdiff_t>(body), line.end());
+    macros_[macroName.text] = std::move(macro);
+}
+
+void Preprocessor::LineDirective(const Token& name) {
+    File& file = *files_.back();
+    const int directiveLine = file.lexer.PhysicalLine();
+    const int oldDelta = file.lexer.LineDelta();
+    const std::vector<Token> line = LineTokens();
+    if (line.empty() || line[0].kind != TokenKind::kInteger) {
+        diagnostics_.Report(name.where, Diag::kLineExpectsNumber);
         return;
     }
-    LineTokens();
-    diagnostics_.Report(name.where, Diag::kInvalidDirective, {directive});
+    int fileId = file.lexer.File();
+    if (line.size() > 1 && line[1].kind == TokenKind::kString) {
+        fileId = diagnostics_.AddFile(line[1].text);
+    }
+    long long number = 0;
+    try {
+        number = std::stoll(line[0].text);
+    } catch (...) {
+    }
+    file.lexer.SetPresumedLine(static_cast<int>(std::clamp(number, 0LL, 1LL << 30)), fileId, directiveLine);
+    if (file.pending) {
+        // The token read ahead, on a line after the directive, is placed by the new numbering.
+        file.pending->where.line += file.lexer.LineDelta() - oldDelta;
+        file.pending->where.file = fileId;
+    }
+}
+
+void Preprocessor::Pragma(const Token& hash) {
+    File& file = *files_.back();
+    const std::vector<Token> line = LineTokens();
+    if (!line.empty() && line[0].IsIdentifier("pack_matrix")) {
+        if (line.size() >= 4 && line[1].Is("(") && line[3].Is(")") &&
+            (line[2].IsIdentifier("row_major") || line[2].IsIdentifier("column_major"))) {
+            Token pragma = hash;
+            pragma.kind = TokenKind::kPunctuator;
+            pragma.text = std::string(kPackMatrixPragma);
+            pragma.atLineStart = false;
+            file.queued.push_back(pragma);
+            file.queued.push_back(line[2]);
+        } else {
+            diagnostics_.Report(line[0].where, Diag::kPackMatrixArgument);
+        }
+    }
 }
 
 void Preprocessor::Include(const Token& at, const std::vector<Token>& line) {

@@ -65,6 +65,10 @@ private:
     Token FetchUnexpanded(); // the next token of the innermost source, directives handled
     Token RawFromFiles();    // the next token of the innermost file, directives and skipping handled
     void Directive(const Token& hash);
+    void ConditionalDirective(const Token& name); // #if, #ifdef, #ifndef, #elif, #else, #endif
+    void Define(const Token& name);
+    void LineDirective(const Token& name);
+    void Pragma(const Token& hash);
     std::vector<Token> LineTokens(); // the rest of a directive's line
     bool Expand(const Token& name);  // pushes the expansion of name when it is a macro to expand
     std::vector<Token> ExpandAll(std::vector<Token> tokens);
