@@ -236,7 +236,7 @@ AffineLanes::Map(Opcode opcode, const std::vector<std::vector<Component>>& sprea
         }
         return out;
     }
-    // The lanes as one instruction over the base: GatherAffine's form, the literal lanes included.
+    // The lanes as one instruction over the base: Gather's form, the literal lanes included.
     const auto made = EmitLanes(lanes, *base);
     if (!made) {
         return std::nullopt;

@@ -30,7 +30,7 @@ enum class Diag : unsigned short {
 
 // A row of the table.
 struct DiagnosticInfo {
-    std::string_view code; // "X3004"; empty for #error
+    std::string_view code; // Microsoft's number; empty for #error
     Severity severity;
     std::string_view format;
 };
@@ -56,7 +56,7 @@ struct Message {
     Diag id = Diag::kInternalError;
     Severity severity = Severity::kError;
     SourceLocation where;
-    std::string code; // "X3004"; empty for #error
+    std::string code; // Microsoft's number; empty for #error
     std::string text;
 };
 
