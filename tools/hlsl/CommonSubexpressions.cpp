@@ -44,12 +44,15 @@ std::string CommonSubexpressions::InstructionKey(std::string_view kind, shader::
 }
 
 std::string CommonSubexpressions::GatherKey(const std::vector<Component>& components) {
+    // A literal by its bits: literals that print alike (1e-7 and 2e-7 as "0.000000") are not the same.
     std::string key = "gather";
     for (const Component& c : components) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &c.value, sizeof bits);
         key += "|" + std::to_string(static_cast<int>(c.kind)) + ":" +
                std::to_string(static_cast<int>(c.file)) + ":" + std::to_string(c.index) + ":" +
                std::to_string(c.lane) + (c.negate ? "-" : "+") + (c.absolute ? "a" : "") +
-               std::to_string(c.value) + ":" + std::to_string(c.relative) + ":" +
+               std::to_string(bits) + ":" + std::to_string(c.relative) + ":" +
                std::to_string(c.relativeLane) + (c.loopRelative ? "L" : "");
     }
     return key;

@@ -180,6 +180,27 @@ TEST(Flow, BreaksFromKeptBranchesEndTheirLoop) {
     }
 }
 
+// Two vectors that differ only in a literal below a millionth (1e-7 and 2e-7 print alike with six
+// decimals) are two values: the second is not read from where the first was gathered.
+TEST(SharedComputations, KeepLiteralsThatDifferBelowAMillionthApart) {
+    const std::string path = testing::TempDir() + "/literals.hlsl";
+    std::ofstream(path) << "float4 c0;\n"
+                           "float4 main(float4 t : TEXCOORD0) : COLOR0 {\n"
+                           "    float4 a = float4(t.x, 1e-7, t.y, 1);\n"
+                           "    float4 b = float4(t.x, 2e-7, t.y, 1);\n"
+                           "    return a * c0 + b * c0.yxzw;\n}\n";
+    hlsl::CompileOptions options;
+    options.profile = "ps_3_0";
+    const hlsl::CompileResult compiled = hlsl::Compile(path, options, hlsl::ReadSourceFile);
+    ASSERT_TRUE(compiled.succeeded) << Messages(compiled);
+    shader::InterpreterInputs inputs;
+    inputs.floats[0] = {1e7f, 1e7f, 0, 0}; // c0
+    const auto run = shader::Interpret(compiled.shader, inputs);
+    ASSERT_TRUE(run) << run.Error().Text();
+    // a.y * c0.y + b.y * c0.x = 1 + 2.
+    EXPECT_NEAR(run->lanes[0].colorOuts[0][1], 3.0f, 1e-5f);
+}
+
 // The scene's shaders are HLSL now; each computes what its hand-written assembly computed.
 TEST(SceneShaders, ComputeWhatTheirAssemblyComputes) {
     for (const auto& [name, profile] : {std::pair{"default.vs", "vs_2_0"}, std::pair{"default.ps", "ps_2_0"},
