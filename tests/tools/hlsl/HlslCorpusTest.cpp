@@ -113,28 +113,7 @@ TEST_P(Corpus, CompilesAsMicrosoftsCompilerDoes) {
     const auto compared = testing_support::CompareShaders(result.shader, *reference, 16, 2026);
     EXPECT_TRUE(compared.same) << compared.difference;
     // The constant table as D3DX reads it: the same names, each of the same class, type and shape.
-    const auto ours = shader::FindConstantTable(result.shader);
-    const auto theirs = shader::FindConstantTable(*reference);
-    ASSERT_EQ(ours.Ok(), theirs.Ok());
-    if (theirs) {
-        ASSERT_EQ(ours->constants.size(), theirs->constants.size());
-        for (const shader::ConstantInfo& expected : theirs->constants) {
-            const auto found =
-                std::find_if(ours->constants.begin(), ours->constants.end(),
-                             [&](const shader::ConstantInfo& c) { return c.name == expected.name; });
-            ASSERT_NE(found, ours->constants.end()) << expected.name;
-            EXPECT_EQ(found->registerSet, expected.registerSet) << expected.name;
-            EXPECT_EQ(found->registerCount, expected.registerCount) << expected.name;
-            EXPECT_EQ(found->registerIndex, expected.registerIndex) << expected.name;
-            EXPECT_EQ(found->parameterClass, expected.parameterClass) << expected.name;
-            EXPECT_EQ(found->parameterType, expected.parameterType) << expected.name;
-            EXPECT_EQ(found->rows, expected.rows) << expected.name;
-            EXPECT_EQ(found->columns, expected.columns) << expected.name;
-            EXPECT_EQ(found->elements, expected.elements) << expected.name;
-            EXPECT_EQ(found->structMembers, expected.structMembers) << expected.name;
-            EXPECT_EQ(found->hasDefaultValue, expected.hasDefaultValue) << expected.name;
-        }
-    }
+    EXPECT_EQ(testing_support::ConstantTableDifference(result.shader, *reference), "");
 }
 
 std::string RowName(const testing::TestParamInfo<Row>& info) {

@@ -3,6 +3,7 @@
 #include "formats/shader/ConstantTable.h"
 #include "tools/interpreter/Interpreter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -265,6 +266,51 @@ Comparison CompareShaders(const Shader& ours, const Shader& reference, int trial
         }
     }
     return result;
+}
+
+std::string ConstantTableDifference(const Shader& ours, const Shader& reference) {
+    const auto mine = FindConstantTable(ours);
+    const auto theirs = FindConstantTable(reference);
+    if (mine.Ok() != theirs.Ok()) {
+        return mine ? "a constant table where the reference has none" : "no constant table";
+    }
+    if (!theirs) {
+        return "";
+    }
+    for (const ConstantInfo& expected : theirs->constants) {
+        const auto found = std::find_if(mine->constants.begin(), mine->constants.end(),
+                                        [&](const ConstantInfo& c) { return c.name == expected.name; });
+        if (found == mine->constants.end()) {
+            return "no constant '" + expected.name + "'";
+        }
+        const std::pair<unsigned, unsigned> fields[] = {{found->registerSet, expected.registerSet},
+                                                        {found->registerIndex, expected.registerIndex},
+                                                        {found->registerCount, expected.registerCount},
+                                                        {found->parameterClass, expected.parameterClass},
+                                                        {found->parameterType, expected.parameterType},
+                                                        {found->rows, expected.rows},
+                                                        {found->columns, expected.columns},
+                                                        {found->elements, expected.elements},
+                                                        {found->structMembers, expected.structMembers},
+                                                        {found->hasDefaultValue, expected.hasDefaultValue}};
+        constexpr const char* kNames[] = {"register set",   "register",     "register count", "class",
+                                          "type",           "rows",         "columns",        "elements",
+                                          "struct members", "default value"};
+        for (std::size_t k = 0; k < std::size(fields); ++k) {
+            if (fields[k].first != fields[k].second) {
+                return "'" + expected.name + "': " + kNames[k] + " " + std::to_string(fields[k].first) +
+                       ", the reference's " + std::to_string(fields[k].second);
+            }
+        }
+    }
+    for (const ConstantInfo& c : mine->constants) {
+        const auto found = std::find_if(theirs->constants.begin(), theirs->constants.end(),
+                                        [&](const ConstantInfo& t) { return t.name == c.name; });
+        if (found == theirs->constants.end()) {
+            return "a constant '" + c.name + "' the reference has not";
+        }
+    }
+    return "";
 }
 
 } // namespace vorask::testing_support

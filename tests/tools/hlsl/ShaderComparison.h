@@ -20,4 +20,9 @@ struct Comparison {
 Comparison CompareShaders(const shader::Shader& ours, const shader::Shader& reference, int trials,
                           unsigned seed);
 
+// Where two constant tables differ as D3DX reads them: a constant one has and the other lacks, or one of
+// another register set, index or count, class, type, shape, member count or default; empty when they agree
+// (and when neither shader has a table).
+std::string ConstantTableDifference(const shader::Shader& ours, const shader::Shader& reference);
+
 } // namespace vorask::testing_support
