@@ -57,6 +57,21 @@ bool CheckSlots(const ir::Program& program, const Version& version, Diagnostics&
     return true;
 }
 
+// An input the profile has no register for is refused where the final code reads it (X4502).
+bool CheckUnavailableInputs(const LoweredShader& lowered, Diagnostics& diagnostics) {
+    for (const ir::Instruction& i : lowered.program.code) {
+        for (const ir::Operand& o : i.sources) {
+            if (o.file == ir::File::kUnavailable) {
+                const UnavailableInput& input = lowered.unavailable[static_cast<std::size_t>(o.index)];
+                diagnostics.Report(input.where, Diag::kInputSemanticIndices,
+                                   {input.semantic, input.legalIndex});
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // A uniform the optimiser left unread is not in the table: the application need not set it.
 void DropUnreadConstants(LoweredShader& lowered) {
     for (ShaderConstant& c : lowered.constants) {
@@ -144,6 +159,9 @@ CompileResult Compile(const std::string& path, const CompileOptions& options, co
         RemoveDeadCode(lowered.program);
     } else {
         Optimize(lowered.program, *version);
+    }
+    if (!CheckUnavailableInputs(lowered, diagnostics)) {
+        return finish();
     }
     LiteralPool pool(*version, lowered.literalBase);
     const std::vector<Definition> definitions = pool.Place(lowered.program);

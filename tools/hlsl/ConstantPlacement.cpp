@@ -325,7 +325,7 @@ void ConstantPlacement::ListSamplersAndIntegers(const ir::Program& program) {
             cx_.out->samplers.push_back(s);
         }
         ShaderConstant c;
-        c.name = variable->name;
+        c.name = (variable->parameter ? "$" : "") + variable->name; // D3DX marks the entry point's parameters
         c.type = variable->type;
         c.registerSet = kSetSampler;
         c.index = sampler;
@@ -336,7 +336,7 @@ void ConstantPlacement::ListSamplersAndIntegers(const ir::Program& program) {
     for (const auto& [variable, value] : uniforms_) {
         if (variable->binding.file == 'b' || variable->binding.file == 'i') {
             ShaderConstant c;
-            c.name = variable->name;
+            c.name = (variable->parameter ? "$" : "") + variable->name;
             c.type = variable->type;
             c.registerSet = variable->binding.file == 'b' ? kSetBool : kSetInt4;
             c.index = variable->binding.index;

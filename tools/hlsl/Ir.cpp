@@ -75,6 +75,8 @@ std::string FileName(File f) {
         return "out";
     case File::kAddress:
         return "a";
+    case File::kUnavailable:
+        return "unavailable";
     case File::kNone:
         return "-";
     }

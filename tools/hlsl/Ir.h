@@ -32,6 +32,9 @@ enum class File : unsigned char {
     kPredicate, // p0
     kOutput,    // a shader output (index into the compilation's outputs)
     kAddress,   // a0 (mova's destination)
+    // An input the profile has no register for (a ps_2_0 position): an error where the final code reads it
+    // (index into the compilation's unavailable inputs).
+    kUnavailable,
     kNone,
 };
 

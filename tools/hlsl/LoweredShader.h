@@ -24,6 +24,14 @@ struct ShaderInput {
     bool centroid = false;
 };
 
+// An input the profile has no register for, which Microsoft's compiler accepts as long as the code does not
+// read it: the shared vertex-output struct's POSITION in a ps_2_0 shader.
+struct UnavailableInput {
+    std::string semantic;
+    SourceLocation where;
+    unsigned legalIndex = 0; // the message's "Legal indices are in [0,N]"
+};
+
 struct ShaderOutput {
     unsigned usage = 0;
     unsigned usageIndex = 0;
@@ -59,6 +67,7 @@ struct IntegerLiteral {
 struct LoweredShader {
     ir::Program program;
     std::vector<ShaderInput> inputs;
+    std::vector<UnavailableInput> unavailable; // read as ir::File::kUnavailable
     std::vector<ShaderOutput> outputs;
     std::vector<ShaderConstant> constants;
     std::vector<ShaderSampler> samplers;

@@ -15,14 +15,17 @@ bool ParseSemantic(const std::string& semantic, unsigned& usage, unsigned& index
     std::string upper = semantic;
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (upper == "SV_TARGET") {
-        upper = "COLOR";
-    } else if (upper.starts_with("SV_TARGET")) {
-        upper = "COLOR" + upper.substr(9);
-    } else if (upper == "SV_POSITION") {
-        upper = "POSITION";
-    } else if (upper == "SV_DEPTH") {
-        upper = "DEPTH";
+    // Model 4's system values read as their model 3 meaning, with their index (SV_Target1, SV_Position0).
+    for (const auto& [system, meaning] : {std::pair<std::string_view, std::string_view>{"SV_TARGET", "COLOR"},
+                                          {"SV_POSITION", "POSITION"},
+                                          {"SV_DEPTH", "DEPTH"}}) {
+        const std::string_view rest = std::string_view(upper).substr(std::min(upper.size(), system.size()));
+        if (upper.starts_with(system) && std::all_of(rest.begin(), rest.end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c));
+            })) {
+            upper = std::string(meaning) + std::string(rest);
+            break;
+        }
     }
     std::size_t digits = upper.size();
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(upper[digits - 1]))) {
@@ -47,6 +50,18 @@ bool ParseSemantic(const std::string& semantic, unsigned& usage, unsigned& index
 ShaderInterface::ShaderInterface(LoweringContext& context)
     : cx_(context), builder_(context.builder), convert_(context.convert), types_(context.types),
       version_(context.version), state_(context.state) {}
+
+Value ShaderInterface::Unavailable(const Type* type, const std::string& semantic, SourceLocation where,
+                                   unsigned legalIndex) {
+    const int index = static_cast<int>(cx_.out->unavailable.size());
+    cx_.out->unavailable.push_back({semantic, where, legalIndex});
+    Value v;
+    v.type = type;
+    for (int k = 0; k < std::max(1, type->Components()); ++k) {
+        v.components.push_back(Component::Register(ir::File::kUnavailable, index, k));
+    }
+    return v;
+}
 
 bool ShaderInterface::BindParameters(const FunctionDecl& entry) {
     for (const auto& parameter : entry.parameters) {
@@ -100,7 +115,16 @@ Value ShaderInterface::Input(const Type* type, const std::string& semantic, Sour
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     const bool model3 = version_.major >= 3;
+    // A system value's name may carry an index, as SV_Position0.
+    if (upper.starts_with("SV_") && !upper.starts_with("SV_TARGET")) {
+        while (upper.size() > 3 && std::isdigit(static_cast<unsigned char>(upper.back()))) {
+            upper.pop_back();
+        }
+    }
     ShaderInput input;
+    if (!version_.IsVertex() && !model3 && upper == "SV_POSITION") {
+        return Unavailable(type, semantic, where, 0);
+    }
     if (!version_.IsVertex() &&
         (upper == "VPOS" || upper == "SV_POSITION" || upper == "VFACE" || upper == "SV_ISFRONTFACE")) {
         if (!model3) {
@@ -138,6 +162,9 @@ Value ShaderInterface::Input(const Type* type, const std::string& semantic, Sour
         // ps_2_0: the colours in v#, the texture coordinates in t#.
         const unsigned colors = FileOf(version_, RegisterType::Input).count;
         const unsigned texcoords = FileOf(version_, RegisterType::Address).count;
+        if (input.usage == kUsagePosition) {
+            return Unavailable(type, semantic, where, texcoords - 1);
+        }
         if (input.usage == kUsageColor && input.usageIndex < colors) {
             input.file = ir::File::kInput;
             input.index = static_cast<int>(input.usageIndex);

@@ -31,6 +31,9 @@ public:
 private:
     void WriteOutput(const Value& value, const Type* type, const std::string& semantic, SourceLocation where,
                      const std::string& name);
+    // An input the profile has no register for, an error only where the code reads it.
+    Value Unavailable(const Type* type, const std::string& semantic, SourceLocation where,
+                      unsigned legalIndex);
 
     LoweringContext& cx_;
     Builder& builder_;

@@ -1,0 +1,101 @@
+// What of HLSL the compiler takes where Microsoft's compiler takes it, one small source a row: the
+// constructs real engines' shaders use (world/), each accepted or refused as Microsoft's compiler does,
+// with the code its error carries.
+#include "formats/shader/ConstantTable.h"
+#include "tools/hlsl/Compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace vorask {
+namespace {
+
+struct Case {
+    const char* name;
+    const char* profile;
+    const char* source;
+    const char* outcome; // "ok", or the code of the first error
+};
+
+std::ostream& operator<<(std::ostream& out, const Case& c) {
+    return out << c.name;
+}
+
+hlsl::CompileResult CompileSource(const std::string& name, const std::string& profile,
+                                  const std::string& text) {
+    const std::string path = testing::TempDir() + "/" + name + ".hlsl";
+    std::ofstream(path) << text;
+    hlsl::CompileOptions options;
+    options.profile = profile;
+    return hlsl::Compile(path, options, hlsl::ReadSourceFile);
+}
+
+std::string Outcome(const hlsl::CompileResult& result) {
+    if (result.succeeded) {
+        return "ok";
+    }
+    for (const std::string& m : result.messages) {
+        if (const std::size_t at = m.find(": error "); at != std::string::npos) {
+            return m.substr(at + 8, m.find(':', at + 8) - at - 8);
+        }
+    }
+    return "refused without an error";
+}
+
+class Language : public testing::TestWithParam<Case> {};
+
+TEST_P(Language, IsTakenAsMicrosoftsCompilerTakesIt) {
+    const Case& c = GetParam();
+    const hlsl::CompileResult result = CompileSource(c.name, c.profile, c.source);
+    std::string messages;
+    for (const std::string& m : result.messages) {
+        messages += m + "\n";
+    }
+    EXPECT_EQ(Outcome(result), c.outcome) << messages;
+}
+
+// The vertex stage's output struct, shared by both stages as engines write it.
+#define VS_OUT "struct VSOut { float4 pos : POSITION; float2 uv : TEXCOORD0; };\n"
+
+INSTANTIATE_TEST_SUITE_P(
+    Hlsl, Language,
+    testing::Values(
+        // ps_2_0 has no register for the position: a member of the struct nobody reads is no error.
+        Case{"UnreadPositionMember", "ps_2_0",
+             VS_OUT "float4 main(VSOut i) : COLOR0 { return float4(i.uv, 0, 1); }\n", "ok"},
+        Case{"UnreadSvPositionMember", "ps_2_0",
+             "struct P { float4 pos : SV_Position; float2 uv : TEXCOORD0; };\n"
+             "float4 main(P i) : COLOR0 { return float4(i.uv, 0, 1); }\n",
+             "ok"},
+        Case{"ReadPositionMember", "ps_2_0", VS_OUT "float4 main(VSOut i) : COLOR0 { return i.pos; }\n",
+             "X4502"},
+        // A system value's index, in every profile.
+        Case{"SvPositionIndexOut", "vs_3_0",
+             "float4 main(float4 p : POSITION) : SV_Position0 { return p; }\n", "ok"},
+        Case{"SvPositionIndexIn", "ps_3_0",
+             "float4 main(float4 p : SV_Position0) : SV_Target0 { return p.xyxy * 0.001; }\n", "ok"},
+        Case{"SvPositionIndexVertexInput", "vs_2_0",
+             "float4 main(float4 p : SV_POSITION0) : POSITION { return p; }\n", "ok"}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The entry point's uniform parameters are listed with D3DX's '$', samplers as the rest.
+TEST(EntryPointParameters, AreNamedWithADollarInTheConstantTable) {
+    const hlsl::CompileResult result = CompileSource(
+        "parameters", "ps_2_0",
+        "float4 main(float2 uv : TEXCOORD0, uniform sampler2D RT, uniform float4 tint) : COLOR0 {\n"
+        "    return tex2D(RT, uv) * tint;\n}\n");
+    ASSERT_TRUE(result.succeeded);
+    const auto table = shader::FindConstantTable(result.shader);
+    ASSERT_TRUE(table);
+    std::vector<std::string> names;
+    for (const shader::ConstantInfo& c : table->constants) {
+        names.push_back(c.name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"$RT", "$tint"}));
+}
+
+} // namespace
+} // namespace vorask
