@@ -163,6 +163,7 @@ CompileResult Compile(const std::string& path, const CompileOptions& options, co
     if (!CheckUnavailableInputs(lowered, diagnostics)) {
         return finish();
     }
+    lowering.PlaceConstants(lowered);
     LiteralPool pool(*version, lowered.literalBase);
     const std::vector<Definition> definitions = pool.Place(lowered.program);
     Legalize(lowered.program, *version);

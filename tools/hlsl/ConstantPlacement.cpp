@@ -133,7 +133,6 @@ void ConstantPlacement::Allocate(const TranslationUnit& unit, const FunctionDecl
     // Registers bound by register(cN) are taken as they stand and must not overlap; the rest get
     // provisional registers of their own, placed once the code shows how many of each it reads.
     std::vector<std::pair<int, int>> bound;
-    std::set<int> samplersTaken;
     int provisional = kProvisionalBase;
     for (const VarDecl* u : uniforms) {
         if (u->type->IsSampler() || u->type->base == Base::kTexture) {
@@ -169,21 +168,12 @@ void ConstantPlacement::Allocate(const TranslationUnit& unit, const FunctionDecl
         uniforms_[u] = UniformValue(u->type, next, u->rowMajor);
         placed_.push_back(placed);
     }
-    // Samplers: register(sN) honoured, the rest in order of declaration.
+    // Samplers: register(sN) as it stands; the rest in provisional registers, in order of declaration, until
+    // the code shows which it reads.
+    int provisionalSampler = kProvisionalBase;
     for (const VarDecl* u : uniforms) {
-        if (u->type->IsSampler() && u->binding.file == 's') {
-            samplerRegisters_[u] = u->binding.index;
-            samplersTaken.insert(u->binding.index);
-        }
-    }
-    int nextSampler = 0;
-    for (const VarDecl* u : uniforms) {
-        if (u->type->IsSampler() && u->binding.file != 's') {
-            while (samplersTaken.count(nextSampler) != 0) {
-                ++nextSampler;
-            }
-            samplerRegisters_[u] = nextSampler;
-            samplersTaken.insert(nextSampler);
+        if (u->type->IsSampler()) {
+            samplerRegisters_[u] = u->binding.file == 's' ? u->binding.index : provisionalSampler++;
         }
     }
 }
@@ -204,6 +194,7 @@ std::optional<int> ConstantPlacement::Sampler(const VarDecl& variable) const {
 
 void ConstantPlacement::Place(ir::Program& program) {
     PlaceFloats(program);
+    PlaceSamplers(program);
     ListSamplersAndIntegers(program);
     // The table lists booleans, integers, floats and samplers, each by register.
     std::stable_sort(cx_.out->constants.begin(), cx_.out->constants.end(),
@@ -305,6 +296,53 @@ void ConstantPlacement::PlaceFloats(ir::Program& program) {
     }
     std::stable_sort(cx_.out->constants.begin(), cx_.out->constants.end(),
                      [](const ShaderConstant& a, const ShaderConstant& b) { return a.index < b.index; });
+}
+
+void ConstantPlacement::PlaceSamplers(ir::Program& program) {
+    // The samplers the code reads without register(sN) take the registers those with it leave free, in
+    // order of declaration; one it does not read takes none.
+    std::set<int> read;
+    for (const ir::Instruction& i : program.code) {
+        for (const ir::Operand& o : i.sources) {
+            if (o.file == ir::File::kSampler) {
+                read.insert(o.index);
+            }
+        }
+    }
+    std::set<int> taken;
+    std::vector<std::pair<int, const VarDecl*>> unbound;
+    for (const auto& [variable, index] : samplerRegisters_) {
+        if (variable->binding.file == 's') {
+            if (read.count(index) != 0) {
+                taken.insert(index);
+            }
+        } else {
+            unbound.emplace_back(index, variable);
+        }
+    }
+    std::sort(unbound.begin(), unbound.end());
+    std::map<int, int> finalIndex;
+    int next = 0;
+    for (const auto& [provisional, variable] : unbound) {
+        if (read.count(provisional) == 0) {
+            continue;
+        }
+        while (taken.count(next) != 0) {
+            ++next;
+        }
+        taken.insert(next);
+        finalIndex[provisional] = next;
+        samplerRegisters_[variable] = next;
+    }
+    for (ir::Instruction& i : program.code) {
+        for (ir::Operand& o : i.sources) {
+            if (o.file == ir::File::kSampler) {
+                if (const auto found = finalIndex.find(o.index); found != finalIndex.end()) {
+                    o.index = found->second;
+                }
+            }
+        }
+    }
 }
 
 void ConstantPlacement::ListSamplersAndIntegers(const ir::Program& program) {

@@ -47,6 +47,7 @@ private:
     int RegistersOf(const Type* type, bool rowMajor) const;
     std::vector<float> Defaults(const VarDecl& variable);
     void PlaceFloats(ir::Program& program);
+    void PlaceSamplers(ir::Program& program);
     void ListSamplersAndIntegers(const ir::Program& program);
     int FreeIntegerRegister() const;
 

@@ -67,8 +67,11 @@ bool Lowering::Lower(TranslationUnit& unit, FunctionDecl& entry, LoweredShader& 
         interface_->EmitOutputs();
     }
     out.program = std::move(cx.builder.Program());
-    constants_->Place(out.program);
     return !cx.failed && !cx.diagnostics.HasErrors();
+}
+
+void Lowering::PlaceConstants(LoweredShader& out) {
+    constants_->Place(out.program);
 }
 
 } // namespace vorask::hlsl

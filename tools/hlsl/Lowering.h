@@ -22,8 +22,12 @@ class Lowering {
 public:
     Lowering(Diagnostics& diagnostics, TypeContext& types, shader::Version version);
     ~Lowering();
-    // The entry point's code and interface; false after an error.
+    // The entry point's code and interface; false after an error. Uniforms stand in provisional registers
+    // until PlaceConstants.
     bool Lower(TranslationUnit& unit, FunctionDecl& entry, LoweredShader& out);
+    // The uniforms and samplers the optimised code reads, in their final registers, and the constant
+    // table's entries: what the code no longer reads takes no register.
+    void PlaceConstants(LoweredShader& out);
 
 private:
     LoweringContext context_;

@@ -80,6 +80,34 @@ INSTANTIATE_TEST_SUITE_P(
              "float4 main(float4 p : SV_POSITION0) : POSITION { return p; }\n", "ok"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// What the optimised code reads is what takes registers: a uniform or a sampler only dead code reads is not
+// in the table, and the others take the registers from 0 on, as Microsoft's compiler places them.
+TEST(ConstantTable, ListsWhatTheOptimisedCodeReads) {
+    const hlsl::CompileResult result =
+        CompileSource("dead", "ps_2_0",
+                      "float4 unread; float4 read; sampler2D deadMap; sampler2D liveMap;\n"
+                      "float4 main(float2 uv : TEXCOORD0) : COLOR0 {\n"
+                      "    float4 dead = tex2D(deadMap, uv) * unread;\n"
+                      "    return tex2D(liveMap, uv) * read;\n}\n");
+    ASSERT_TRUE(result.succeeded);
+    const auto table = shader::FindConstantTable(result.shader);
+    ASSERT_TRUE(table);
+    std::vector<std::string> listed;
+    for (const shader::ConstantInfo& c : table->constants) {
+        listed.push_back(c.name + "@" + std::to_string(c.registerSet) + ":" +
+                         std::to_string(c.registerIndex));
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"liveMap@3:0", "read@2:0"}));
+    int samplers = 0;
+    for (const shader::Element& element : result.shader.elements) {
+        const auto* i = std::get_if<shader::Instruction>(&element);
+        samplers += i != nullptr && i->opcode == shader::kDcl && i->destination &&
+                    i->destination->type == shader::RegisterType::Sampler;
+    }
+    EXPECT_EQ(samplers, 1);
+}
+
 // The entry point's uniform parameters are listed with D3DX's '$', samplers as the rest.
 TEST(EntryPointParameters, AreNamedWithADollarInTheConstantTable) {
     const hlsl::CompileResult result = CompileSource(
