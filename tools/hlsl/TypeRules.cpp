@@ -124,7 +124,7 @@ bool ParseMatrixSwizzle(const std::string& text, int rows, int columns, std::arr
         if (row < 0 || row >= rows || column < 0 || column >= columns) {
             return false;
         }
-        elements[static_cast<std::size_t>(count++)] = row * 4 + column;
+        elements[static_cast<std::size_t>(count++)] = row * columns + column;
     }
     return count > 0;
 }

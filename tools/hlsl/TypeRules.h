@@ -22,7 +22,8 @@ bool Convertible(const Type* from, const Type* to, bool explicitly);
 // A vector's swizzle of size components: the components it names, one letter set only; false when the
 // text is none.
 bool ParseSwizzle(const std::string& text, int size, std::array<int, 4>& components, int& count);
-// A matrix's swizzle: the elements it names, each as row * 4 + column; false when the text is none.
+// A matrix's swizzle: the elements it names, each as its index in the matrix's components row after row
+// (row * columns + column); false when the text is none.
 bool ParseMatrixSwizzle(const std::string& text, int rows, int columns, std::array<int, 4>& elements,
                         int& count);
 

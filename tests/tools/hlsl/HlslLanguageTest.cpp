@@ -3,6 +3,7 @@
 // with the code its error carries.
 #include "formats/shader/ConstantTable.h"
 #include "tools/hlsl/Compiler.h"
+#include "tools/interpreter/Interpreter.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,46 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SvPositionIndexVertexInput", "vs_2_0",
              "float4 main(float4 p : SV_POSITION0) : POSITION { return p; }\n", "ok"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A construct's value, computed from literals alone: the pixel shader's colour, run on the interpreter.
+struct ValueCase {
+    const char* name;
+    const char* source; // a ps_3_0 main returning a float4 to COLOR0, reading no inputs
+    shader::Vec4 expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const ValueCase& c) {
+    return out << c.name;
+}
+
+class Values : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(Values, AreWhatHlslDefines) {
+    const ValueCase& c = GetParam();
+    const hlsl::CompileResult result = CompileSource(c.name, "ps_3_0", c.source);
+    ASSERT_TRUE(result.succeeded) << (result.messages.empty() ? "" : result.messages[0]);
+    const auto run = shader::Interpret(result.shader, {});
+    ASSERT_TRUE(run) << run.Error().Text();
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_FLOAT_EQ(run->lanes[0].colorOuts[0][static_cast<std::size_t>(k)],
+                        c.expected[static_cast<std::size_t>(k)])
+            << "component " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hlsl, Values,
+    testing::Values(
+        // A matrix swizzle names row and column of the matrix's own shape, from 0 (_m) or from 1.
+        ValueCase{"MatrixSwizzleOfThreeColumns",
+                  "float4 main() : COLOR0 { float3x3 k = float3x3(1, 2, 3, 4, 5, 6, 7, 8, 9);\n"
+                  "    return float4(k._m10, k._m12, k._21, k._33); }\n",
+                  {4, 6, 4, 9}},
+        ValueCase{"MatrixFilledMemberByMember",
+                  "float4 main() : COLOR0 { float2x2 r; r._m00 = 1; r._m01 = 2; r._m10 = 3; r._m11 = 4;\n"
+                  "    return float4(r[0], r[1]); }\n",
+                  {1, 2, 3, 4}}),
+    [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 // What the optimised code reads is what takes registers: a uniform or a sampler only dead code reads is not
 // in the table, and the others take the registers from 0 on, as Microsoft's compiler places them.
