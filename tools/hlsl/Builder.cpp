@@ -430,12 +430,25 @@ Value Builder::MapScalar(Opcode opcode, const Value& a) {
         result.components[k] = Emit(opcode, 1, {Use({a.components[k]})})[0];
         return result;
     }
-    // Several components: each lane of one temporary, so the result reads as one vector.
-    const int temporary = NewTemporary();
-    for (std::size_t n = 0; n < computed.size(); ++n) {
-        const std::size_t k = computed[n];
-        EmitInto(temporary, 1u << n, opcode, {Use({a.components[k]})});
-        result.components[k] = Component::Register(ir::File::kTemp, temporary, static_cast<int>(n));
+    // Several components: each one a lane of a temporary (four a temporary), so the result reads as
+    // vectors; a component that is another's again (a scalar spread over a matrix) is computed once.
+    int temporary = -1;
+    int lane = 0;
+    std::vector<std::pair<Component, Component>> done; // a source component and its result
+    for (const std::size_t k : computed) {
+        const Component& c = a.components[k];
+        const auto same = std::find_if(done.begin(), done.end(), [&](const auto& d) { return d.first == c; });
+        if (same != done.end()) {
+            result.components[k] = same->second;
+            continue;
+        }
+        if (temporary < 0 || lane == 4) {
+            temporary = NewTemporary();
+            lane = 0;
+        }
+        EmitInto(temporary, 1u << lane, opcode, {Use({c})});
+        result.components[k] = Component::Register(ir::File::kTemp, temporary, lane++);
+        done.emplace_back(c, result.components[k]);
     }
     return result;
 }

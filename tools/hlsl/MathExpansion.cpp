@@ -110,11 +110,16 @@ Value MathExpansion::Pow(const Value& x, const Value& y) {
         const auto k = static_cast<std::size_t>(computed[0]);
         out.components[k] = b_.Emit(kPow, 1, {b_.Use({xs[k]}), b_.Use({ys[k]})})[0];
     } else if (!computed.empty()) {
-        const int temporary = b_.NewTemporary();
-        for (std::size_t n2 = 0; n2 < computed.size(); ++n2) {
-            const auto k = static_cast<std::size_t>(computed[n2]);
-            b_.EmitInto(temporary, 1u << n2, kPow, {b_.Use({xs[k]}), b_.Use({ys[k]})});
-            out.components[k] = Component::Register(ir::File::kTemp, temporary, static_cast<int>(n2));
+        // Each a lane of a temporary, four a temporary.
+        int temporary = -1;
+        for (std::size_t n = 0; n < computed.size(); ++n) {
+            const auto k = static_cast<std::size_t>(computed[n]);
+            if (n % 4 == 0) {
+                temporary = b_.NewTemporary();
+            }
+            b_.EmitInto(temporary, 1u << (n % 4), kPow, {b_.Use({xs[k]}), b_.Use({ys[k]})});
+            out.components[k] =
+                hlsl::Component::Register(ir::File::kTemp, temporary, static_cast<int>(n % 4));
         }
     }
     return out;

@@ -121,6 +121,41 @@ INSTANTIATE_TEST_SUITE_P(
                   {1, 2, 3, 4}}),
     [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
+// A matrix divided by a computed scalar: one reciprocal, read by all sixteen components, and the matrix
+// product fits vs_2_0's twelve temporaries (Microsoft's compiler uses five).
+TEST(MatrixByScalar, TakesOneReciprocalAndComputesTheQuotient) {
+    const hlsl::CompileResult result =
+        CompileSource("matrix_by_scalar", "vs_2_0",
+                      "float4x4 m; float s;\n"
+                      "float4 main(float4 p : POSITION) : POSITION { return mul(p, m / (s + p.x)); }\n");
+    ASSERT_TRUE(result.succeeded) << (result.messages.empty() ? "" : result.messages[0]);
+    int reciprocals = 0;
+    for (const shader::Element& element : result.shader.elements) {
+        const auto* i = std::get_if<shader::Instruction>(&element);
+        reciprocals += i != nullptr && i->opcode == shader::kRcp;
+    }
+    EXPECT_EQ(reciprocals, 1);
+    const auto table = shader::FindConstantTable(result.shader);
+    ASSERT_TRUE(table);
+    shader::InterpreterInputs inputs;
+    for (const shader::ConstantInfo& c : table->constants) {
+        for (unsigned r = 0; r < c.registerCount; ++r) {
+            // m: 1..16 row after row (column_major: register r holds column r); s: 1.
+            inputs.floats[c.registerIndex + r] = c.name == "m"
+                                                     ? shader::Vec4{1.0f + r, 5.0f + r, 9.0f + r, 13.0f + r}
+                                                     : shader::Vec4{1, 1, 1, 1};
+        }
+    }
+    inputs.inputs[0][0] = {1, 2, 3, 4}; // p, so s + p.x = 2
+    const auto run = shader::Interpret(result.shader, inputs);
+    ASSERT_TRUE(run) << run.Error().Text();
+    // p times m: (90, 100, 110, 120), halved.
+    const shader::Vec4 expected{45, 50, 55, 60};
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_FLOAT_EQ(run->lanes[0].position[k], expected[k]) << "component " << k;
+    }
+}
+
 // What the optimised code reads is what takes registers: a uniform or a sampler only dead code reads is not
 // in the table, and the others take the registers from 0 on, as Microsoft's compiler places them.
 TEST(ConstantTable, ListsWhatTheOptimisedCodeReads) {
