@@ -237,7 +237,7 @@ AffineLanes::Map(Opcode opcode, const std::vector<std::vector<Component>>& sprea
         return out;
     }
     // The lanes as one instruction over the base: Gather's form, the literal lanes included.
-    const auto made = EmitLanes(lanes, *base);
+    const auto made = EmitLanes(lanes, *base, false);
     if (!made) {
         return std::nullopt;
     }
@@ -278,10 +278,22 @@ std::optional<int> AffineLanes::Gather(const std::vector<Component>& components)
     if (base == nullptr || (!literal && !derived)) {
         return std::nullopt;
     }
-    return EmitLanes(lanes, *base);
+    // A computed value may be infinite, where 0 * x is no 0: its literal lanes are written apart, and where
+    // the others are its lanes as they stand the gather is plain copies, which the optimiser can merge into
+    // what computed them. An input's lanes are taken with literals into one instruction, as Microsoft's
+    // compiler does.
+    const bool computed = base->file == ir::File::kTemp;
+    const bool plain = std::all_of(lanes.begin(), lanes.end(), [](const Affine& a) {
+        return a.file == ir::File::kLiteral || (a.scale == 1 && a.offset == 0);
+    });
+    if (computed && plain && !derived) {
+        return std::nullopt;
+    }
+    return EmitLanes(lanes, *base, computed);
 }
 
-std::optional<int> AffineLanes::EmitLanes(const std::vector<Affine>& lanes, const Affine& base) {
+std::optional<int> AffineLanes::EmitLanes(const std::vector<Affine>& lanes, const Affine& base,
+                                          bool literalsApart) {
     ir::Operand source;
     source.file = base.file;
     source.index = base.index;
@@ -327,9 +339,25 @@ std::optional<int> AffineLanes::EmitLanes(const std::vector<Affine>& lanes, cons
         }
     }
     const int width = static_cast<int>(lanes.size());
-    const auto made =
-        anyOffset ? b_.Emit(kMad, width, {source, scale, offset}) : b_.Emit(kMul, width, {source, scale});
-    return made[0].index;
+    unsigned literalMask = 0;
+    for (std::size_t k = 0; k < lanes.size(); ++k) {
+        literalMask |= lanes[k].file == ir::File::kLiteral ? 1u << k : 0u;
+    }
+    if (!literalsApart || literalMask == 0) {
+        const auto made =
+            anyOffset ? b_.Emit(kMad, width, {source, scale, offset}) : b_.Emit(kMul, width, {source, scale});
+        return made[0].index;
+    }
+    // A literal lane is written as the literal, not computed through the register.
+    const int temporary = b_.NewTemporary();
+    const unsigned computed = ((1u << width) - 1) & ~literalMask;
+    if (anyOffset) {
+        b_.EmitInto(temporary, computed, kMad, {source, scale, offset});
+    } else {
+        b_.EmitInto(temporary, computed, kMul, {source, scale});
+    }
+    b_.EmitInto(temporary, literalMask, kMov, {offset});
+    return temporary;
 }
 
 } // namespace vorask::hlsl

@@ -47,7 +47,9 @@ public:
 
 private:
     std::optional<Affine> Of(const Component& component) const;
-    std::optional<int> EmitLanes(const std::vector<Affine>& lanes, const Affine& base);
+    // The lanes as one instruction over the base register; literalsApart: the literal lanes written apart,
+    // by a mov of the literals.
+    std::optional<int> EmitLanes(const std::vector<Affine>& lanes, const Affine& base, bool literalsApart);
 
     Builder& b_;
     Facts facts_;

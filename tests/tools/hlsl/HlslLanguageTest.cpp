@@ -156,6 +156,23 @@ TEST(MatrixByScalar, TakesOneReciprocalAndComputesTheQuotient) {
     }
 }
 
+// A lane that is a literal is written as the literal, not computed through a lane beside it: float4(c, 1)
+// is opaque where c is infinite (0 * inf is NaN).
+TEST(LiteralLanes, AreNotComputedThroughAnInfiniteNeighbour) {
+    const hlsl::CompileResult result =
+        CompileSource("literal_lane", "ps_3_0",
+                      "float4 main(float4 t : TEXCOORD0) : COLOR0 { float3 c = t.xyz / t.w;\n"
+                      "    return float4(c, 1.0); }\n");
+    ASSERT_TRUE(result.succeeded) << (result.messages.empty() ? "" : result.messages[0]);
+    shader::InterpreterInputs inputs;
+    for (auto& lane : inputs.inputs) {
+        lane[0] = {1, 2, 3, 0}; // c infinite
+    }
+    const auto run = shader::Interpret(result.shader, inputs);
+    ASSERT_TRUE(run) << run.Error().Text();
+    EXPECT_EQ(run->lanes[0].colorOuts[0][3], 1.0f);
+}
+
 // What the optimised code reads is what takes registers: a uniform or a sampler only dead code reads is not
 // in the table, and the others take the registers from 0 on, as Microsoft's compiler places them.
 TEST(ConstantTable, ListsWhatTheOptimisedCodeReads) {
