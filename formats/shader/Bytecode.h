@@ -132,6 +132,7 @@ enum TextureType : unsigned { kTexture2D = 2, kTextureCube = 3, kTextureVolume =
 
 // Declaration usages (D3DDECLUSAGE), position 0 to sample 13.
 inline constexpr unsigned kUsagePosition = 0;
+inline constexpr unsigned kUsageBlendIndices = 2;
 inline constexpr unsigned kUsagePointSize = 4;
 inline constexpr unsigned kUsageTexcoord = 5;
 inline constexpr unsigned kUsageColor = 10;

@@ -112,6 +112,8 @@ struct RegisterBinding {
     char file = 0; // 'c', 's', 'b', 'i'; 0 when none
     int index = 0;
     SourceLocation where;
+    std::string
+        target; // register(vs, c0), register(ps_3_0, c1): the stage or profile it is for; empty for all
 };
 
 struct VarDecl {
@@ -122,7 +124,8 @@ struct VarDecl {
     bool rowMajor = false; // a matrix's packing, as declared or by #pragma pack_matrix
     std::string semantic;  // "COLOR0", as written
     SourceLocation semanticWhere;
-    RegisterBinding binding;
+    std::vector<RegisterBinding> bindings; // as written
+    RegisterBinding binding;               // the one for the target, chosen by the semantic pass
     ExprPtr initializer;
     bool global = false;
     bool parameter = false;
@@ -141,9 +144,18 @@ struct FunctionDecl {
     FunctionDecl* definition = nullptr; // a prototype's definition, found by the semantic pass
 };
 
+// An effect file's "compile PROFILE F(arguments)": a shader the effect's passes or shader arrays name.
+struct EffectCompile {
+    std::string profile;
+    std::string function;
+    std::vector<ExprPtr> arguments; // literal arguments, bound to the function's first parameters
+    SourceLocation where;           // the function's name
+};
+
 struct TranslationUnit {
     std::vector<std::unique_ptr<VarDecl>> globals;
     std::vector<std::unique_ptr<FunctionDecl>> functions;
+    std::vector<EffectCompile> compiles; // an effect file's; its techniques and passes are not kept
 };
 
 } // namespace vorask::hlsl

@@ -1,5 +1,6 @@
 #include "tools/hlsl/Parser.h"
 
+#include "tools/hlsl/EffectParser.h"
 #include "tools/hlsl/Literals.h"
 #include "tools/hlsl/TypeNames.h"
 
@@ -262,7 +263,7 @@ const Type* Parser::ArraySuffix(const Type* type) {
     return type;
 }
 
-void Parser::Semantics(std::string& semantic, SourceLocation& where, RegisterBinding* binding) {
+void Parser::Semantics(std::string& semantic, SourceLocation& where, std::vector<RegisterBinding>* bindings) {
     while (!failed_ && Peek().Is(":")) {
         Take();
         const Token word = Take();
@@ -273,8 +274,10 @@ void Parser::Semantics(std::string& semantic, SourceLocation& where, RegisterBin
         if (word.text == "register" && Peek().Is("(")) {
             Take();
             Token reg = Take();
-            // register(vs_3_0, c0): the profile is read past.
+            // register(vs, c0), register(ps_3_0, c1): for one stage or profile.
+            std::string target;
             if (Accept(",")) {
+                target = reg.text;
                 reg = Take();
             }
             if (reg.kind != TokenKind::kIdentifier || reg.text.size() < 2 ||
@@ -282,10 +285,9 @@ void Parser::Semantics(std::string& semantic, SourceLocation& where, RegisterBin
                 Unexpected(reg);
                 return;
             }
-            if (binding != nullptr) {
-                binding->file = static_cast<char>(std::tolower(static_cast<unsigned char>(reg.text[0])));
-                binding->index = std::atoi(reg.text.c_str() + 1);
-                binding->where = reg.where;
+            if (bindings != nullptr) {
+                bindings->push_back({static_cast<char>(std::tolower(static_cast<unsigned char>(reg.text[0]))),
+                                     std::atoi(reg.text.c_str() + 1), reg.where, target});
             }
             Expect(")");
             continue;
@@ -341,7 +343,7 @@ void Parser::Declarators(const Type* type, unsigned storage, int packing, Source
         decl->rowMajor = packing == 0 ? rowMajor_ : packing > 0;
         decl->global = global;
         decl->typeWhere = typeWhere;
-        Semantics(decl->semantic, decl->semanticWhere, &decl->binding);
+        Semantics(decl->semantic, decl->semanticWhere, &decl->bindings);
         SkipAnnotations();
         if (Accept("=")) {
             if (Peek().IsIdentifier("sampler_state")) {
@@ -418,7 +420,7 @@ std::unique_ptr<FunctionDecl> Parser::Function(const Type* returnType, const Tok
             parameter->rowMajor = packing == 0 ? rowMajor_ : packing > 0;
             parameter->parameter = true;
             parameter->typeWhere = typeWhere;
-            Semantics(parameter->semantic, parameter->semanticWhere, &parameter->binding);
+            Semantics(parameter->semantic, parameter->semanticWhere, &parameter->bindings);
             SkipAnnotations();
             if (Accept("=")) {
                 parameter->initializer = Assignment();
@@ -429,7 +431,7 @@ std::unique_ptr<FunctionDecl> Parser::Function(const Type* returnType, const Tok
         Take();
     }
     Expect(")");
-    RegisterBinding ignored;
+    std::vector<RegisterBinding> ignored;
     Semantics(function->returnSemantic, function->returnSemanticWhere, &ignored);
     if (Accept(";")) {
         return function;
@@ -441,6 +443,10 @@ std::unique_ptr<FunctionDecl> Parser::Function(const Type* returnType, const Tok
 void Parser::TopLevel(TranslationUnit& unit) {
     std::vector<Attribute> attributes = Attributes();
     if (Accept(";")) {
+        return;
+    }
+    if (EffectParser effect(*this); effect.StartsEffectPart()) {
+        effect.EffectPart(unit);
         return;
     }
     if (AcceptWord("typedef")) {

@@ -16,6 +16,8 @@
 
 namespace vorask::hlsl {
 
+class EffectParser;
+
 class Parser {
 public:
     Parser(Preprocessor& tokens, Diagnostics& diagnostics, TypeContext& types, bool rowMajorByDefault);
@@ -23,6 +25,8 @@ public:
     TranslationUnit Parse();
 
 private:
+    friend class EffectParser; // an effect file's techniques, passes and shader objects, in their own file
+
     const Token& Peek(std::size_t ahead = 0);
     Token Take();
     bool Accept(std::string_view punctuator);
@@ -43,7 +47,7 @@ private:
     void Declarators(const Type* type, unsigned storage, int packing, SourceLocation typeWhere, bool global,
                      std::vector<std::unique_ptr<VarDecl>>& out);
     const Type* ArraySuffix(const Type* type);
-    void Semantics(std::string& semantic, SourceLocation& where, RegisterBinding* binding);
+    void Semantics(std::string& semantic, SourceLocation& where, std::vector<RegisterBinding>* bindings);
     void SkipAnnotations();
     std::unique_ptr<FunctionDecl> Function(const Type* returnType, const Token& name);
     std::vector<Attribute> Attributes();

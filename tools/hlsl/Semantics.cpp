@@ -38,6 +38,22 @@ VarDecl* Semantics::Lookup(const std::string& name) {
 }
 
 void Semantics::Declare(VarDecl& variable) {
+    // The register binding for the target: one for its profile or stage (register(ps_2_0, c1),
+    // register(ps, c1)) before one for every target, the last of each written.
+    const RegisterBinding* general = nullptr;
+    const RegisterBinding* specific = nullptr;
+    const std::string profile = target_.Name();
+    const std::string stage = target_.IsVertex() ? "vs" : "ps";
+    for (const RegisterBinding& b : variable.bindings) {
+        if (b.target.empty()) {
+            general = &b;
+        } else if (b.target == profile || b.target == stage) {
+            specific = &b;
+        }
+    }
+    if (specific != nullptr || general != nullptr) {
+        variable.binding = specific != nullptr ? *specific : *general;
+    }
     auto& scope = scopes_.empty() ? globals_ : scopes_.back();
     if (scope.contains(variable.name)) {
         diagnostics_.Report(variable.where, Diag::kRedefinition, {variable.name});
@@ -96,6 +112,12 @@ FunctionDecl* Semantics::Check(TranslationUnit& unit, const std::string& entry) 
     for (auto& function : unit.functions) {
         if (function->body) {
             CheckFunction(*function);
+        }
+    }
+    // An effect's compiles name functions of the file.
+    for (const EffectCompile& compile : unit.compiles) {
+        if (functions_.count(compile.function) == 0) {
+            diagnostics_.Report(compile.where, Diag::kUndeclaredIdentifier, {compile.function});
         }
     }
     FunctionDecl* main = nullptr;

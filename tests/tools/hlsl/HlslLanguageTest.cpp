@@ -77,6 +77,26 @@ INSTANTIATE_TEST_SUITE_P(
              "float4 main(float4 p : POSITION) : SV_Position0 { return p; }\n", "ok"},
         Case{"SvPositionIndexIn", "ps_3_0",
              "float4 main(float4 p : SV_Position0) : SV_Target0 { return p.xyxy * 0.001; }\n", "ok"},
+        // An effect file: its techniques, passes, states and shader arrays are parsed and checked, and the
+        // entry point compiles as from a plain file. Keywords and states in any letter case.
+        Case{"EffectTechniqueAndPasses", "ps_2_0",
+             "texture2D Texture < string UIName = \"Diffuse\"; >;\n"
+             "sampler TextureSampler : register(s0) = sampler_state { Texture = (Texture); MinFilter = "
+             "Linear; };\n"
+             "float4 PS(float2 uv : TEXCOORD0, uniform bool tint, uniform int n) : COLOR0 {\n"
+             "    return tex2D(TextureSampler, uv) * (tint ? n : 1); }\n"
+             "float4 main(float2 uv : TEXCOORD0) : COLOR0 { return PS(uv, true, 2); }\n"
+             "PixelShader PSArray[2] = { compile ps_2_0 PS(true, 2), compile ps_2_0 PS(false, 1), };\n"
+             "int ShaderIndex = 0;\n"
+             "Technique T < string Name = \"t\"; > { Pass P0 { PixelShader = (PSArray[ShaderIndex]);\n"
+             "    AlphaBlendEnable = TRUE; SrcBlend = SrcAlpha; } pass { pixelshader = compile ps_2_0 "
+             "PS(true, 3); } }\n"
+             "technique10 Other { pass { PixelShader = NULL; } }\n",
+             "ok"},
+        Case{"EffectCompileOfNoFunction", "ps_2_0",
+             "float4 main() : COLOR0 { return 1; }\n"
+             "technique T { pass { PixelShader = compile ps_2_0 Missing(); } }\n",
+             "X3004"},
         Case{"SvPositionIndexVertexInput", "vs_2_0",
              "float4 main(float4 p : SV_POSITION0) : POSITION { return p; }\n", "ok"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
@@ -199,6 +219,23 @@ TEST(ConstantTable, ListsWhatTheOptimisedCodeReads) {
                     i->destination->type == shader::RegisterType::Sampler;
     }
     EXPECT_EQ(samplers, 1);
+}
+
+// register(vs, c0) : register(ps, c1) binds a constant per stage: each stage's shader takes its own.
+TEST(RegisterBindings, ArePerStage) {
+    for (const auto& [profile, expected] : {std::pair{"vs_2_0", 0u}, std::pair{"ps_2_0", 1u}}) {
+        const bool vertex = std::string(profile).starts_with("vs");
+        const hlsl::CompileResult result =
+            CompileSource(std::string("bindings_") + profile, profile,
+                          std::string("float4 Tint : register(vs, c0) : register(ps, c1);\n") +
+                              (vertex ? "float4 main(float4 p : POSITION) : POSITION { return p * Tint; }\n"
+                                      : "float4 main(float4 c : COLOR0) : COLOR0 { return c * Tint; }\n"));
+        ASSERT_TRUE(result.succeeded) << profile;
+        const auto table = shader::FindConstantTable(result.shader);
+        ASSERT_TRUE(table);
+        ASSERT_EQ(table->constants.size(), 1u);
+        EXPECT_EQ(table->constants[0].registerIndex, expected) << profile;
+    }
 }
 
 // The entry point's uniform parameters are listed with D3DX's '$', samplers as the rest.

@@ -165,6 +165,12 @@ Comparison CompareShaders(const Shader& ours, const Shader& reference, int trial
                         x = std::fabs(x) / 2;
                     }
                 }
+                // A vertex's blend indices are whole numbers from 0, as skinning reads bones by them.
+                if (vertex && key.first == kUsageBlendIndices) {
+                    for (float& x : v) {
+                        x = static_cast<float>(small(random) % 4);
+                    }
+                }
                 if (where.first == RegisterType::MiscType && where.second == 0) {
                     v = {static_cast<float>(small(random) * 7 + (lane & 1)),
                          static_cast<float>(small(random) * 5 + lane / 2), 0, 1};
