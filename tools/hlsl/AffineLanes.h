@@ -44,9 +44,11 @@ public:
     // where the register drops out, else one instruction over the register itself.
     std::optional<std::vector<Component>> Map(shader::Opcode opcode,
                                               const std::vector<std::vector<Component>>& spread, int count);
+    // What is known of a component: a literal (file kLiteral, its value the offset), or scale * base + offset
+    // of a register's lane; empty for an undefined one, or one read with _abs or through an index.
+    std::optional<Affine> Of(const Component& component) const;
 
 private:
-    std::optional<Affine> Of(const Component& component) const;
     // The lanes as one instruction over the base register; literalsApart: the literal lanes written apart,
     // by a mov of the literals.
     std::optional<int> EmitLanes(const std::vector<Affine>& lanes, const Affine& base, bool literalsApart);

@@ -391,6 +391,12 @@ Value Builder::Map(Opcode opcode, const std::vector<Value>& operands, bool satur
             return result;
         }
     }
+    if (!saturate && count <= 4 && opcode == kMul) {
+        if (auto moved = MultiplyScaledOut(spread, count)) {
+            result.components = std::move(*moved);
+            return result;
+        }
+    }
     if (count <= 4) {
         if (auto placed = MapInPlace(opcode, spread, count, saturate)) {
             result.components = std::move(*placed);
@@ -407,6 +413,37 @@ Value Builder::Map(Opcode opcode, const std::vector<Value>& operands, bool satur
         result.components.insert(result.components.end(), out.begin(), out.end());
     }
     return result;
+}
+
+std::optional<std::vector<Component>>
+Builder::MultiplyScaledOut(const std::vector<std::vector<Component>>& spread, int count) {
+    // (s * x) * y as s * (x * y) where x and y are uniforms, as Microsoft's compiler computes a literal's
+    // product with two constants: x * y is then the same for every s (a loop's counter unrolled), and s goes
+    // into what reads the product.
+    for (std::size_t side = 0; side < 2; ++side) {
+        const std::vector<Component>& scaled = spread[side];
+        const std::vector<Component>& other = spread[1 - side];
+        Value base, by, scales;
+        base.type = by.type = scales.type = types_.Vector(Base::kFloat, count);
+        bool worth = false;
+        bool fits = true;
+        for (int k = 0; k < count && fits; ++k) {
+            const auto lane = static_cast<std::size_t>(k);
+            const auto a = affine_.Of(scaled[lane]);
+            fits = a && a->file == ir::File::kConst && a->offset == 0 && a->scale != 0 &&
+                   other[lane].kind == Component::Kind::kRegister && other[lane].file == ir::File::kConst;
+            if (fits) {
+                worth = worth || a->scale != 1;
+                base.components.push_back(Component::Register(a->file, a->index, a->lane));
+                by.components.push_back(other[lane]);
+                scales.components.push_back(Component::Literal(a->scale));
+            }
+        }
+        if (fits && worth) {
+            return Map(kMul, {Map(kMul, {base, by}), scales}).components;
+        }
+    }
+    return std::nullopt;
 }
 
 Value Builder::MapScalar(Opcode opcode, const Value& a) {

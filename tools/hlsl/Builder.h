@@ -108,6 +108,10 @@ private:
     std::optional<float> Fold(shader::Opcode opcode, const std::vector<float>& lanes) const;
     // ps_2_0: per-lane arithmetic computed in the lanes its operands are in, when its swizzles could not
     // bring them into place.
+    // x * y where x's lanes are literals times a uniform's and y's a uniform's: the uniforms' product, then
+    // the literals.
+    std::optional<std::vector<Component>> MultiplyScaledOut(const std::vector<std::vector<Component>>& spread,
+                                                            int count);
     std::optional<std::vector<Component>> MapInPlace(shader::Opcode opcode,
                                                      const std::vector<std::vector<Component>>& spread,
                                                      int count, bool saturate);

@@ -97,6 +97,15 @@ INSTANTIATE_TEST_SUITE_P(
              "float4 main() : COLOR0 { return 1; }\n"
              "technique T { pass { PixelShader = compile ps_2_0 Missing(); } }\n",
              "X3004"},
+        // A literal times two uniforms is the uniforms' product once, scaled by each literal: an 18-tap blur
+        // fits ps_2_0's 64 arithmetic slots, as Microsoft's compiler fits it.
+        Case{"TapsByTwoUniformsFitPs20", "ps_2_0",
+             "sampler2D s; float stepX; float bias;\n"
+             "float4 main(float2 uv : TEXCOORD0) : COLOR0 { float sum = 0;\n"
+             "    for (float i = -9; i < 9; i++) sum += tex2D(s, float2(uv.x - i * stepX * bias, uv.y)).w * "
+             "i;\n"
+             "    return sum; }\n",
+             "ok"},
         Case{"SvPositionIndexVertexInput", "vs_2_0",
              "float4 main(float4 p : SV_POSITION0) : POSITION { return p; }\n", "ok"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
