@@ -237,7 +237,8 @@ public:
                 const ir::Operand& o = i.sources[k];
                 if (o.file == ir::File::kInput || o.file == ir::File::kTexture ||
                     o.file == ir::File::kPosition || o.file == ir::File::kFace) {
-                    const unsigned positions = i.opcode == kTexKill ? 0xFu : ir::PositionsRead(i, k);
+                    const unsigned positions =
+                        i.opcode == kTexKill ? 0xFu : ir::PositionsRead(i, k, WideTexture(i));
                     lanes[{o.file, o.index}] |= o.wholeRegister ? 0xFu : ir::LanesRead(o, positions);
                 }
             }
@@ -246,6 +247,19 @@ public:
     }
 
 private:
+    // Whether a texture lookup's sampler takes three coordinates (a volume or a cube): a 2D lookup reads two.
+    bool WideTexture(const ir::Instruction& i) const {
+        if (i.sources.size() < 2 || i.sources[1].file != ir::File::kSampler) {
+            return true;
+        }
+        for (const ShaderSampler& sampler : lowered_.samplers) {
+            if (sampler.index == i.sources[1].index) {
+                return sampler.textureType != kTexture2D;
+            }
+        }
+        return true;
+    }
+
     const LoweredShader& lowered_;
     bool vertex_;
 };

@@ -343,6 +343,12 @@ void ConstantPlacement::PlaceSamplers(ir::Program& program) {
             }
         }
     }
+    std::map<int, unsigned> lookups;
+    for (const auto& [provisional, textureType] : lookups_) {
+        const auto found = finalIndex.find(provisional);
+        lookups[found != finalIndex.end() ? found->second : provisional] = textureType;
+    }
+    lookups_ = std::move(lookups);
 }
 
 void ConstantPlacement::ListSamplersAndIntegers(const ir::Program& program) {
@@ -359,6 +365,9 @@ void ConstantPlacement::ListSamplersAndIntegers(const ir::Program& program) {
         s.textureType = base == Base::kSamplerCube ? kTextureCube
                         : base == Base::kSampler3D ? kTextureVolume
                                                    : kTexture2D;
+        if (const auto found = lookups_.find(sampler); base == Base::kSampler && found != lookups_.end()) {
+            s.textureType = found->second;
+        }
         if (isUsed) {
             cx_.out->samplers.push_back(s);
         }

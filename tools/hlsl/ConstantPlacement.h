@@ -29,6 +29,8 @@ public:
     // -1 when every one is taken.
     int IntegerRegisterFor(const VarDecl* uniform);
     int IntegerLiteralRegister(int count);
+    // A lookup through an untyped sampler: its texture type follows (a cube where texCUBE reads it).
+    void NoteLookup(int sampler, unsigned textureType) { lookups_[sampler] = textureType; }
     // The final registers in the code, and the constant table's entries (out->constants, out->samplers).
     void Place(ir::Program& program);
 
@@ -58,6 +60,7 @@ private:
     std::vector<const VarDecl*> used_;              // the globals the entry point reaches
     std::vector<PlacedUniform> placed_;             // the uniforms in c registers
     std::map<const VarDecl*, int> integerUniforms_; // int uniforms a kept loop counts by, in i#
+    std::map<int, unsigned> lookups_;               // untyped samplers' texture types, by register
 };
 
 } // namespace vorask::hlsl

@@ -32,6 +32,42 @@ Value Conversions::Concrete(const Value& value) {
     return value;
 }
 
+namespace {
+
+// The scalars of a value, elements and fields first, each with its own base.
+void Scalars(const Value& value, TypeContext& types, std::vector<Value>& out) {
+    for (const Value& e : value.elements) {
+        Scalars(e, types, out);
+    }
+    for (const Component& c : value.components) {
+        Value scalar;
+        scalar.type = types.Scalar(value.type->base);
+        scalar.components = {c};
+        out.push_back(std::move(scalar));
+    }
+}
+
+} // namespace
+
+Value Conversions::Recompose(const Value& value, const Type* to) {
+    std::vector<Value> scalars;
+    Scalars(Concrete(value), types_, scalars);
+    std::size_t at = 0;
+    return WalkType(
+        to, false,
+        [&](const Type* leaf, bool) {
+            Value v;
+            v.type = leaf;
+            for (int k = 0; k < leaf->Components(); ++k, ++at) {
+                v.components.push_back(at < scalars.size()
+                                           ? Convert(scalars[at], types_.Scalar(leaf->base)).components[0]
+                                           : Component::Literal(0));
+            }
+            return v;
+        },
+        Aggregate);
+}
+
 Value Conversions::Convert(const Value& value, const Type* to) {
     const Type* from = value.type;
     if (from == to || to == nullptr || from == nullptr) {
@@ -46,6 +82,11 @@ Value Conversions::Convert(const Value& value, const Type* to) {
             components.assign(components.size(), Concrete(value).components[0]);
             std::size_t at = 0;
             return FromComponents(to, components, at);
+        }
+        if (!from->IsSampler() && !to->IsSampler() &&
+            !(from->shape == Type::Shape::kArray && to->shape == Type::Shape::kArray &&
+              from->length == to->length)) {
+            return Recompose(value, to);
         }
         Value out = value;
         out.type = to;

@@ -21,6 +21,9 @@ public:
     Value Zero(const Type* type);
 
 private:
+    // A cast between arrays, structs and numbers: the value's components in order, laid into the type's.
+    Value Recompose(const Value& value, const Type* to);
+
     Builder& builder_;
     Selector& select_;
     TypeContext& types_;

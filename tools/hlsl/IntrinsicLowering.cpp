@@ -1,5 +1,6 @@
 #include "tools/hlsl/IntrinsicLowering.h"
 
+#include "tools/hlsl/ConstantPlacement.h"
 #include "tools/hlsl/Intrinsics.h"
 #include "tools/hlsl/StatementLowering.h"
 #include "tools/hlsl/Variables.h"
@@ -278,6 +279,30 @@ Value IntrinsicLowering::ExpandLit(const IntrinsicCall& call) {
     return out;
 }
 
+// D3DCOLORtoUBYTE4: a colour's bytes in the order Direct3D stores them (blue first), scaled a little past
+// 255 so that an index read from them by mova or a conversion lands on the byte.
+Value IntrinsicLowering::ExpandColorToBytes(const IntrinsicCall& call) {
+    const Value& x = call.X();
+    Value bgra = x;
+    bgra.components = {x.components[2], x.components[1], x.components[0], x.components[3]};
+    return call.Typed(b_.Multiply(bgra, b_.Literal(x.type, 255.001953f)));
+}
+
+// dst: (1, a.y * b.y, a.z, b.w), the vertex stage's instruction where it has one.
+Value IntrinsicLowering::ExpandDistanceVector(const IntrinsicCall& call) {
+    const Value &a = call.X(), &b = call.arguments[1];
+    Value out;
+    out.type = call.type;
+    if (b_.Version().IsVertex() && !(AllLiteral(a) && AllLiteral(b))) {
+        out.components = b_.Emit(kDst, 4, {b_.Use(a.components), b_.Use(b.components)});
+        return out;
+    }
+    out.components = {hlsl::Component::Literal(1),
+                      b_.Multiply(math_.Component(a, 1), math_.Component(b, 1)).components[0],
+                      a.components[2], b.components[3]};
+    return out;
+}
+
 Value IntrinsicLowering::ExpandLog(const IntrinsicCall& call) {
     const Value& x = call.X();
     return call.Typed(b_.Multiply(math_.Log2(x), b_.Literal(x.type, kLn2)));
@@ -468,6 +493,12 @@ Value IntrinsicLowering::ExpandTexture(const IntrinsicCall& lookup) {
     ir::Operand samplerOperand;
     samplerOperand.file = ir::File::kSampler;
     samplerOperand.index = std::max(0, sampler.sampler);
+    if (sampler.type != nullptr && sampler.type->base == Base::kSampler && cx_.constants != nullptr) {
+        cx_.constants->NoteLookup(samplerOperand.index,
+                                  info.dimension == TextureDimension::kCube ? kTextureCube
+                                  : info.dimension == TextureDimension::k3D ? kTextureVolume
+                                                                            : kTexture2D);
+    }
     // The coordinate: model 2 reads a whole register without a swizzle.
     const Value coordinate = math_.Float(arguments[1]);
     std::vector<hlsl::Component> lanes = coordinate.components;

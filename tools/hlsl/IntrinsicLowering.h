@@ -51,12 +51,14 @@ private:
     Value ExpandClip(const IntrinsicCall& call);
     Value ExpandCos(const IntrinsicCall& call);
     Value ExpandHyperbolic(const IntrinsicCall& call);
+    Value ExpandColorToBytes(const IntrinsicCall& call);
     Value ExpandCross(const IntrinsicCall& call);
     Value ExpandDdx(const IntrinsicCall& call);
     Value ExpandDdy(const IntrinsicCall& call);
     Value ExpandDegrees(const IntrinsicCall& call);
     Value ExpandDeterminant(const IntrinsicCall& call);
     Value ExpandDistance(const IntrinsicCall& call);
+    Value ExpandDistanceVector(const IntrinsicCall& call);
     Value ExpandDot(const IntrinsicCall& call);
     Value ExpandExp(const IntrinsicCall& call);
     Value ExpandExp2(const IntrinsicCall& call);

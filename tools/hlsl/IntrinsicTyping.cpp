@@ -45,6 +45,14 @@ const Type* IntrinsicTyping::Check(Expr& e, const IntrinsicInfo& info) {
         return Mul(e, types);
     case Signature::kLit:
         return Lit(e);
+    case Signature::kDistance:
+        for (auto& operand : e.operands) {
+            semantics_.Convert(operand, types_.Vector(Base::kFloat, 4));
+        }
+        return types_.Vector(Base::kFloat, 4);
+    case Signature::kColorToBytes:
+        semantics_.Convert(e.operands[0], types_.Vector(Base::kFloat, 4));
+        return types_.Vector(Base::kInt, 4);
     case Signature::kDeterminant:
         return Determinant(e, types);
     case Signature::kTranspose:

@@ -12,21 +12,23 @@ namespace vorask::hlsl {
 
 // How a call's type follows from its arguments'.
 enum class Signature : unsigned char {
-    kFloatMap,    // every argument converted to one float shape (scalar, vector or matrix); returns it
-    kNumericMap,  // the same, keeping an integer base (abs, min, max, clamp)
-    kSignOf,      // the argument's shape as int (sign)
-    kDot,         // two vectors of one size: their base as a scalar
-    kCross,       // two float3: a float3
-    kLength,      // a vector (or scalar): a float scalar; distance takes two
-    kTest,        // the argument's shape as bool (isnan, isinf, isfinite); all and any return one bool
-    kMul,         // scalar, vector and matrix products in every order
-    kLit,         // three scalars: a float4
-    kDeterminant, // a square matrix: a scalar
-    kTranspose,   // a matrix: its transpose
-    kClip,        // a float shape: void
-    kSinCos,      // x, then two out parameters of x's shape: void
-    kWithOut,     // x, then one out parameter of x's shape: x's shape (modf, frexp)
-    kTexture,     // a sampler and coordinates (and more): a float4
+    kFloatMap,     // every argument converted to one float shape (scalar, vector or matrix); returns it
+    kNumericMap,   // the same, keeping an integer base (abs, min, max, clamp)
+    kSignOf,       // the argument's shape as int (sign)
+    kDot,          // two vectors of one size: their base as a scalar
+    kCross,        // two float3: a float3
+    kLength,       // a vector (or scalar): a float scalar; distance takes two
+    kTest,         // the argument's shape as bool (isnan, isinf, isfinite); all and any return one bool
+    kMul,          // scalar, vector and matrix products in every order
+    kLit,          // three scalars: a float4
+    kDistance,     // two float4: a float4 (dst)
+    kColorToBytes, // a float4: an int4 (D3DCOLORtoUBYTE4)
+    kDeterminant,  // a square matrix: a scalar
+    kTranspose,    // a matrix: its transpose
+    kClip,         // a float shape: void
+    kSinCos,       // x, then two out parameters of x's shape: void
+    kWithOut,      // x, then one out parameter of x's shape: x's shape (modf, frexp)
+    kTexture,      // a sampler and coordinates (and more): a float4
 };
 
 // A texture lookup's texture and what it adds to its coordinate.
@@ -54,12 +56,14 @@ enum class TextureLookup : unsigned char {
     X(Clip, "clip", 1, 1, kClip, Clip)                                                                       \
     X(Cos, "cos", 1, 1, kFloatMap, Cos)                                                                      \
     X(Cosh, "cosh", 1, 1, kFloatMap, Hyperbolic)                                                             \
+    X(ColorToBytes, "D3DCOLORtoUBYTE4", 1, 1, kColorToBytes, ColorToBytes)                                   \
     X(Cross, "cross", 2, 2, kCross, Cross)                                                                   \
     X(Ddx, "ddx", 1, 1, kFloatMap, Ddx)                                                                      \
     X(Ddy, "ddy", 1, 1, kFloatMap, Ddy)                                                                      \
     X(Degrees, "degrees", 1, 1, kFloatMap, Degrees)                                                          \
     X(Determinant, "determinant", 1, 1, kDeterminant, Determinant)                                           \
     X(Distance, "distance", 2, 2, kLength, Distance)                                                         \
+    X(DistanceVector, "dst", 2, 2, kDistance, DistanceVector)                                                \
     X(Dot, "dot", 2, 2, kDot, Dot)                                                                           \
     X(Exp, "exp", 1, 1, kFloatMap, Exp)                                                                      \
     X(Exp2, "exp2", 1, 1, kFloatMap, Exp2)                                                                   \

@@ -40,7 +40,11 @@ bool ReadNumber(const Token& token, double& value, Base& base) {
     return !(end == text.c_str() || *end != '\0');
 }
 
-std::optional<long long> FoldInteger(const Expr& x) {
+std::optional<long long> FoldInteger(const Expr& x, const IntegerConstants* named) {
+    if (x.kind == ExprKind::kName && named != nullptr) {
+        const auto found = named->find(x.name);
+        return found != named->end() ? std::optional(found->second) : std::nullopt;
+    }
     if (x.kind == ExprKind::kLiteral) {
         // Beyond what any array or argument may be: not a size at all.
         if (!(std::fabs(x.value) < 1e15)) {
@@ -54,8 +58,8 @@ std::optional<long long> FoldInteger(const Expr& x) {
         }
     }
     if (x.kind == ExprKind::kBinary && x.operands.size() == 2) {
-        const auto a = FoldInteger(*x.operands[0]);
-        const auto b = FoldInteger(*x.operands[1]);
+        const auto a = FoldInteger(*x.operands[0], named);
+        const auto b = FoldInteger(*x.operands[1], named);
         if (!a || !b) {
             return std::nullopt;
         }
@@ -70,7 +74,7 @@ std::optional<long long> FoldInteger(const Expr& x) {
         }
     }
     if (x.kind == ExprKind::kUnary && x.op == Operator::kMinus && !x.operands.empty()) {
-        const auto a = FoldInteger(*x.operands[0]);
+        const auto a = FoldInteger(*x.operands[0], named);
         return a ? std::optional(-*a) : std::nullopt;
     }
     return std::nullopt;

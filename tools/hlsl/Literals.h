@@ -6,7 +6,9 @@
 #include "tools/hlsl/Ast.h"
 #include "tools/hlsl/Lexer.h"
 
+#include <map>
 #include <optional>
+#include <string>
 
 namespace vorask::hlsl {
 
@@ -14,8 +16,11 @@ namespace vorask::hlsl {
 // were read as).
 bool ReadNumber(const Token& token, double& value, Base& base);
 
-// A literal, or sums, differences, products and quotients of them that do not overflow; empty for any
-// other expression, and for a literal beyond what any size or argument may be.
-std::optional<long long> FoldInteger(const Expr& expression);
+// Named integer constants an integer constant expression may read (static const int N = 4).
+using IntegerConstants = std::map<std::string, long long, std::less<>>;
+
+// A literal or a named constant, or sums, differences, products and quotients of them that do not overflow;
+// empty for any other expression, and for a literal beyond what any size or argument may be.
+std::optional<long long> FoldInteger(const Expr& expression, const IntegerConstants* named = nullptr);
 
 } // namespace vorask::hlsl

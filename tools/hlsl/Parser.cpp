@@ -2,10 +2,12 @@
 
 #include "tools/hlsl/EffectParser.h"
 #include "tools/hlsl/Literals.h"
+#include "tools/hlsl/SwitchStatement.h"
 #include "tools/hlsl/TypeNames.h"
 
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 namespace vorask::hlsl {
 
@@ -117,7 +119,7 @@ long long Parser::ConstantInteger(const char* what) {
     if (!e) {
         return 0;
     }
-    const auto value = FoldInteger(*e);
+    const auto value = FoldInteger(*e, &integerConstants_);
     if (!value) {
         diagnostics_.Report(e->where, Diag::kNotALiteralInteger, {what});
         failed_ = true;
@@ -364,6 +366,14 @@ void Parser::Declarators(const Type* type, unsigned storage, int packing, Source
                 decl->initializer = Assignment();
             }
         }
+        // A constant integer may size an array after it.
+        integerConstants_.erase(decl->name);
+        if ((storage & kConst) != 0 && decl->initializer && decl->type->IsScalar() &&
+            decl->type->IsNumeric()) {
+            if (const auto value = FoldInteger(*decl->initializer, &integerConstants_)) {
+                integerConstants_[decl->name] = *value;
+            }
+        }
         out.push_back(std::move(decl));
     } while (!failed_ && Accept(","));
 }
@@ -537,6 +547,51 @@ StmtPtr Parser::DeclarationOrExpression() {
     return statement;
 }
 
+StmtPtr Parser::Switch(StmtPtr statement) {
+    Take();
+    Expect("(");
+    ExprPtr selector = Expression();
+    Expect(")");
+    Expect("{");
+    std::vector<SwitchCase> cases;
+    bool labelled = false; // the last group has had no statement yet
+    bool hasDefault = false;
+    while (!failed_ && !Accept("}")) {
+        const Token& t = Peek();
+        if (t.IsIdentifier("case") || t.IsIdentifier("default")) {
+            const Token label = Take();
+            if (!labelled) {
+                cases.emplace_back();
+                cases.back().where = label.where;
+                labelled = true;
+            }
+            if (label.text == "case") {
+                cases.back().labels.push_back(ConstantInteger("a case label"));
+            } else if (std::exchange(hasDefault, true)) {
+                diagnostics_.Report(label.where, Diag::kDuplicateDefault);
+                failed_ = true;
+                return statement;
+            } else {
+                cases.back().isDefault = true;
+            }
+            Expect(":");
+            continue;
+        }
+        if (cases.empty() || t.kind == TokenKind::kEnd) {
+            Unexpected(t);
+            return statement;
+        }
+        labelled = false;
+        cases.back().body.push_back(Statement());
+    }
+    if (failed_) {
+        return statement;
+    }
+    return SwitchStatement(types_, diagnostics_)
+        .Lower(std::move(selector), std::move(cases), std::move(statement->attributes), statement->where,
+               switches_++);
+}
+
 StmtPtr Parser::Statement() {
     std::vector<Attribute> attributes = Attributes();
     const Token& t = Peek();
@@ -592,6 +647,9 @@ StmtPtr Parser::Statement() {
         Expect(")");
         statement->then = Statement();
         return statement;
+    }
+    if (t.IsIdentifier("switch")) {
+        return Switch(std::move(statement));
     }
     if (t.IsIdentifier("do")) {
         Take();
@@ -719,12 +777,19 @@ ExprPtr Parser::Unary() {
         e->operands.push_back(Unary());
         return e;
     }
-    // A cast: a type in parentheses, then what it converts.
-    if (t.Is("(") && StartsType(1)) {
-        std::size_t k = 2;
+    // A cast: a type in parentheses (its modifiers, as const, change nothing of the value), then what it
+    // converts.
+    std::size_t modifiers = 0;
+    while (t.Is("(") && IsModifier(Peek(1 + modifiers))) {
+        ++modifiers;
+    }
+    if (t.Is("(") && StartsType(1 + modifiers)) {
+        const std::size_t k = 2 + modifiers;
         // float3x3 or a template: skip to the closing parenthesis only for a plain type name.
         if (Peek(k).Is(")") || Peek(k).Is("[") || Peek(k).Is("<")) {
             const Token open = Take();
+            int packing = 0;
+            Modifiers(packing);
             auto e = std::make_unique<Expr>();
             e->kind = ExprKind::kCast;
             e->where = open.where;
@@ -752,6 +817,12 @@ ExprPtr Parser::Postfix(ExprPtr expr) {
             const Token member = Take();
             if (member.kind != TokenKind::kIdentifier) {
                 Unexpected(member);
+                return expr;
+            }
+            if (Peek().Is("(")) {
+                // A method (t.Sample(s, uv)): the objects of these models have none.
+                diagnostics_.Report(member.where, Diag::kInvalidSubscript, {member.text});
+                failed_ = true;
                 return expr;
             }
             auto e = std::make_unique<Expr>();

@@ -8,6 +8,7 @@
 
 #include "tools/hlsl/Ast.h"
 #include "tools/hlsl/Diagnostics.h"
+#include "tools/hlsl/Literals.h"
 #include "tools/hlsl/Preprocessor.h"
 #include "tools/hlsl/Types.h"
 
@@ -54,6 +55,7 @@ private:
 
     // Statements and expressions.
     StmtPtr Statement();
+    StmtPtr Switch(StmtPtr statement); // at "switch"
     StmtPtr Block();
     StmtPtr DeclarationOrExpression();
     ExprPtr Expression(); // with the comma operator
@@ -72,6 +74,8 @@ private:
     bool rowMajor_;
     std::deque<Token> ahead_;
     std::map<std::string, const Type*> typeNames_; // structs and typedefs
+    int switches_ = 0;                             // switch statements so far, to name their variables
+    IntegerConstants integerConstants_;            // const integers declared so far, by name
     bool failed_ = false;
     Token end_;
 };

@@ -23,8 +23,10 @@ struct ObjectName {
 constexpr ObjectName kObjectNames[] = {
     {"sampler", Base::kSampler},     {"sampler1D", Base::kSampler1D},     {"sampler2D", Base::kSampler2D},
     {"sampler3D", Base::kSampler3D}, {"samplerCUBE", Base::kSamplerCube}, {"texture", Base::kTexture},
-    {"Texture", Base::kTexture},     {"texture1D", Base::kTexture},       {"texture2D", Base::kTexture},
-    {"texture3D", Base::kTexture},   {"textureCUBE", Base::kTexture},     {"string", Base::kString}};
+    {"texture1D", Base::kTexture},   {"texture2D", Base::kTexture},       {"texture3D", Base::kTexture},
+    {"textureCUBE", Base::kTexture}, {"Texture1D", Base::kTexture},       {"Texture2D", Base::kTexture},
+    {"Texture3D", Base::kTexture},   {"TextureCube", Base::kTexture},     {"SamplerState", Base::kSampler},
+    {"string", Base::kString}};
 
 constexpr ModifierWord kModifiers[] = {
     {"static", kStatic, 0}, {"const", kConst, 0}, {"uniform", kUniform, 0},  {"extern", kExtern, 0},

@@ -38,6 +38,16 @@ int ComponentCount(const Type* type) {
     return count;
 }
 
+namespace {
+
+bool AllNumeric(const Type* type) {
+    bool numeric = true;
+    ForEachLeaf(type, false, [&](const Type* leaf, bool) { numeric = numeric && leaf->IsNumeric(); });
+    return numeric;
+}
+
+} // namespace
+
 bool Convertible(const Type* from, const Type* to, bool explicitly) {
     if (from == to || from->IsError() || to->IsError()) {
         return true;
@@ -68,8 +78,14 @@ bool Convertible(const Type* from, const Type* to, bool explicitly) {
     if (explicitly && from->IsScalar() && to->shape == Type::Shape::kStruct) {
         return true; // (S)0
     }
-    if (from->shape == Type::Shape::kArray && to->shape == Type::Shape::kArray) {
-        return from->length == to->length && Convertible(from->element, to->element, explicitly);
+    if (from->shape == Type::Shape::kArray && to->shape == Type::Shape::kArray &&
+        from->length == to->length && Convertible(from->element, to->element, explicitly)) {
+        return true;
+    }
+    // A cast between numbers, arrays and structs of numbers: the components in order, as many as the target
+    // holds.
+    if (explicitly && AllNumeric(from) && AllNumeric(to)) {
+        return ComponentCount(to) <= ComponentCount(from);
     }
     if (from->IsSampler() && to->IsSampler()) {
         return from->base == to->base || from->base == Base::kSampler || to->base == Base::kSampler;

@@ -107,7 +107,47 @@ INSTANTIATE_TEST_SUITE_P(
              "    return sum; }\n",
              "ok"},
         Case{"SvPositionIndexVertexInput", "vs_2_0",
-             "float4 main(float4 p : SV_POSITION0) : POSITION { return p; }\n", "ok"}),
+             "float4 main(float4 p : SV_POSITION0) : POSITION { return p; }\n", "ok"},
+        // Texture is a name (texture, lowercase, is the type); Texture2D declares an effect's texture.
+        Case{
+            "SamplerNamedTexture", "ps_2_0",
+            "sampler2D Texture; float4 main(float2 uv : TEXCOORD0) : COLOR0 { return tex2D(Texture, uv); }\n",
+            "ok"},
+        Case{"VariableNamedTexture", "ps_2_0",
+             "float4 main(float2 uv : TEXCOORD0) : COLOR0 { float4 Texture = uv.xyxy; return Texture; }\n",
+             "ok"},
+        Case{"Texture2DOfAnEffect", "ps_3_0",
+             "Texture2D SpriteTexture;\n"
+             "sampler2D SpriteTextureSampler = sampler_state { Texture = <SpriteTexture>; };\n"
+             "float4 main(float2 uv : TEXCOORD0) : COLOR0 { return tex2D(SpriteTextureSampler, uv); }\n",
+             "ok"},
+        // The objects of models 2 and 3 have no methods.
+        Case{"TextureObjectMethod", "ps_3_0",
+             "Texture2D t; SamplerState s;\n"
+             "float4 main(float2 uv : TEXCOORD0) : COLOR0 { return t.Sample(s, uv); }\n",
+             "X3018"},
+        // A cast's type may carry modifiers; a constant integer sizes an array.
+        Case{"CastWithModifier", "vs_2_0",
+             "float4x4 m;\n"
+             "float4 main(float4 p : POSITION) : POSITION { return float4(mul(p.xyz, (const float3x3)m), 1); "
+             "}\n",
+             "ok"},
+        Case{"ConstantArraySize", "ps_2_0",
+             "static const int N = 4; float4 w[N * 2 - N];\n"
+             "float4 main() : COLOR0 { float4 s = 0; for (int i = 0; i < N; i++) s += w[i]; return s; }\n",
+             "ok"},
+        Case{"UniformArraySize", "ps_2_0",
+             "int N = 4; float4 w[N]; float4 main() : COLOR0 { return w[0]; }\n", "X3058"},
+        Case{"Pragmas", "ps_2_0",
+             "#pragma warning(disable : 3571)\n#pragma warning(push)\n#pragma once\n"
+             "#pragma message(\"hello\")\n#pragma warning(pop)\n"
+             "float4 main() : COLOR0 { return 1; }\n",
+             "ok"},
+        Case{"TwoDefaults", "ps_3_0",
+             "int k; float4 main() : COLOR0 { float r = 0; switch (k) { default: r = 1; break; default: r = "
+             "2; }\n"
+             "    return r; }\n",
+             "X3000"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // A construct's value, computed from literals alone: the pixel shader's colour, run on the interpreter.
@@ -144,11 +184,70 @@ INSTANTIATE_TEST_SUITE_P(
                   "float4 main() : COLOR0 { float3x3 k = float3x3(1, 2, 3, 4, 5, 6, 7, 8, 9);\n"
                   "    return float4(k._m10, k._m12, k._21, k._33); }\n",
                   {4, 6, 4, 9}},
+        // A cast lays the components of one type into another's, in order.
+        ValueCase{"CastToArray",
+                  "float4 main() : COLOR0 { float a[4] = (float[4])float4(1, 2, 3, 4);\n"
+                  "    return float4(a[3], a[2], a[1], a[0]); }\n",
+                  {4, 3, 2, 1}},
+        ValueCase{"CastToStruct",
+                  "struct S { float2 a; int b; float c; };\n"
+                  "float4 main() : COLOR0 { S s = (S)float4(1, 2, 3.5, 4); return float4(s.c, s.b, s.a); }\n",
+                  {4, 3, 1, 2}},
+        ValueCase{"CastOfAnArray",
+                  "float4 main() : COLOR0 { float a[2][2] = { 1, 2, 3, 4 }; return (float4)a; }\n",
+                  {1, 2, 3, 4}},
         ValueCase{"MatrixFilledMemberByMember",
                   "float4 main() : COLOR0 { float2x2 r; r._m00 = 1; r._m01 = 2; r._m10 = 3; r._m11 = 4;\n"
                   "    return float4(r[0], r[1]); }\n",
                   {1, 2, 3, 4}}),
     [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+
+// A construct's value in the vertex stage, from two inputs: p (POSITION) = (1, 2, 3, 4) and q (TEXCOORD0) =
+// (0.2, 0.4, 0.6, 1), the oPos the vs_2_0 main returns.
+struct VertexCase {
+    const char* name;
+    const char* body; // the statements of main(float4 p : POSITION, float4 q : TEXCOORD0) : POSITION
+    shader::Vec4 expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const VertexCase& c) {
+    return out << c.name;
+}
+
+class VertexValues : public testing::TestWithParam<VertexCase> {};
+
+TEST_P(VertexValues, AreWhatHlslDefines) {
+    const VertexCase& c = GetParam();
+    const hlsl::CompileResult result =
+        CompileSource(c.name, "vs_2_0",
+                      std::string("float4 main(float4 p : POSITION, float4 q : TEXCOORD0) : POSITION {\n") +
+                          c.body + "\n}\n");
+    ASSERT_TRUE(result.succeeded) << (result.messages.empty() ? "" : result.messages[0]);
+    shader::InterpreterInputs inputs;
+    for (const shader::Element& element : result.shader.elements) {
+        const auto* i = std::get_if<shader::Instruction>(&element);
+        if (i != nullptr && i->opcode == shader::kDcl && i->destination &&
+            i->destination->type == shader::RegisterType::Input) {
+            inputs.inputs[0][i->destination->number] = i->declaration.usage == shader::kUsagePosition
+                                                           ? shader::Vec4{1, 2, 3, 4}
+                                                           : shader::Vec4{0.2f, 0.4f, 0.6f, 1};
+        }
+    }
+    const auto run = shader::Interpret(result.shader, inputs);
+    ASSERT_TRUE(run) << run.Error().Text();
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_FLOAT_EQ(run->lanes[0].position[k], c.expected[k]) << "component " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hlsl, VertexValues,
+    testing::Values(
+        // dst: (1, a.y * b.y, a.z, b.w).
+        VertexCase{"DistanceVector", "return dst(p, q);", {1, 0.8f, 3, 1}},
+        // A colour's bytes, blue first, as whole numbers where they index.
+        VertexCase{"ColorToBytes", "return floor(D3DCOLORtoUBYTE4(q));", {153, 102, 51, 255}}),
+    [](const testing::TestParamInfo<VertexCase>& info) { return std::string(info.param.name); });
 
 // A matrix divided by a computed scalar: one reciprocal, read by all sixteen components, and the matrix
 // product fits vs_2_0's twelve temporaries (Microsoft's compiler uses five).
@@ -230,6 +329,41 @@ TEST(ConstantTable, ListsWhatTheOptimisedCodeReads) {
     EXPECT_EQ(samplers, 1);
 }
 
+// A plain sampler takes the type of the lookups that read it: declared and listed a cube where texCUBE
+// reads it, and the coordinate declared with the lanes a cube reads, a 2D lookup's with two.
+TEST(ConstantTable, TypesAPlainSamplerByItsLookups) {
+    const struct {
+        const char* lookup;
+        unsigned textureType;
+        unsigned parameterType;
+        unsigned coordinateMask;
+    } cases[] = {{"texCUBE(s, uv)", shader::kTextureCube, shader::kTypeSamplerCube, 0x7},
+                 {"tex3D(s, uv)", shader::kTextureVolume, shader::kTypeSampler3D, 0x7},
+                 {"tex2D(s, uv.xy)", shader::kTexture2D, shader::kTypeSampler2D, 0x3}};
+    for (const auto& c : cases) {
+        const hlsl::CompileResult result =
+            CompileSource("plain_sampler", "ps_2_0",
+                          std::string("sampler s;\nfloat4 main(float3 uv : TEXCOORD0) : COLOR0 { return ") +
+                              c.lookup + "; }\n");
+        ASSERT_TRUE(result.succeeded) << c.lookup;
+        const auto table = shader::FindConstantTable(result.shader);
+        ASSERT_TRUE(table);
+        ASSERT_EQ(table->constants.size(), 1u);
+        EXPECT_EQ(table->constants[0].parameterType, c.parameterType) << c.lookup;
+        for (const shader::Element& element : result.shader.elements) {
+            const auto* i = std::get_if<shader::Instruction>(&element);
+            if (i == nullptr || i->opcode != shader::kDcl || !i->destination) {
+                continue;
+            }
+            if (i->destination->type == shader::RegisterType::Sampler) {
+                EXPECT_EQ(i->declaration.textureType, c.textureType) << c.lookup;
+            } else {
+                EXPECT_EQ(i->destination->writeMask, c.coordinateMask) << c.lookup;
+            }
+        }
+    }
+}
+
 // register(vs, c0) : register(ps, c1) binds a constant per stage: each stage's shader takes its own.
 TEST(RegisterBindings, ArePerStage) {
     for (const auto& [profile, expected] : {std::pair{"vs_2_0", 0u}, std::pair{"ps_2_0", 1u}}) {
@@ -244,6 +378,60 @@ TEST(RegisterBindings, ArePerStage) {
         ASSERT_TRUE(table);
         ASSERT_EQ(table->constants.size(), 1u);
         EXPECT_EQ(table->constants[0].registerIndex, expected) << profile;
+    }
+}
+
+// A switch runs the cases its selector picks: the chain of cases each ending in its break, and cases that
+// fall into the next, break from inside an if, and a default among them.
+TEST(Switch, RunsTheCasesItsSelectorPicks) {
+    const char* chain = "int k;\n"
+                        "float4 main(float2 uv : TEXCOORD0) : COLOR0 { float r = 0;\n"
+                        "    switch (k) { case 0: r = 1; break; case 1: case 2: r = uv.x; break;\n"
+                        "    default: r = 7; break; case 4: { r = uv.y; break; } }\n"
+                        "    return r; }\n";
+    const char* falling = "int k;\n"
+                          "float4 main(float2 uv : TEXCOORD0) : COLOR0 { float r = 0;\n"
+                          "    switch (k) { case 0: r += 1;\n"
+                          "    case 1: r += uv.x; if (uv.y > 0.5) break; r += 2; break;\n"
+                          "    default: r = 0.5;\n"
+                          "    case 3: r *= 3; }\n"
+                          "    return r; }\n";
+    const struct {
+        const char* source;
+        int k;
+        float uvY;
+        float expected;
+    } runs[] = {
+        {chain, 0, 0.75f, 1},       {chain, 1, 0.75f, 0.25f},   {chain, 2, 0.75f, 0.25f},
+        {chain, 3, 0.75f, 7},       {chain, 4, 0.75f, 0.75f},   {falling, 0, 0.75f, 1.25f},
+        {falling, 0, 0.25f, 3.25f}, {falling, 1, 0.25f, 2.25f}, {falling, 2, 0.75f, 1.5f},
+        {falling, 3, 0.75f, 0},     {falling, -1, 0.75f, 1.5f},
+    };
+    for (const char* profile : {"ps_2_0", "ps_3_0"}) {
+        for (const auto& run : runs) {
+            const hlsl::CompileResult result = CompileSource(
+                std::string("switch_") + profile + (run.source == chain ? "_chain" : "_falling"), profile,
+                run.source);
+            ASSERT_TRUE(result.succeeded) << (result.messages.empty() ? "" : result.messages[0]);
+            const auto table = shader::FindConstantTable(result.shader);
+            ASSERT_TRUE(table);
+            shader::InterpreterInputs inputs;
+            for (const shader::ConstantInfo& c : table->constants) {
+                const float k = static_cast<float>(run.k);
+                inputs.floats[c.registerIndex] = shader::Vec4{k, k, k, k};
+            }
+            for (auto& lane : inputs.inputs) {
+                lane[0] = {0.25f, run.uvY, 0, 0};
+            }
+            for (auto& lane : inputs.textures) {
+                lane[0] = {0.25f, run.uvY, 0, 0};
+            }
+            const auto outcome = shader::Interpret(result.shader, inputs);
+            ASSERT_TRUE(outcome) << outcome.Error().Text();
+            EXPECT_FLOAT_EQ(outcome->lanes[0].colorOuts[0][0], run.expected)
+                << profile << (run.source == chain ? " chain" : " falling") << " k=" << run.k
+                << " uv.y=" << run.uvY;
+        }
     }
 }
 
