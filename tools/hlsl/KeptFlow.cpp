@@ -1,5 +1,7 @@
 #include "tools/hlsl/KeptFlow.h"
 
+#include "tools/hlsl/Variables.h"
+
 #include "formats/shader/ShaderModel.h"
 #include "tools/hlsl/ConstantPlacement.h"
 #include "tools/hlsl/FlowAnalysis.h"
@@ -66,6 +68,7 @@ bool KeptFlow::KeepBranch(const Stmt& s, const Value& condition) {
     std::set<const FunctionDecl*> seen;
     Written(s.then.get(), written, seen);
     Written(s.otherwise.get(), written, seen);
+    const std::map<const VarDecl*, Value> entry = state_.variables;
     const std::vector<Carried> carried = Carry(written);
     builder_.At(s.where);
     if (boolRegister) {
@@ -95,6 +98,7 @@ bool KeptFlow::KeepBranch(const Stmt& s, const Value& condition) {
     }
     builder_.EmitEffect(kEndIf, {});
     Reload(carried);
+    Observe(carried, entry);
     return true;
 }
 
@@ -183,6 +187,7 @@ void KeptFlow::EmitKeptLoop(const Stmt& s, int registerIndex, bool testCondition
     Written(s.then.get(), written, seen);
     Written(s.step.get(), written, seen);
     Written(s.expr.get(), written, seen);
+    const std::map<const VarDecl*, Value> entry = state_.variables;
     keptLoops_.push_back(Carry(written));
     ir::Operand count;
     count.file = ir::File::kConstInt;
@@ -209,7 +214,17 @@ void KeptFlow::EmitKeptLoop(const Stmt& s, int registerIndex, bool testCondition
     builder_.EmitEffect(kEndRep, {});
     builder_.Forget(computed);
     Reload(keptLoops_.back());
+    Observe(keptLoops_.back(), entry);
     keptLoops_.pop_back();
+}
+
+void KeptFlow::Observe(const std::vector<Carried>& carried, const std::map<const VarDecl*, Value>& entry) {
+    // The block's variables now live in its temporaries: a loop being unrolled around it sees them there.
+    for (const Carried& c : carried) {
+        const auto was = entry.find(c.variable);
+        const Value& now = state_.variables[c.variable];
+        cx_.variables->Observe(c.variable, was != entry.end() ? was->second : now, now);
+    }
 }
 
 void KeptFlow::LeaveUnless(const Value& condition) {

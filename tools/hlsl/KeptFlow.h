@@ -7,6 +7,7 @@
 
 #include "tools/hlsl/LoweringContext.h"
 
+#include <map>
 #include <vector>
 
 namespace vorask::hlsl {
@@ -35,6 +36,7 @@ private:
     std::vector<Carried> Carry(const std::vector<const VarDecl*>& variables);
     void WriteBack(const std::vector<Carried>& carried);
     void Reload(const std::vector<Carried>& carried);
+    void Observe(const std::vector<Carried>& carried, const std::map<const VarDecl*, Value>& entry);
 
     LoweringContext& cx_;
     Builder& builder_;

@@ -2,6 +2,7 @@
 
 #include "tools/hlsl/FlowAnalysis.h"
 #include "tools/hlsl/KeptFlow.h"
+#include "tools/hlsl/Variables.h"
 
 namespace vorask::hlsl {
 
@@ -54,6 +55,7 @@ void LoopUnrolling::Execute(const Stmt& s) {
 
 bool LoopUnrolling::Unroll(const Stmt& s, int limit) {
     bool unbounded = false;
+    const std::map<const VarDecl*, Value> entry = state_.variables;
     LoopState loop;
     loop.broken = builder_.Literal(types_.Scalar(Base::kBool), 0);
     loop.continued = loop.broken;
@@ -116,6 +118,9 @@ bool LoopUnrolling::Unroll(const Stmt& s, int limit) {
     state_.loops.pop_back();
     for (const auto& [variable, value] : observed) {
         if (state_.variables.count(variable) != 0) {
+            // What the loop left is a write in a loop being unrolled around it.
+            const auto was = entry.find(variable);
+            cx_.variables->Observe(variable, was != entry.end() ? was->second : value, value);
             state_.variables[variable] = value;
         }
     }

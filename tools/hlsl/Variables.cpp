@@ -171,6 +171,19 @@ Value Variables::Read(const VarDecl& variable) {
     return convert_.Zero(variable.type);
 }
 
+void Variables::Observe(const VarDecl* root, const Value& old, const Value& updated) {
+    if (state_.loops.empty() || !state_.loops.back().unrolled) {
+        return;
+    }
+    LoopState& loop = state_.loops.back();
+    const auto seen = loop.observed.find(root);
+    const Value prior = seen != loop.observed.end() ? seen->second : old;
+    const Value alive = cx_.Reached();
+    const auto known = KnownBoolean(alive);
+    loop.observed[root] = known ? (*known ? updated : prior)
+                                : select_.Select(alive, convert_.Concrete(updated), convert_.Concrete(prior));
+}
+
 void Variables::Write(const Expr& target, const Value& value) {
     std::vector<Step> steps;
     const VarDecl* root = Path(target, steps);
@@ -186,13 +199,7 @@ void Variables::Write(const Expr& target, const Value& value) {
         // it: no code that runs after them reads it there. So counters stay known and the loop unrolls.
         // Code after the loop sees what it held when the loop was left.
         LoopState& loop = state_.loops.back();
-        const auto seen = loop.observed.find(root);
-        const Value prior = seen != loop.observed.end() ? seen->second : old;
-        const Value alive = cx_.Reached();
-        const auto known = KnownBoolean(alive);
-        loop.observed[root] =
-            known ? (*known ? updated : prior)
-                  : select_.Select(alive, convert_.Concrete(updated), convert_.Concrete(prior));
+        Observe(root, old, updated);
         if (!AllLiteral(updated)) {
             // Only what stays known gains by it; the rest is guarded as anywhere, which the code after
             // the loop shares.

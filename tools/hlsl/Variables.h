@@ -20,6 +20,9 @@ public:
     void Write(const Expr& target, const Value& value);
     // For the intrinsics' out parameters (sincos, modf, frexp).
     void Store(const Expr& target, const Value& value);
+    // A variable a block (a loop, a kept branch) changed from old to updated, as the loop being unrolled
+    // around it sees it when it is left.
+    void Observe(const VarDecl* root, const Value& old, const Value& updated);
 
 private:
     // One step from a variable to the part an l-value names.

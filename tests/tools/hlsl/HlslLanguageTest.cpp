@@ -249,6 +249,103 @@ INSTANTIATE_TEST_SUITE_P(
         VertexCase{"ColorToBytes", "return floor(D3DCOLORtoUBYTE4(q));", {153, 102, 51, 255}}),
     [](const testing::TestParamInfo<VertexCase>& info) { return std::string(info.param.name); });
 
+// Flow control's values in both pixel models: t0 = (0.75, 0.5, 3, 0.25), and the uniforms n = 4, m = 3
+// and b = true wherever the source declares them; the colour's x.
+struct FlowCase {
+    const char* name;
+    const char* source; // float4 main(float4 t0 : TEXCOORD0) : COLOR0
+    float expected;
+    bool model3Only = false; // kept flow control: [branch], loops a uniform counts
+};
+
+std::ostream& operator<<(std::ostream& out, const FlowCase& c) {
+    return out << c.name;
+}
+
+class FlowValues : public testing::TestWithParam<FlowCase> {};
+
+TEST_P(FlowValues, ComputeWhatTheSourceSays) {
+    const FlowCase& c = GetParam();
+    for (const char* profile : {"ps_2_0", "ps_3_0"}) {
+        if (c.model3Only && std::string(profile) == "ps_2_0") {
+            continue;
+        }
+        const hlsl::CompileResult result =
+            CompileSource(std::string(c.name) + "_" + profile, profile, c.source);
+        ASSERT_TRUE(result.succeeded)
+            << profile << ": " << (result.messages.empty() ? "" : result.messages[0]);
+        shader::InterpreterInputs inputs;
+        if (const auto table = shader::FindConstantTable(result.shader)) {
+            for (const shader::ConstantInfo& u : table->constants) {
+                const int value = u.name == "n" ? 4 : u.name == "m" ? 3 : 1;
+                const float f = static_cast<float>(value);
+                if (u.registerSet == shader::kSetInt4) {
+                    inputs.ints[u.registerIndex] = {value, 0, 1, 0};
+                } else if (u.registerSet == shader::kSetBool) {
+                    inputs.bools[u.registerIndex] = true;
+                } else {
+                    inputs.floats[u.registerIndex] = {f, f, f, f};
+                }
+            }
+        }
+        for (auto& lane : inputs.inputs) {
+            lane[0] = {0.75f, 0.5f, 3, 0.25f};
+        }
+        for (auto& lane : inputs.textures) {
+            lane[0] = {0.75f, 0.5f, 3, 0.25f};
+        }
+        const auto run = shader::Interpret(result.shader, inputs);
+        ASSERT_TRUE(run) << run.Error().Text();
+        EXPECT_FLOAT_EQ(run->lanes[0].colorOuts[0][0], c.expected) << profile;
+    }
+}
+
+#define FLOW_MAIN "float4 main(float4 t0 : TEXCOORD0) : COLOR0 {\n"
+
+INSTANTIATE_TEST_SUITE_P(
+    Hlsl, FlowValues,
+    testing::Values(
+        // A loop within a loop that is unrolled keeps its assignments after an if/else before it.
+        FlowCase{"LoopAfterIfElseInUnrolledLoop",
+                 FLOW_MAIN "float v = t0.z; for (int i = 0; i < 2; i++) {\n"
+                           "    if (t0.x > 0.5) v += 1; else v -= 1;\n"
+                           "    for (int j = 0; j < 2; j++) v = t0.y + v; }\n"
+                           "return v; }\n",
+                 7},
+        FlowCase{"KeptLoopInUnrolledLoop",
+                 FLOW_MAIN "float v = t0.z; [unroll] for (int i = 0; i < 2; i++) {\n"
+                           "    if (t0.x > 0.5) v += 1;\n"
+                           "    [loop] for (int j = 0; j < 2; j++) v = t0.y + v; }\n"
+                           "return v; }\n",
+                 7},
+        FlowCase{
+            "ThreeDeepAfterIf",
+            FLOW_MAIN
+            "float v = t0.z; for (int i = 0; i < 3; i++) { if (t0.x > 0.5) { v += 1; }\n"
+            "    for (int j = 0; j < 2; j++) { v = t0.y * v; for (int k = 0; k < 2; k++) v += t0.w; } }\n"
+            "return v; }\n",
+            1.359375f},
+        FlowCase{"LoopInABranchOfAnUnrolledLoop",
+                 FLOW_MAIN "float v = t0.z; for (int i = 0; i < 3; i++) { if (t0.x > 0.5) { v += 1; }\n"
+                           "    if (i == 1) { for (int j = 0; j < 2; j++) v = t0.y * v; } }\n"
+                           "return v; }\n",
+                 2.25f},
+        // Loops counted by uniforms, each with a break: on a running sum inside, on a count outside.
+        FlowCase{"NestedDynamicLoopsWithBreaks",
+                 "int n; int m;\n" FLOW_MAIN "float sum = 0; int count = 0;\n"
+                 "for (int i = 0; i < n; i++) {\n"
+                 "    for (int j = 0; j < m; j++) { sum += t0.x * (j + 1); if (sum > 2) break; }\n"
+                 "    count++; if (count >= 3) break; }\n"
+                 "return sum + count * 10; }\n",
+                 33.75f, true},
+        // A kept branch inside an if/else of an unrolled loop runs in every iteration.
+        FlowCase{"BranchInIfElseInUnrolledLoop",
+                 FLOW_MAIN "float v = 0; for (int i = 0; i < 3; i++) {\n"
+                           "    if (t0.x > 0.5) { [branch] if (t0.y > 0.25) v += t0.z; } else { v -= 1; } }\n"
+                           "return v; }\n",
+                 9, true}),
+    [](const testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
+
 // A matrix divided by a computed scalar: one reciprocal, read by all sixteen components, and the matrix
 // product fits vs_2_0's twelve temporaries (Microsoft's compiler uses five).
 TEST(MatrixByScalar, TakesOneReciprocalAndComputesTheQuotient) {
