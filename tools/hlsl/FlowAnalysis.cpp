@@ -127,6 +127,23 @@ bool LeavesButByBreak(const Stmt* s, bool inLoop) {
            LeavesButByBreak(s->otherwise.get(), inLoop || loop);
 }
 
+bool ContinuesOutside(const Stmt* s, bool inLoop) {
+    if (s == nullptr) {
+        return false;
+    }
+    if (s->kind == StmtKind::kContinue && !inLoop) {
+        return true;
+    }
+    const bool loop = s->kind == StmtKind::kFor || s->kind == StmtKind::kWhile || s->kind == StmtKind::kDo;
+    for (const auto& child : s->body) {
+        if (ContinuesOutside(child.get(), inLoop || loop)) {
+            return true;
+        }
+    }
+    return ContinuesOutside(s->init.get(), inLoop) || ContinuesOutside(s->then.get(), inLoop || loop) ||
+           ContinuesOutside(s->otherwise.get(), inLoop || loop);
+}
+
 const VarDecl* CounterOf(const Expr* step) {
     step = Strip(step);
     if (step == nullptr) {

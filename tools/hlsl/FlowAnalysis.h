@@ -35,6 +35,9 @@ bool Jumps(const Stmt* statement, bool inLoop);
 // continue of that loop (which Direct3D 9 has no instruction for).
 bool LeavesButByBreak(const Stmt* statement, bool inLoop);
 
+// Whether the statement has a continue that is not inside a loop of its own.
+bool ContinuesOutside(const Stmt* statement, bool inLoop);
+
 // The counter a for loop's step advances by one (i++, ++i, i += 1); null for any other step.
 const VarDecl* CounterOf(const Expr* step);
 

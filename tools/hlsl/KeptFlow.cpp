@@ -1,10 +1,9 @@
 #include "tools/hlsl/KeptFlow.h"
 
-#include "tools/hlsl/Variables.h"
-
 #include "formats/shader/ShaderModel.h"
 #include "tools/hlsl/ConstantPlacement.h"
 #include "tools/hlsl/FlowAnalysis.h"
+#include "tools/hlsl/Variables.h"
 
 #include <algorithm>
 #include <set>
@@ -111,7 +110,13 @@ bool KeptFlow::KeepLoop(const Stmt& s) {
     if (!dynamic && Jumps(s.then.get(), false)) {
         return false;
     }
-    if (LeavesButByBreak(s.then.get(), false)) {
+    // A continue has no instruction; a return leaves a model 3 loop by its break, where the function has
+    // not returned before the loop.
+    const bool returns = Jumps(s.then.get(), true);
+    const auto returnedBefore =
+        state_.frames.empty() ? std::optional(false) : KnownBoolean(state_.frames.back().done);
+    if (ContinuesOutside(s.then.get(), false) ||
+        (returns && !(dynamic && returnedBefore.has_value() && !*returnedBefore))) {
         return false;
     }
     const VarDecl* counter = s.kind == StmtKind::kFor ? CounterOf(s.step.get()) : nullptr;
@@ -188,7 +193,8 @@ void KeptFlow::EmitKeptLoop(const Stmt& s, int registerIndex, bool testCondition
     Written(s.step.get(), written, seen);
     Written(s.expr.get(), written, seen);
     const std::map<const VarDecl*, Value> entry = state_.variables;
-    keptLoops_.push_back(Carry(written));
+    const bool returns = Jumps(s.then.get(), true);
+    keptLoops_.push_back(Carry(written, returns));
     ir::Operand count;
     count.file = ir::File::kConstInt;
     count.index = registerIndex;
@@ -203,6 +209,9 @@ void KeptFlow::EmitKeptLoop(const Stmt& s, int registerIndex, bool testCondition
         LeaveUnless(cx_.Evaluate(*s.expr));
     }
     cx_.Execute(*s.then);
+    if (returns) {
+        LeaveIfReturned();
+    }
     if (s.step) {
         cx_.Evaluate(*s.step);
     }
@@ -213,9 +222,38 @@ void KeptFlow::EmitKeptLoop(const Stmt& s, int registerIndex, bool testCondition
     WriteBack(keptLoops_.back());
     builder_.EmitEffect(kEndRep, {});
     builder_.Forget(computed);
-    Reload(keptLoops_.back());
+    Reload(keptLoops_.back(), true);
     Observe(keptLoops_.back(), entry);
     keptLoops_.pop_back();
+}
+
+void KeptFlow::LeaveIfReturned() {
+    // The iteration has returned where the frame is done: the loop is left there, its value carried out.
+    // The rest of the iteration runs only where it has not.
+    FrameState& frame = state_.frames.back();
+    const auto known = KnownBoolean(frame.done);
+    if (known && !*known) {
+        return;
+    }
+    if (known) {
+        Break();
+    } else {
+        unsigned control = 0;
+        ir::Operand left, right;
+        ConditionOperands(frame.done, control, left, right);
+        WriteBack(keptLoops_.back());
+        Reload(keptLoops_.back());
+        builder_.EmitEffect(kBreakC, {left, right}, control);
+    }
+    state_.frames.back().done = builder_.Literal(types_.Scalar(Base::kBool), 0);
+}
+
+Value& KeptFlow::Slot(const Carried& c) {
+    if (c.variable != nullptr) {
+        return state_.variables[c.variable];
+    }
+    FrameState& frame = state_.frames[static_cast<std::size_t>(c.frame)];
+    return c.returned ? frame.returned : frame.done;
 }
 
 void KeptFlow::Observe(const std::vector<Carried>& carried, const std::map<const VarDecl*, Value>& entry) {
@@ -258,23 +296,29 @@ void KeptFlow::ConditionOperands(const Value& condition, unsigned& control, ir::
     right = builder_.Use({Component::Literal(0)});
 }
 
-std::vector<KeptFlow::Carried> KeptFlow::Carry(const std::vector<const VarDecl*>& variables) {
-    std::vector<Carried> carried;
+std::vector<KeptFlow::Carried> KeptFlow::Carry(const std::vector<const VarDecl*>& variables, bool returns) {
+    std::vector<Carried> slots;
     for (const VarDecl* v : variables) {
-        const auto found = state_.variables.find(v);
         const bool already =
-            std::any_of(carried.begin(), carried.end(), [&](const Carried& c) { return c.variable == v; });
-        if (found == state_.variables.end() || already) {
-            continue;
+            std::any_of(slots.begin(), slots.end(), [&](const Carried& c) { return c.variable == v; });
+        if (state_.variables.count(v) != 0 && !already) {
+            slots.push_back({v, -1, false, {}});
         }
-        const Value value = convert_.Concrete(found->second);
+    }
+    if (returns) {
+        // Whether the function returned, and what: set before the loop is left by the return.
+        const int frame = static_cast<int>(state_.frames.size()) - 1;
+        slots.push_back({nullptr, frame, false, {}});
+        slots.push_back({nullptr, frame, true, {}});
+    }
+    std::vector<Carried> carried;
+    for (Carried& c : slots) {
+        const Value value = convert_.Concrete(Slot(c));
         std::vector<Component> components;
         Flatten(value, components);
         if (components.empty()) {
-            continue; // a sampler: nothing in registers
+            continue; // a sampler, a void function's value: nothing in registers
         }
-        Carried c;
-        c.variable = v;
         for (std::size_t first = 0; first < components.size(); first += 4) {
             const int temporary = builder_.NewTemporary();
             c.temporaries.push_back(temporary);
@@ -304,8 +348,13 @@ void KeptFlow::WriteBack(const std::vector<Carried>& carried) {
     }
     std::vector<Move> moves;
     for (const Carried& c : carried) {
+        // Whether the function returned is false in the loop but where a return sets it: the register
+        // holds false until the loop is left by the return.
+        if (c.variable == nullptr && !c.returned && IsLiteral(Slot(c), 0)) {
+            continue;
+        }
         std::vector<Component> components;
-        Flatten(convert_.Concrete(state_.variables[c.variable]), components);
+        Flatten(convert_.Concrete(Slot(c)), components);
         for (std::size_t t = 0; t < c.temporaries.size(); ++t) {
             Move m{c.temporaries[t], 0, {}};
             for (std::size_t k = 4 * t; k < components.size() && k < 4 * t + 4; ++k) {
@@ -343,12 +392,15 @@ void KeptFlow::WriteBack(const std::vector<Carried>& carried) {
     }
 }
 
-void KeptFlow::Reload(const std::vector<Carried>& carried) {
+void KeptFlow::Reload(const std::vector<Carried>& carried, bool leaving) {
     for (const Carried& c : carried) {
         for (int temporary : c.temporaries) {
             builder_.Unrelate(temporary);
         }
-        Value& value = state_.variables[c.variable];
+        if (c.variable == nullptr && !c.returned && !leaving) {
+            continue; // inside the loop the function has not returned
+        }
+        Value& value = Slot(c);
         std::vector<Component> components;
         Flatten(convert_.Concrete(value), components);
         for (std::size_t k = 0; k < components.size(); ++k) {

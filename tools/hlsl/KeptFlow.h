@@ -25,17 +25,24 @@ public:
     bool Break();
 
 private:
+    // A variable the block writes, or a frame's state a return in a kept loop sets.
     struct Carried {
         const VarDecl* variable = nullptr;
+        int frame = -1;               // with no variable: the frame whose state it is
+        bool returned = false;        // its returned value, else whether it has returned
         std::vector<int> temporaries; // four components each, in the order the value flattens
     };
     bool KeepConditionLoop(const Stmt& loop);
     void EmitKeptLoop(const Stmt& loop, int countRegister, bool testCondition);
     void LeaveUnless(const Value& condition);
     void ConditionOperands(const Value& condition, unsigned& control, ir::Operand& left, ir::Operand& right);
-    std::vector<Carried> Carry(const std::vector<const VarDecl*>& variables);
+    // The block's variables into fixed temporaries (and, for a loop a return leaves, the frame's state).
+    std::vector<Carried> Carry(const std::vector<const VarDecl*>& variables, bool returns = false);
     void WriteBack(const std::vector<Carried>& carried);
-    void Reload(const std::vector<Carried>& carried);
+    // The values read from the temporaries; whether the function returned only where the loop is left.
+    void Reload(const std::vector<Carried>& carried, bool leaving = false);
+    Value& Slot(const Carried& c);
+    void LeaveIfReturned();
     void Observe(const std::vector<Carried>& carried, const std::map<const VarDecl*, Value>& entry);
 
     LoweringContext& cx_;

@@ -338,6 +338,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "    count++; if (count >= 3) break; }\n"
                  "return sum + count * 10; }\n",
                  33.75f, true},
+        // A return leaves a loop a uniform counts by its break, with its value; or the loop ends.
+        FlowCase{"ReturnFromLoopCountedByUniform",
+                 "int n;\n" FLOW_MAIN "for (int i = 0; i < n; i++) { if (i * 0.25 >= t0.x) return i * 10; }\n"
+                 "return -1; }\n",
+                 30, true},
+        FlowCase{"LoopCountedByUniformEndsWithoutReturning",
+                 "int n;\n" FLOW_MAIN "for (int i = 0; i < n; i++) { if (i * 0.25 > t0.x) return i * 10; }\n"
+                 "return -1; }\n",
+                 -1, true},
+        FlowCase{"ReturnFromCountedLoop",
+                 FLOW_MAIN
+                 "float s = 0; for (int i = 0; i < 8; i++) { s += t0.w; if (i * 0.25 >= t0.x) return s; }\n"
+                 "return -1; }\n",
+                 1},
         // A kept branch inside an if/else of an unrolled loop runs in every iteration.
         FlowCase{"BranchInIfElseInUnrolledLoop",
                  FLOW_MAIN "float v = 0; for (int i = 0; i < 3; i++) {\n"
