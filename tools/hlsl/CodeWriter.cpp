@@ -182,6 +182,9 @@ public:
         Register(o.file, o.index, s.type, s.number);
         s.swizzle = o.wholeRegister ? kIdentitySwizzle : SwizzleBits(o.swizzle);
         s.modifier = o.absolute ? (o.negate ? kModAbsNegate : kModAbs) : (o.negate ? kModNegate : kModNone);
+        if (o.file == ir::File::kConstBool) {
+            s.modifier = o.negate ? kModNot : kModNone; // if !b0
+        }
         if (o.relative >= 0) {
             s.relative = RelativeAddress{RegisterType::Address, 0, 0};
         } else if (o.loopRelative) {

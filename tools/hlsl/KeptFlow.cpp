@@ -49,8 +49,9 @@ bool KeptFlow::KeepBranch(const Stmt& s, const Value& condition) {
     // A boolean register takes static flow control (if b#), which every model but ps_2_0 has; model 3 also
     // branches on a comparison (if_comp), when [branch] asks or a break of a kept loop is inside.
     const bool boolRegister = !condition.comparison && condition.Size() == 1 &&
+                              condition.components[0].kind == Component::Kind::kRegister &&
                               condition.components[0].file == ir::File::kConstBool &&
-                              !condition.components[0].negate && !condition.components[0].absolute;
+                              !condition.components[0].absolute;
     const bool inKeptLoop = !keptLoops_.empty() && !state_.loops.empty() && !state_.loops.back().unrolled;
     // A break or continue of the loop around (Jumps tells them apart from what stays inside).
     const auto leavesLoop = [](const Stmt* b) { return Jumps(b, false) != Jumps(b, true); };
@@ -74,6 +75,7 @@ bool KeptFlow::KeepBranch(const Stmt& s, const Value& condition) {
         ir::Operand flag;
         flag.file = ir::File::kConstBool;
         flag.index = condition.components[0].index;
+        flag.negate = condition.components[0].negate;
         builder_.EmitEffect(kIf, {flag});
     } else {
         unsigned control = 0;
@@ -119,7 +121,7 @@ bool KeptFlow::KeepLoop(const Stmt& s) {
         (returns && !(dynamic && returnedBefore.has_value() && !*returnedBefore))) {
         return false;
     }
-    const VarDecl* counter = s.kind == StmtKind::kFor ? CounterOf(s.step.get()) : nullptr;
+    const VarDecl* counter = CountedBy(s);
     const Expr* condition = s.expr ? Strip(s.expr.get()) : nullptr;
     const auto current = counter != nullptr ? state_.variables.find(counter) : state_.variables.end();
     const bool counted = counter != nullptr && condition != nullptr && condition->kind == ExprKind::kBinary &&
@@ -162,6 +164,32 @@ bool KeptFlow::KeepLoop(const Stmt& s) {
     }
     EmitKeptLoop(s, registerIndex, false);
     return true;
+}
+
+const VarDecl* KeptFlow::CountedBy(const Stmt& s) {
+    // A for loop's step, or a while loop's last statement (while (q < n) { ...; q++; }), advancing a
+    // counter the rest of the body leaves alone.
+    const Stmt* body = s.then.get();
+    const VarDecl* counter = nullptr;
+    std::size_t statements = 0; // of the body, before the while loop's step
+    if (s.kind == StmtKind::kFor) {
+        counter = CounterOf(s.step.get());
+        statements = body != nullptr && body->kind == StmtKind::kBlock ? body->body.size() : 1;
+    } else if (s.kind == StmtKind::kWhile && body != nullptr) {
+        const Stmt* last =
+            body->kind == StmtKind::kBlock && !body->body.empty() ? body->body.back().get() : body;
+        counter = last->kind == StmtKind::kExpr ? CounterOf(last->expr.get()) : nullptr;
+        statements = body->kind == StmtKind::kBlock ? body->body.size() - 1 : 0;
+    }
+    if (counter == nullptr || body == nullptr) {
+        return nullptr;
+    }
+    std::vector<const VarDecl*> written;
+    std::set<const FunctionDecl*> seen;
+    for (std::size_t k = 0; k < statements; ++k) {
+        Written(body->kind == StmtKind::kBlock ? body->body[k].get() : body, written, seen);
+    }
+    return std::find(written.begin(), written.end(), counter) == written.end() ? counter : nullptr;
 }
 
 bool KeptFlow::Break() {

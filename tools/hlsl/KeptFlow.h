@@ -32,6 +32,8 @@ private:
         bool returned = false;        // its returned value, else whether it has returned
         std::vector<int> temporaries; // four components each, in the order the value flattens
     };
+    // The counter a loop advances by one each iteration, at its end; null for another loop.
+    static const VarDecl* CountedBy(const Stmt& loop);
     bool KeepConditionLoop(const Stmt& loop);
     void EmitKeptLoop(const Stmt& loop, int countRegister, bool testCondition);
     void LeaveUnless(const Value& condition);

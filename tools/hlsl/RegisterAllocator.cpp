@@ -230,6 +230,22 @@ bool AllocateRegisters(ir::Program& program, const Version& version, Diagnostics
         return false;
     }
     Rewrite(program.code, intervals);
+    // A copy between two temporaries that came to share a register copies nothing.
+    std::erase_if(program.code, [](const Instruction& i) {
+        if (i.opcode != shader::kMov || i.destination != File::kTemp || i.saturate || i.sources.size() != 1) {
+            return false;
+        }
+        const Operand& o = i.sources[0];
+        if (o.file != File::kTemp || o.index != i.index || o.negate || o.absolute || o.relative >= 0) {
+            return false;
+        }
+        for (unsigned lane = 0; lane < 4; ++lane) {
+            if ((i.mask & (1u << lane)) != 0 && o.swizzle[lane] != lane) {
+                return false;
+            }
+        }
+        return true;
+    });
     program.temporaries = highest + 1;
     return true;
 }

@@ -38,6 +38,13 @@ Value Selector::Not(const Value& b) {
     if (b.comparison) {
         return Compare(Inverse(b.comparison->op), b.comparison->left, b.comparison->right);
     }
+    if (b.Size() == 1 && b.components[0].file == ir::File::kConstBool &&
+        b.components[0].kind == Component::Kind::kRegister) {
+        // A boolean register is read only by if, which takes it negated: if !b0.
+        Value out = b;
+        out.components[0].negate = !out.components[0].negate;
+        return out;
+    }
     const Value m = Materialise(b);
     Value out = b_.Add(b_.Literal(m.type, 1), b_.Negate(m));
     out.type = b.type;

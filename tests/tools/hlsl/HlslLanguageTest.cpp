@@ -143,6 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
              "#pragma message(\"hello\")\n#pragma warning(pop)\n"
              "float4 main() : COLOR0 { return 1; }\n",
              "ok"},
+        // A while loop a uniform integer counts: rep, in a vertex shader of model 2 too.
+        Case{"WhileCountedByUniform", "vs_2_0",
+             "int n; float4 main(float4 p : POSITION) : POSITION {\n"
+             "    int q = 0; float4 r = p; while (q < n) { r += 0.1; q++; } return r; }\n",
+             "ok"},
         Case{"TwoDefaults", "ps_3_0",
              "int k; float4 main() : COLOR0 { float r = 0; switch (k) { default: r = 1; break; default: r = "
              "2; }\n"
@@ -352,6 +357,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "float s = 0; for (int i = 0; i < 8; i++) { s += t0.w; if (i * 0.25 >= t0.x) return s; }\n"
                  "return -1; }\n",
                  1},
+        // Integer and boolean registers: a while loop an i# counts, if b# and if !b#.
+        FlowCase{"WhileCountedByIntegerRegister",
+                 "int n : register(i0); bool b : register(b3);\n" FLOW_MAIN
+                 "float r = t0.x; if (!b) r = 100; if (b) r *= 2;\n"
+                 "int q = 0; while (q < n) { r += 0.25; q++; }\n"
+                 "return r; }\n",
+                 2.5f, true},
         // A kept branch inside an if/else of an unrolled loop runs in every iteration.
         FlowCase{"BranchInIfElseInUnrolledLoop",
                  FLOW_MAIN "float v = 0; for (int i = 0; i < 3; i++) {\n"
