@@ -391,6 +391,15 @@ void ConstantPlacement::ListSamplersAndIntegers(const ir::Program& program) {
             cx_.out->constants.push_back(std::move(c));
         }
     }
+    for (const auto& [variable, index] : boolUniforms_) {
+        ShaderConstant c;
+        c.name = (variable->parameter ? "$" : "") + variable->name;
+        c.type = variable->type;
+        c.registerSet = kSetBool;
+        c.index = index;
+        c.count = 1;
+        cx_.out->constants.push_back(std::move(c));
+    }
     for (const auto& [variable, index] : integerUniforms_) {
         ShaderConstant c;
         c.name = (variable->parameter ? "$" : "") + variable->name;
@@ -416,6 +425,41 @@ int ConstantPlacement::IntegerRegisterFor(const VarDecl* uniform) {
         integerUniforms_[uniform] = index;
     }
     return index;
+}
+
+int ConstantPlacement::BoolRegisterAt(const Component& component) {
+    if (component.kind != Component::Kind::kRegister || component.file != ir::File::kConst ||
+        component.negate || component.absolute || component.relative >= 0) {
+        return -1;
+    }
+    const VarDecl* uniform = nullptr;
+    for (const auto& [variable, value] : uniforms_) {
+        if (variable->type->IsScalar() && variable->type->base == Base::kBool &&
+            variable->binding.file == 0 && value.Size() == 1 && value.components[0] == component) {
+            uniform = variable;
+        }
+    }
+    if (uniform == nullptr) {
+        return -1;
+    }
+    if (const auto placed = boolUniforms_.find(uniform); placed != boolUniforms_.end()) {
+        return placed->second;
+    }
+    for (int index = 0; index < static_cast<int>(kBoolConstants); ++index) {
+        bool taken = false;
+        for (const auto& [variable, value] : uniforms_) {
+            taken = taken || (variable->binding.file == 'b' && variable->binding.index <= index &&
+                              index < variable->binding.index + value.Size());
+        }
+        for (const auto& [variable, placed] : boolUniforms_) {
+            taken = taken || placed == index;
+        }
+        if (!taken) {
+            boolUniforms_[uniform] = index;
+            return index;
+        }
+    }
+    return -1;
 }
 
 int ConstantPlacement::IntegerLiteralRegister(int count) {

@@ -29,6 +29,9 @@ public:
     // -1 when every one is taken.
     int IntegerRegisterFor(const VarDecl* uniform);
     int IntegerLiteralRegister(int count);
+    // The boolean register a bool uniform read as this component takes where a kept if tests it (if b#);
+    // -1 when the component is not such a uniform's, or every register is taken.
+    int BoolRegisterAt(const Component& component);
     // A lookup through an untyped sampler: its texture type follows (a cube where texCUBE reads it).
     void NoteLookup(int sampler, unsigned textureType) { lookups_[sampler] = textureType; }
     // The final registers in the code, and the constant table's entries (out->constants, out->samplers).
@@ -60,6 +63,7 @@ private:
     std::vector<const VarDecl*> used_;              // the globals the entry point reaches
     std::vector<PlacedUniform> placed_;             // the uniforms in c registers
     std::map<const VarDecl*, int> integerUniforms_; // int uniforms a kept loop counts by, in i#
+    std::map<const VarDecl*, int> boolUniforms_;    // bool uniforms a kept if tests, in b#
     std::map<int, unsigned> lookups_;               // untyped samplers' texture types, by register
 };
 

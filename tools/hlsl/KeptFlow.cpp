@@ -48,10 +48,19 @@ bool KeptFlow::KeepBranch(const Stmt& s, const Value& condition) {
     }
     // A boolean register takes static flow control (if b#), which every model but ps_2_0 has; model 3 also
     // branches on a comparison (if_comp), when [branch] asks or a break of a kept loop is inside.
-    const bool boolRegister = !condition.comparison && condition.Size() == 1 &&
-                              condition.components[0].kind == Component::Kind::kRegister &&
-                              condition.components[0].file == ir::File::kConstBool &&
-                              !condition.components[0].absolute;
+    bool boolRegister = !condition.comparison && condition.Size() == 1 &&
+                        condition.components[0].kind == Component::Kind::kRegister &&
+                        condition.components[0].file == ir::File::kConstBool &&
+                        !condition.components[0].absolute;
+    // [branch] on a bool uniform: it takes a boolean register, as Microsoft's compiler gives it one.
+    Value tested = condition;
+    if (!boolRegister && hasFlow && FindAttribute(s, "branch") != nullptr && !condition.comparison &&
+        condition.Size() == 1) {
+        if (const int index = cx_.constants->BoolRegisterAt(condition.components[0]); index >= 0) {
+            tested.components[0] = Component::Register(ir::File::kConstBool, index, 0);
+            boolRegister = true;
+        }
+    }
     const bool inKeptLoop = !keptLoops_.empty() && !state_.loops.empty() && !state_.loops.back().unrolled;
     // A break or continue of the loop around (Jumps tells them apart from what stays inside).
     const auto leavesLoop = [](const Stmt* b) { return Jumps(b, false) != Jumps(b, true); };
@@ -74,8 +83,8 @@ bool KeptFlow::KeepBranch(const Stmt& s, const Value& condition) {
     if (boolRegister) {
         ir::Operand flag;
         flag.file = ir::File::kConstBool;
-        flag.index = condition.components[0].index;
-        flag.negate = condition.components[0].negate;
+        flag.index = tested.components[0].index;
+        flag.negate = tested.components[0].negate;
         builder_.EmitEffect(kIf, {flag});
     } else {
         unsigned control = 0;

@@ -487,6 +487,44 @@ TEST(ConstantTable, TypesAPlainSamplerByItsLookups) {
     }
 }
 
+// [branch] on a bool uniform is static flow control: the uniform takes a boolean register (if b0), which the
+// application sets by its register set, in both stages.
+TEST(ConstantTable, GivesABranchedOnBoolABooleanRegister) {
+    for (const char* profile : {"vs_2_0", "ps_3_0"}) {
+        const bool vertex = std::string(profile).starts_with("vs");
+        const hlsl::CompileResult result =
+            CompileSource(std::string("branch_bool_") + profile, profile,
+                          std::string("bool lit; float4 tint;\n") +
+                              (vertex ? "float4 main(float4 p : POSITION) : POSITION {\n"
+                                      : "float4 main(float4 p : TEXCOORD0) : COLOR0 {\n") +
+                              "    float4 r = p; [branch] if (lit) r *= tint; return r; }\n");
+        ASSERT_TRUE(result.succeeded)
+            << profile << ": " << (result.messages.empty() ? "" : result.messages[0]);
+        const auto table = shader::FindConstantTable(result.shader);
+        ASSERT_TRUE(table);
+        const auto lit = std::find_if(table->constants.begin(), table->constants.end(),
+                                      [](const shader::ConstantInfo& c) { return c.name == "lit"; });
+        ASSERT_NE(lit, table->constants.end());
+        EXPECT_EQ(lit->registerSet, shader::kSetBool) << profile;
+        for (const bool on : {false, true}) {
+            shader::InterpreterInputs inputs;
+            inputs.bools[lit->registerIndex] = on;
+            for (const shader::ConstantInfo& c : table->constants) {
+                if (c.name == "tint") {
+                    inputs.floats[c.registerIndex] = {2, 2, 2, 2};
+                }
+            }
+            for (auto& lane : inputs.inputs) {
+                lane[0] = {1, 2, 3, 4};
+            }
+            const auto run = shader::Interpret(result.shader, inputs);
+            ASSERT_TRUE(run) << run.Error().Text();
+            const float x = vertex ? run->lanes[0].position[0] : run->lanes[0].colorOuts[0][0];
+            EXPECT_EQ(x, on ? 2.0f : 1.0f) << profile << " lit=" << on;
+        }
+    }
+}
+
 // register(vs, c0) : register(ps, c1) binds a constant per stage: each stage's shader takes its own.
 TEST(RegisterBindings, ArePerStage) {
     for (const auto& [profile, expected] : {std::pair{"vs_2_0", 0u}, std::pair{"ps_2_0", 1u}}) {
