@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace vorask::hlsl {
@@ -58,6 +59,30 @@ bool CheckSlots(const ir::Program& program, const Version& version, Diagnostics&
 }
 
 // An input the profile has no register for is refused where the final code reads it (X4502).
+// The c registers the code reads: each one it names, and all of a uniform it indexes.
+std::set<int> ConstantsRead(const LoweredShader& lowered) {
+    std::set<int> read;
+    for (const ir::Instruction& i : lowered.program.code) {
+        for (const ir::Operand& o : i.sources) {
+            if (o.file != ir::File::kConst) {
+                continue;
+            }
+            read.insert(o.index);
+            if (o.relative < 0 && !o.loopRelative) {
+                continue;
+            }
+            for (const ShaderConstant& c : lowered.constants) {
+                if (c.registerSet == kSetFloat4 && c.index <= o.index && o.index < c.index + c.count) {
+                    for (int k = 0; k < c.count; ++k) {
+                        read.insert(c.index + k);
+                    }
+                }
+            }
+        }
+    }
+    return read;
+}
+
 bool CheckUnavailableInputs(const LoweredShader& lowered, Diagnostics& diagnostics) {
     for (const ir::Instruction& i : lowered.program.code) {
         for (const ir::Operand& o : i.sources) {
@@ -164,7 +189,7 @@ CompileResult Compile(const std::string& path, const CompileOptions& options, co
         return finish();
     }
     lowering.PlaceConstants(lowered);
-    LiteralPool pool(*version, lowered.literalBase);
+    LiteralPool pool(*version, lowered.literalBase, ConstantsRead(lowered));
     const std::vector<Definition> definitions = pool.Place(lowered.program);
     Legalize(lowered.program, *version);
     DropUnreadConstants(lowered);

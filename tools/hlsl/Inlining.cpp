@@ -73,7 +73,7 @@ Value Inlining::Call(const Expr& call) {
     }
     for (std::size_t k = 0; k < function.parameters.size() && k < call.operands.size(); ++k) {
         if ((function.parameters[k]->storage & kOut) != 0) {
-            cx_.variables->Write(*call.operands[k], outs[k]);
+            cx_.variables->Write(*call.operands[k], convert_.Convert(outs[k], call.operands[k]->type));
         }
     }
     Value returned = result.returned;

@@ -1,7 +1,11 @@
 #include "tools/hlsl/LiteralPool.h"
 
+#include "formats/shader/ShaderModel.h"
+
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace vorask::hlsl {
 
@@ -15,8 +19,25 @@ bool Same(float a, float b) {
 
 } // namespace
 
-LiteralPool::LiteralPool(const Version& version, int firstRegister)
-    : version_(version), next_(firstRegister) {}
+LiteralPool::LiteralPool(const Version& version, int firstRegister, std::set<int> read)
+    : version_(version), next_(firstRegister), read_(std::move(read)) {}
+
+int LiteralPool::NewRegister() {
+    const int file = static_cast<int>(FileOf(version_, RegisterType::Const).count);
+    if (next_ < file) {
+        return next_++;
+    }
+    // The file is full: a register the code does not read, below the uniforms' end.
+    for (int index = 0; index < file; ++index) {
+        const bool taken =
+            read_.count(index) != 0 ||
+            std::any_of(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.index == index; });
+        if (!taken) {
+            return index;
+        }
+    }
+    return next_++; // beyond the file: the validator names it
+}
 
 bool LiteralPool::Fit(Slot& slot, const std::array<float, 4>& wanted, unsigned positions, bool positional,
                       bool negated, ir::Operand& operand) {
@@ -101,7 +122,7 @@ std::vector<Definition> LiteralPool::Place(ir::Program& program) {
                 }
                 if (!placed) {
                     Slot s;
-                    s.index = next_++;
+                    s.index = NewRegister();
                     s.values = wanted;
                     s.used = 4;
                     s.whole = true;
@@ -152,7 +173,7 @@ std::vector<Definition> LiteralPool::Place(ir::Program& program) {
             }
             if (!placed) {
                 Slot s;
-                s.index = next_++;
+                s.index = NewRegister();
                 slots_.push_back(s);
                 Fit(slots_.back(), wanted, positions, positional, false, o);
             }

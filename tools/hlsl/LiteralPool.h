@@ -1,13 +1,16 @@
 // The literals of a program packed into def registers: each literal operand becomes a constant register
 // read through a swizzle, the values packed four to a register in the order the code first reads them,
 // a value shared wherever it recurs (or its negation, through the negate modifier). ps_2_0, whose swizzles
-// are few, has its vectors placed where its lanes read them; sincos's constants take whole registers.
+// are few, has its vectors placed where its lanes read them; sincos's constants take whole registers. The
+// registers follow the uniforms'; where the file ends first, they take those of the uniforms' registers
+// the code never reads (the middle of an array read at its ends).
 #pragma once
 
 #include "formats/shader/Bytecode.h"
 #include "tools/hlsl/Ir.h"
 
 #include <array>
+#include <set>
 #include <vector>
 
 namespace vorask::hlsl {
@@ -19,7 +22,8 @@ struct Definition {
 
 class LiteralPool {
 public:
-    LiteralPool(const shader::Version& version, int firstRegister);
+    // read: the c registers the code reads, which no literal may take.
+    LiteralPool(const shader::Version& version, int firstRegister, std::set<int> read);
     // Replaces every literal operand of the program by a def register; returns the registers made.
     std::vector<Definition> Place(ir::Program& program);
 
@@ -32,8 +36,11 @@ private:
     };
     bool Fit(Slot& slot, const std::array<float, 4>& wanted, unsigned positions, bool positional,
              bool negated, ir::Operand& operand);
+    int NewRegister();
+
     shader::Version version_;
     int next_;
+    std::set<int> read_;
     std::vector<Slot> slots_;
 };
 

@@ -761,7 +761,14 @@ const Type* Semantics::CheckCall(Expr& e) {
         const VarDecl& parameter = *e.function->parameters[k];
         if ((parameter.storage & kOut) != 0) {
             RequireLvalue(*e.operands[k]);
-            if (e.operands[k]->type != parameter.type) {
+            // The argument takes the parameter's value back: a type it converts to and from (a half for a
+            // float), as Microsoft's compiler takes it.
+            const Type* argument = e.operands[k]->type;
+            if (argument != parameter.type && !argument->IsError() &&
+                !(argument->IsNumeric() && parameter.type->IsNumeric() &&
+                  argument->Components() == parameter.type->Components() &&
+                  Convertible(parameter.type, argument, false) &&
+                  Convertible(argument, parameter.type, false))) {
                 diagnostics_.Report(
                     e.operands[k]->where, Diag::kOutParameterType,
                     {parameter.name, TypeName(parameter.type), TypeName(e.operands[k]->type)});

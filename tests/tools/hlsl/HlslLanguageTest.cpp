@@ -148,6 +148,16 @@ INSTANTIATE_TEST_SUITE_P(
              "int n; float4 main(float4 p : POSITION) : POSITION {\n"
              "    int q = 0; float4 r = p; while (q < n) { r += 0.1; q++; } return r; }\n",
              "ok"},
+        // An out parameter takes a variable of its shape in another float type.
+        Case{"HalfForAnOutFloat", "ps_2_0",
+             "void f(out float3 o) { o = 0.5; }\n"
+             "float4 main() : COLOR0 { half3 h; f(h); return float4(h, 1); }\n",
+             "ok"},
+        // Every c register of ps_2_0 a uniform: a literal takes one of them the code does not read.
+        Case{"LiteralBesideAFullFile", "ps_2_0",
+             "float4 u[32] : register(c0);\n"
+             "float4 main(float2 uv : TEXCOORD0) : COLOR0 { return u[0] * 0.37 + u[31] * uv.x; }\n",
+             "ok"},
         Case{"TwoDefaults", "ps_3_0",
              "int k; float4 main() : COLOR0 { float r = 0; switch (k) { default: r = 1; break; default: r = "
              "2; }\n"
