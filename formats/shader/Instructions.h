@@ -18,7 +18,7 @@
 //            texture family's slots apart from the others)
 //   SLOTS_VS the instruction slots it takes in a vertex shader, SLOTS_PS in a pixel shader (0 where the
 //            stage has no such instruction): Direct3D 9's instruction tables, as Microsoft's compiler counts
-//            them in its listings (lrp and vs frc and lit take one slot there)
+//            them in its listings (lrp, exp, log and vs frc and lit take one slot there)
 //   OPERANDS which components of its sources it reads, and what it asks of their swizzles (Operands)
 #pragma once
 
@@ -78,8 +78,8 @@ inline constexpr ModelSet kExtendedModels = kVs2x | kVs30 | kPs2x | kPs30;
     X(Max,     11, "max",     kDestination,    2, 2, kPlain,          kAllModels,          kArithmetic,   1, 1, kLanes)    \
     X(Slt,     12, "slt",     kDestination,    2, 2, kPlain,          kVertexModels,       kArithmetic,   1, 0, kLanes)    \
     X(Sge,     13, "sge",     kDestination,    2, 2, kPlain,          kVertexModels,       kArithmetic,   1, 0, kLanes)    \
-    X(Exp,     14, "exp",     kDestination,    1, 1, kPlain,          kAllModels,          kArithmetic,  10, 1, kScalars)  \
-    X(Log,     15, "log",     kDestination,    1, 1, kPlain,          kAllModels,          kArithmetic,  10, 1, kScalars)  \
+    X(Exp,     14, "exp",     kDestination,    1, 1, kPlain,          kAllModels,          kArithmetic,   1, 1, kScalars)  \
+    X(Log,     15, "log",     kDestination,    1, 1, kPlain,          kAllModels,          kArithmetic,   1, 1, kScalars)  \
     X(Lit,     16, "lit",     kDestination,    1, 1, kPlain,          kVertexModels,       kArithmetic,   1, 0, kLit)      \
     X(Dst,     17, "dst",     kDestination,    2, 2, kPlain,          kVertexModels,       kArithmetic,   1, 0, kDistance) \
     X(Lrp,     18, "lrp",     kDestination,    3, 3, kPlain,          kAllModels,          kArithmetic,   1, 1, kLanes)    \

@@ -158,6 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
              "float4 u[32] : register(c0);\n"
              "float4 main(float2 uv : TEXCOORD0) : COLOR0 { return u[0] * 0.37 + u[31] * uv.x; }\n",
              "ok"},
+        // exp and log take one slot each, as Microsoft's listings count them: 28 fit vs_2_0.
+        Case{"ExpAndLogFitVs20", "vs_2_0",
+             "float4 main(float4 p : POSITION) : POSITION { float x = p.x;\n"
+             "    for (int i = 0; i < 14; i++) x = exp2(x) + log2(x + p.y); return x; }\n",
+             "ok"},
         Case{"TwoDefaults", "ps_3_0",
              "int k; float4 main() : COLOR0 { float r = 0; switch (k) { default: r = 1; break; default: r = "
              "2; }\n"
