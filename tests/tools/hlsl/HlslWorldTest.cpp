@@ -5,6 +5,7 @@
 // the compiler does not yet take them all: the test holds every job to its line there, so that a job that
 // comes to work, or stops working, is seen and the line changed with the change that did it.
 #include "formats/shader/Decoder.h"
+#include "formats/shader/ShaderModel.h"
 #include "tools/hlsl/Compiler.h"
 #include "tools/hlsl/ShaderComparison.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 
 namespace vorask {
@@ -126,6 +128,32 @@ TEST_P(World, StandsWhereItsLineSays) {
     std::string detail;
     const std::string standing = Standing(job, detail);
     EXPECT_EQ(standing, job.status) << job.id << "\t" << standing << "\n" << detail;
+}
+
+// The instruction table costs each of Microsoft's instructions as its listing counts them, so that what its
+// compiler fits, the validator and the layer take.
+TEST_P(World, MicrosoftsListingCountsTheSlotsTheTableCounts) {
+    const Job& job = GetParam();
+    std::ifstream file(kWorld + "/reference/" + job.id + ".bin", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    std::vector<shader::Token> words(bytes.size() / 4);
+    std::memcpy(words.data(), bytes.data(), words.size() * 4);
+    const auto reference = shader::Decode(words);
+    ASSERT_TRUE(reference) << reference.Error().Text();
+    std::ifstream listingFile(kWorld + "/reference/" + job.id + ".bin.dis");
+    const std::string listing((std::istreambuf_iterator<char>(listingFile)), {});
+    std::smatch counted;
+    ASSERT_TRUE(
+        std::regex_search(listing, counted, std::regex("approximately (\\d+) instruction slots? used")));
+    shader::SlotCount slots(reference->version);
+    for (const shader::Element& element : reference->elements) {
+        if (const auto* i = std::get_if<shader::Instruction>(&element)) {
+            if (const shader::InstructionInfo* info = shader::FindInstruction(i->opcode)) {
+                slots.Add(*info);
+            }
+        }
+    }
+    EXPECT_EQ(slots.Total(), std::stoi(counted[1]));
 }
 
 std::string JobName(const testing::TestParamInfo<Job>& info) {
