@@ -142,6 +142,7 @@ struct FunctionDecl {
     StmtPtr body; // null for a prototype
     std::vector<Attribute> attributes;
     FunctionDecl* definition = nullptr; // a prototype's definition, found by the semantic pass
+    bool returnsOnEveryPath = true;     // by the semantic pass: no path ends without a return
 };
 
 // An effect file's "compile PROFILE F(arguments)": a shader the effect's passes or shader arrays name.

@@ -55,6 +55,10 @@ Value Inlining::Call(const Expr& call) {
         cx_.Execute(*function.body);
     }
     const FrameState result = state_.frames.back();
+    // A path without a return that the arguments leave open: Microsoft's compiler decides it so too.
+    if (!function.returnsOnEveryPath && !KnownBoolean(result.done).value_or(false)) {
+        cx_.Fail(function.where, Diag::kNotAllPathsReturn, {function.name});
+    }
     state_.frames.pop_back();
     cx_.frames.pop_back();
     (void)outerLoops;

@@ -63,6 +63,10 @@ bool Lowering::Lower(TranslationUnit& unit, FunctionDecl& entry, LoweredShader& 
     if (entry.body) {
         statements_->Execute(*entry.body);
     }
+    if (!cx.failed && !entry.returnsOnEveryPath &&
+        !KnownBoolean(cx.state.frames.back().done).value_or(false)) {
+        cx.Fail(entry.where, Diag::kNotAllPathsReturn, {entry.name});
+    }
     if (!cx.failed) {
         interface_->EmitOutputs();
     }

@@ -215,9 +215,9 @@ void Semantics::CheckFunction(FunctionDecl& function) {
     }
     CheckStatement(*function.body);
     scopes_.pop_back();
-    if (function.returnType != types_.Void() && !Returns(*function.body) && !diagnostics_.HasErrors()) {
-        diagnostics_.Report(function.where, Diag::kNotAllPathsReturn, {function.name});
-    }
+    // Where a path may end without a return, the lowering decides with the arguments known (X3507 where
+    // such a path is reached).
+    function.returnsOnEveryPath = function.returnType == types_.Void() || Returns(*function.body);
     function_ = nullptr;
 }
 

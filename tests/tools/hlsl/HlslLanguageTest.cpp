@@ -163,6 +163,15 @@ INSTANTIATE_TEST_SUITE_P(
              "float4 main(float4 p : POSITION) : POSITION { float x = p.x;\n"
              "    for (int i = 0; i < 14; i++) x = exp2(x) + log2(x + p.y); return x; }\n",
              "ok"},
+        // A path without a return is an error where the arguments leave it open, not where they close it.
+        Case{"MissingReturnTheArgumentCloses", "ps_2_0",
+             "float f(int k) { if (k == 0) return 1; else if (k == 1) return 2; }\n"
+             "float4 main() : COLOR0 { return f(1); }\n",
+             "ok"},
+        Case{"MissingReturnTheArgumentLeavesOpen", "ps_2_0",
+             "float f(float k) { if (k == 0) return 1; else if (k == 1) return 2; }\n"
+             "float4 main(float2 uv : TEXCOORD0) : COLOR0 { return f(1) + f(uv.x); }\n",
+             "X3507"},
         Case{"TwoDefaults", "ps_3_0",
              "int k; float4 main() : COLOR0 { float r = 0; switch (k) { default: r = 1; break; default: r = "
              "2; }\n"
