@@ -77,7 +77,8 @@ bool ShaderInterface::BindParameters(const FunctionDecl& entry) {
             cx_.Fail(p.where, Diag::kInputMissingSemantics, {"main", p.name});
             return false;
         }
-        state_.variables[&p] = Input(p.type, p.semantic, p.semanticWhere.Known() ? p.semanticWhere : p.where);
+        state_.variables[&p] =
+            Input(p.type, p.semantic, p.semanticWhere.Known() ? p.semanticWhere : p.where, p.rowMajor);
         if (cx_.failed) {
             return false;
         }
@@ -85,24 +86,62 @@ bool ShaderInterface::BindParameters(const FunctionDecl& entry) {
     return true;
 }
 
-Value ShaderInterface::Input(const Type* type, const std::string& semantic, SourceLocation where) {
+namespace {
+
+// A semantic's name without its index, and the index ("TEXCOORD3": "TEXCOORD", 3).
+std::string SemanticStem(const std::string& semantic, unsigned& index) {
+    unsigned usage = 0;
+    index = 0;
+    ParseSemantic(semantic, usage, index);
+    std::string stem = semantic;
+    while (!stem.empty() && std::isdigit(static_cast<unsigned char>(stem.back()))) {
+        stem.pop_back();
+    }
+    return stem;
+}
+
+} // namespace
+
+Value ShaderInterface::Input(const Type* type, const std::string& semantic, SourceLocation where,
+                             bool rowMajor) {
     if (type->shape == Type::Shape::kStruct) {
         Value v;
         v.type = type;
         for (const Field& field : type->structure->fields) {
             v.elements.push_back(
-                Input(field.type, field.semantic.empty() ? semantic : field.semantic, where));
+                Input(field.type, field.semantic.empty() ? semantic : field.semantic, where, field.rowMajor));
+        }
+        return v;
+    }
+    if (type->IsMatrix()) {
+        // A register a column, or a row where the matrix is row_major.
+        unsigned index = 0;
+        const std::string stem = SemanticStem(semantic, index);
+        const int registers = rowMajor ? type->rows : type->columns;
+        const int lanes = rowMajor ? type->columns : type->rows;
+        std::vector<Value> parts;
+        for (int k = 0; k < registers && !cx_.failed; ++k) {
+            parts.push_back(Input(types_.Vector(type->base, lanes),
+                                  stem + std::to_string(index + static_cast<unsigned>(k)), where));
+        }
+        if (cx_.failed) {
+            return convert_.Zero(type);
+        }
+        Value v;
+        v.type = type;
+        for (int r = 0; r < type->rows; ++r) {
+            for (int c = 0; c < type->columns; ++c) {
+                v.components.push_back(
+                    rowMajor ? parts[static_cast<std::size_t>(r)].components[static_cast<std::size_t>(c)]
+                             : parts[static_cast<std::size_t>(c)].components[static_cast<std::size_t>(r)]);
+            }
         }
         return v;
     }
     if (type->shape == Type::Shape::kArray) {
         // An array of inputs takes consecutive indices of its semantic.
-        unsigned usage = 0, index = 0;
-        ParseSemantic(semantic, usage, index);
-        std::string stem = semantic;
-        while (!stem.empty() && std::isdigit(static_cast<unsigned char>(stem.back()))) {
-            stem.pop_back();
-        }
+        unsigned index = 0;
+        const std::string stem = SemanticStem(semantic, index);
         Value v;
         v.type = type;
         for (int k = 0; k < type->length; ++k) {
@@ -190,31 +229,44 @@ Value ShaderInterface::Input(const Type* type, const std::string& semantic, Sour
         }
     }
     cx_.out->inputs.push_back(input);
-    if (type->IsMatrix()) {
-        cx_.Fail(where, Diag::kMatrixInput);
-        return convert_.Zero(type);
-    }
     return builder_.Registers(type, input.file, input.index);
 }
 
 void ShaderInterface::WriteOutput(const Value& value, const Type* type, const std::string& semantic,
-                                  SourceLocation where, const std::string& name) {
+                                  SourceLocation where, const std::string& name, bool rowMajor) {
     if (type->shape == Type::Shape::kStruct) {
         const auto& fields = type->structure->fields;
         for (std::size_t k = 0; k < fields.size(); ++k) {
             const Value field = k < value.elements.size() ? value.elements[k] : convert_.Zero(fields[k].type);
             WriteOutput(field, fields[k].type, fields[k].semantic.empty() ? semantic : fields[k].semantic,
-                        where, name);
+                        where, name, fields[k].rowMajor);
+        }
+        return;
+    }
+    if (type->IsMatrix()) {
+        // A register a column, or a row where the matrix is row_major.
+        unsigned index = 0;
+        const std::string stem = SemanticStem(semantic, index);
+        const Value concrete = convert_.Concrete(value);
+        const int registers = rowMajor ? type->rows : type->columns;
+        const int lanes = rowMajor ? type->columns : type->rows;
+        for (int k = 0; k < registers && !cx_.failed; ++k) {
+            Value part;
+            part.type = types_.Vector(type->base, lanes);
+            part.assigned = value.assigned;
+            for (int l = 0; l < lanes; ++l) {
+                const int r = rowMajor ? k : l, c = rowMajor ? l : k;
+                part.components.push_back(
+                    concrete.components[static_cast<std::size_t>(r * type->columns + c)]);
+            }
+            WriteOutput(part, part.type, stem + std::to_string(index + static_cast<unsigned>(k)), where,
+                        name);
         }
         return;
     }
     if (type->shape == Type::Shape::kArray) {
-        unsigned usage = 0, index = 0;
-        ParseSemantic(semantic, usage, index);
-        std::string stem = semantic;
-        while (!stem.empty() && std::isdigit(static_cast<unsigned char>(stem.back()))) {
-            stem.pop_back();
-        }
+        unsigned index = 0;
+        const std::string stem = SemanticStem(semantic, index);
         for (int k = 0; k < type->length; ++k) {
             WriteOutput(value.elements[static_cast<std::size_t>(k)], type->element,
                         stem + std::to_string(index + static_cast<unsigned>(k)), where, name);
@@ -228,10 +280,6 @@ void ShaderInterface::WriteOutput(const Value& value, const Type* type, const st
         return;
     }
     const int size = std::max(1, type->Components());
-    if (size > 4) {
-        cx_.Fail(where, Diag::kMatrixOutput, {semantic});
-        return;
-    }
     output.mask = (1u << size) - 1;
     const Value concrete = convert_.Convert(convert_.Concrete(value), types_.Vector(Base::kFloat, size));
     for (const Component& c : concrete.components) {
@@ -307,7 +355,7 @@ void ShaderInterface::EmitOutputs() {
     for (const auto& parameter : entry.parameters) {
         if ((parameter->storage & kOut) != 0) {
             WriteOutput(cx_.variables->Read(*parameter), parameter->type, parameter->semantic,
-                        parameter->where, parameter->name);
+                        parameter->where, parameter->name, parameter->rowMajor);
         }
     }
     if (cx_.failed) {

@@ -172,6 +172,13 @@ INSTANTIATE_TEST_SUITE_P(
              "float f(float k) { if (k == 0) return 1; else if (k == 1) return 2; }\n"
              "float4 main(float2 uv : TEXCOORD0) : COLOR0 { return f(1) + f(uv.x); }\n",
              "X3507"},
+        // A matrix output, a register a column at consecutive indices.
+        Case{"MatrixOutput", "vs_3_0",
+             "struct O { float4 p : POSITION; float3x3 t : TEXCOORD0; };\n"
+             "O main(float4 p : POSITION, float3 n : NORMAL) { O o; o.p = p; o.t = float3x3(n, n * 2, n * "
+             "3);\n"
+             "    return o; }\n",
+             "ok"},
         Case{"TwoDefaults", "ps_3_0",
              "int k; float4 main() : COLOR0 { float r = 0; switch (k) { default: r = 1; break; default: r = "
              "2; }\n"
@@ -395,6 +402,44 @@ INSTANTIATE_TEST_SUITE_P(
                            "return v; }\n",
                  9, true}),
     [](const testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
+
+// A matrix input takes a register a column at consecutive indices of its semantic, as a uniform's columns
+// take registers; a row where it is row_major. Each register holds 1, 2, 3 (then 4, 5, 6...) in turn.
+TEST(MatrixInputs, TakeARegisterAColumnOrARow) {
+    const struct {
+        const char* declaration;
+        shader::Vec4 expected; // float4(m[0], m[2])
+    } cases[] = {{"float3x2 m : TEXCOORD0", {1, 4, 3, 6}},
+                 {"row_major float3x2 m : TEXCOORD0", {1, 2, 5, 6}}};
+    for (const auto& c : cases) {
+        const hlsl::CompileResult result = CompileSource("matrix_input", "ps_3_0",
+                                                         std::string("float4 main(") + c.declaration +
+                                                             ") : COLOR0 { return float4(m[0], m[2]); }\n");
+        ASSERT_TRUE(result.succeeded)
+            << c.declaration << ": " << (result.messages.empty() ? "" : result.messages[0]);
+        shader::InterpreterInputs inputs;
+        for (const shader::Element& element : result.shader.elements) {
+            const auto* i = std::get_if<shader::Instruction>(&element);
+            if (i != nullptr && i->opcode == shader::kDcl && i->destination &&
+                i->destination->type == shader::RegisterType::Input) {
+                const float first = 1.0f + static_cast<float>(3 * i->declaration.usageIndex);
+                const bool rows = std::string(c.declaration).starts_with("row_major");
+                for (auto& lane : inputs.inputs) {
+                    lane[i->destination->number] =
+                        rows ? shader::Vec4{1.0f + 2 * i->declaration.usageIndex,
+                                            2.0f + 2 * i->declaration.usageIndex, 0, 0}
+                             : shader::Vec4{first, first + 1, first + 2, 0};
+                }
+            }
+        }
+        const auto run = shader::Interpret(result.shader, inputs);
+        ASSERT_TRUE(run) << run.Error().Text();
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_FLOAT_EQ(run->lanes[0].colorOuts[0][k], c.expected[k])
+                << c.declaration << " component " << k;
+        }
+    }
+}
 
 // A matrix divided by a computed scalar: one reciprocal, read by all sixteen components, and the matrix
 // product fits vs_2_0's twelve temporaries (Microsoft's compiler uses five).
