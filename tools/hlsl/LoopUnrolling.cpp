@@ -31,11 +31,9 @@ void LoopUnrolling::Execute(const Stmt& s) {
     }
     // [loop] keeps the loop where the model can; otherwise it is unrolled, and kept only when it cannot
     // be (its count is a uniform), as Microsoft's compiler chooses.
-    // Model 3 keeps the outer loop of a nest too, as Microsoft's compiler does, unrolling the inner ones,
-    // and a loop a return leaves.
+    // Model 3 keeps the outer loop of a nest too, as Microsoft's compiler does, unrolling the inner ones.
     if (unroll == nullptr &&
-        (FindAttribute(s, "loop") != nullptr ||
-         (version_.major >= 3 && (ContainsLoop(s.then.get()) || Jumps(s.then.get(), true)))) &&
+        (FindAttribute(s, "loop") != nullptr || (version_.major >= 3 && ContainsLoop(s.then.get()))) &&
         cx_.kept->KeepLoop(s)) {
         return;
     }
