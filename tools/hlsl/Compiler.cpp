@@ -189,6 +189,9 @@ CompileResult Compile(const std::string& path, const CompileOptions& options, co
         return finish();
     }
     lowering.PlaceConstants(lowered);
+    if (diagnostics.HasErrors()) {
+        return finish(); // bindings whose registers the code reads overlap
+    }
     LiteralPool pool(*version, lowered.literalBase, ConstantsRead(lowered));
     const std::vector<Definition> definitions = pool.Place(lowered.program);
     Legalize(lowered.program, *version);

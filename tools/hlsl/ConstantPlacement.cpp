@@ -130,9 +130,9 @@ void ConstantPlacement::Allocate(const TranslationUnit& unit, const FunctionDecl
             uniforms.push_back(parameter.get());
         }
     }
-    // Registers bound by register(cN) are taken as they stand and must not overlap; the rest get
-    // provisional registers of their own, placed once the code shows how many of each it reads.
-    std::vector<std::pair<int, int>> bound;
+    // Every uniform takes provisional registers of its own until the code shows how many of each it reads;
+    // register(cN) then places it at cN (where two overlap, the parts the code reads must not), the rest
+    // where the bound ones leave room.
     int provisional = kProvisionalBase;
     for (const VarDecl* u : uniforms) {
         if (u->type->IsSampler() || u->type->base == Base::kTexture) {
@@ -148,21 +148,11 @@ void ConstantPlacement::Allocate(const TranslationUnit& unit, const FunctionDecl
         PlacedUniform placed;
         placed.variable = u;
         placed.count = count;
+        placed.base = provisional;
+        provisional += count + 1;
         if (u->binding.file == 'c') {
-            const int first = u->binding.index;
-            for (const auto& [a, b] : bound) {
-                if (first < b && a < first + count) {
-                    cx_.Fail(u->binding.where.Known() ? u->binding.where : u->where,
-                             Diag::kOverlappingRegisters, {first});
-                    return;
-                }
-            }
-            bound.emplace_back(first, first + count);
-            placed.base = first;
             placed.bound = true;
-        } else {
-            placed.base = provisional;
-            provisional += count + 1;
+            placed.boundBase = u->binding.index;
         }
         int next = placed.base;
         uniforms_[u] = UniformValue(u->type, next, u->rowMajor);
@@ -241,12 +231,26 @@ void ConstantPlacement::PlaceFloats(ir::Program& program) {
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return reads[a] > reads[b]; });
     std::vector<std::pair<int, int>> taken;
-    for (const PlacedUniform& p : placed_) {
-        if (p.bound) {
-            taken.emplace_back(p.base, p.base + p.count);
-        }
-    }
     std::map<std::size_t, int> finalBase;
+    for (std::size_t k = 0; k < placed_.size(); ++k) {
+        const PlacedUniform& p = placed_[k];
+        if (!p.bound) {
+            continue;
+        }
+        // Two bindings may overlap where the code reads neither's part of the overlap.
+        for (std::size_t j = 0; j < k; ++j) {
+            const PlacedUniform& q = placed_[j];
+            if (q.bound && reads[j] > 0 && reads[k] > 0 && p.boundBase < q.boundBase + reads[j] &&
+                q.boundBase < p.boundBase + reads[k]) {
+                const VarDecl& u = *p.variable;
+                cx_.Fail(u.binding.where.Known() ? u.binding.where : u.where, Diag::kOverlappingRegisters,
+                         {std::max(p.boundBase, q.boundBase)});
+                return;
+            }
+        }
+        taken.emplace_back(p.boundBase, p.boundBase + p.count);
+        finalBase[k] = p.boundBase;
+    }
     for (std::size_t k : order) {
         const int count = reads[k];
         int first = 0;
@@ -288,7 +292,7 @@ void ConstantPlacement::PlaceFloats(ir::Program& program) {
         c.type = p.variable->type;
         c.rowMajor = p.variable->rowMajor;
         c.registerSet = kSetFloat4;
-        c.index = p.bound ? p.base : finalBase[k];
+        c.index = finalBase[k];
         c.count = p.bound ? std::max(reads[k], 1) : reads[k];
         c.defaults = Defaults(*p.variable);
         c.defaults.resize(std::min(c.defaults.size(), static_cast<std::size_t>(c.count) * 4));

@@ -40,9 +40,10 @@ public:
 private:
     struct PlacedUniform {
         const VarDecl* variable = nullptr;
-        int base = 0; // its register, or a provisional one
+        int base = 0; // its provisional register
         int count = 0;
         bool bound = false; // by register(cN)
+        int boundBase = 0;  // N
     };
     void CollectUses(const Stmt* statement, std::vector<const VarDecl*>& used,
                      std::vector<const FunctionDecl*>& seen);

@@ -179,6 +179,15 @@ INSTANTIATE_TEST_SUITE_P(
              "3);\n"
              "    return o; }\n",
              "ok"},
+        // Bindings may overlap where the code reads neither's part of the overlap.
+        Case{"OverlapTheCodeDoesNotRead", "ps_2_0",
+             "float4 a[4] : register(c0); float4 b : register(c2);\n"
+             "float4 main() : COLOR0 { return a[0] + b; }\n",
+             "ok"},
+        Case{"OverlapTheCodeReads", "ps_2_0",
+             "float4 a[4] : register(c0); float4 b : register(c2);\n"
+             "float4 main() : COLOR0 { return a[2] + b; }\n",
+             "X4500"},
         Case{"TwoDefaults", "ps_3_0",
              "int k; float4 main() : COLOR0 { float r = 0; switch (k) { default: r = 1; break; default: r = "
              "2; }\n"
