@@ -9,6 +9,24 @@ namespace vorask::hlsl {
 
 using namespace shader;
 
+namespace {
+
+// Whether two terms added lose most of their digits to each other ((x + 3e6) - 3e6): such a sum is left as
+// the code computes it, not folded. A term zero or an exact cancellation (v - v) folds.
+bool Cancels(float a, float b) {
+    return a != 0 && b != 0 &&
+           std::fabs(static_cast<double>(a) + b) < std::max(std::fabs(a), std::fabs(b)) / 2;
+}
+
+// Whether (x * a) * b may be x * (a * b), as Microsoft's compiler folds it: each factor and the product far
+// from where the product of an ordinary x overflows or underflows (x * 1e-30 * 1e30 is not x).
+bool FoldableProduct(float a, float b) {
+    const auto moderate = [](double v) { return std::fabs(v) <= 0x1p64 && std::fabs(v) >= 0x1p-64; };
+    return moderate(a) && moderate(b) && moderate(static_cast<double>(a) * b);
+}
+
+} // namespace
+
 AffineLanes::AffineLanes(Builder& builder) : b_(builder) {}
 
 void AffineLanes::Unrelate(int temporary) {
@@ -74,9 +92,13 @@ void AffineLanes::Note(const ir::Instruction& i) {
         }
         Affine a{base.file, base.index, base.swizzle[lane], scale, offset};
         if (base.file == ir::File::kTemp) {
+            // In terms of what the temporary was computed from, where float arithmetic computes that alike.
             if (const auto inner = facts_.find({base.index, base.swizzle[lane]}); inner != facts_.end()) {
-                a = {inner->second.file, inner->second.index, inner->second.lane, scale * inner->second.scale,
-                     scale * inner->second.offset + offset};
+                const Affine& x = inner->second;
+                const bool scaled = FoldableProduct(x.scale, scale) && (x.offset == 0 || scale == 1);
+                if (scaled && !Cancels(scale * x.offset, offset)) {
+                    a = {x.file, x.index, x.lane, scale * x.scale, scale * x.offset + offset};
+                }
             }
         }
         if (!(a.file == ir::File::kTemp &&
@@ -123,20 +145,41 @@ AffineLanes::Map(Opcode opcode, const std::vector<std::vector<Component>>& sprea
         const auto sameBase = [](const Affine& a, const Affine& b) {
             return a.file == b.file && a.index == b.index && a.lane == b.lane;
         };
+        // Literals combine as Microsoft's compiler combines them ((x + 0.25) + 0.125 is x + 0.375), but
+        // where float arithmetic would compute something else: (x + 3e6) - 3e6 is not x, nor
+        // (x * 1e30) * 1e30 x times infinity.
         const auto sum = [&](const Affine& a, const Affine& b) -> std::optional<Affine> {
-            if (isLiteral(a)) {
-                return Affine{b.file, b.index, b.lane, b.scale, a.offset + b.offset};
+            if (isLiteral(a) && isLiteral(b)) {
+                return Affine{a.file, a.index, a.lane, 0, a.offset + b.offset};
             }
-            if (isLiteral(b) || sameBase(a, b)) {
-                return Affine{a.file, a.index, a.lane, a.scale + (isLiteral(b) ? 0 : b.scale),
-                              a.offset + b.offset};
+            if (!isLiteral(a) && !isLiteral(b) && !sameBase(a, b)) {
+                return std::nullopt;
             }
-            return std::nullopt;
+            if (!isLiteral(a) && !isLiteral(b) && a.scale == -b.scale && a.offset == -b.offset) {
+                return Affine{ir::File::kLiteral, 0, 0, 0, 0}; // v - v
+            }
+            const Affine& v = isLiteral(a) ? b : a;
+            const float scale = (isLiteral(a) ? 0 : a.scale) + (isLiteral(b) ? 0 : b.scale);
+            if (Cancels(a.offset, b.offset) ||
+                (!isLiteral(a) && !isLiteral(b) && Cancels(a.scale, b.scale))) {
+                return std::nullopt;
+            }
+            return Affine{v.file, v.index, v.lane, scale, a.offset + b.offset};
         };
         const auto product = [&](const Affine& a, const Affine& b) -> std::optional<Affine> {
+            if (isLiteral(a) && isLiteral(b)) {
+                return Affine{a.file, a.index, a.lane, 0, a.offset * b.offset};
+            }
             if (isLiteral(a) || isLiteral(b)) {
                 const Affine& v = isLiteral(a) ? b : a;
                 const float by = isLiteral(a) ? a.offset : b.offset;
+                if (by == 0) {
+                    return Affine{ir::File::kLiteral, 0, 0, 0, 0}; // times zero
+                }
+                // (x + o) * by is not distributed: x * by + o * by may cancel where the sum did not.
+                if (!FoldableProduct(v.scale, by) || v.offset != 0) {
+                    return std::nullopt;
+                }
                 return Affine{v.file, v.index, v.lane, v.scale * by, v.offset * by};
             }
             return std::nullopt;

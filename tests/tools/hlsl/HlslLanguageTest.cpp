@@ -450,6 +450,36 @@ TEST(MatrixInputs, TakeARegisterAColumnOrARow) {
     }
 }
 
+// Float arithmetic as the source writes it: a sum that cancels, a scaling far from 1 and back, a product
+// that overflows before it is saturated are not folded into what they would be with real numbers.
+TEST(Precision, NothingIsFoldedThatFloatArithmeticComputesOtherwise) {
+    const hlsl::CompileResult result = CompileSource("precision", "ps_3_0",
+                                                     "float4 main(float4 t0 : TEXCOORD0) : COLOR0 {\n"
+                                                     "    float a = (t0.x + 3e6) - 3e6;\n"
+                                                     "    float b = ((1 + t0.y * 1e-6) - 1) * 1e6;\n"
+                                                     "    float c = (t0.z * 1e30) * 1e-30;\n"
+                                                     "    float d = saturate(t0.w * 1e30 * 1e30);\n"
+                                                     "    return float4(a, b, c, d); }\n");
+    ASSERT_TRUE(result.succeeded) << (result.messages.empty() ? "" : result.messages[0]);
+    const shader::Vec4 t0{0.3f, 0.3f, 4e9f, 0};
+    shader::InterpreterInputs inputs;
+    for (auto& lane : inputs.inputs) {
+        lane[0] = t0;
+    }
+    const auto run = shader::Interpret(result.shader, inputs);
+    ASSERT_TRUE(run) << run.Error().Text();
+    // Each step rounded to float: 3e6 + 0.3 is 3000000.25.
+    volatile float sum = t0[0] + 3e6f;
+    volatile float small = t0[1] * 1e-6f;
+    volatile float near1 = 1.0f + small;
+    volatile float big = t0[2] * 1e30f; // infinite
+    const shader::Vec4 expected{sum - 3e6f, (near1 - 1.0f) * 1e6f, big * 1e-30f, 0};
+    EXPECT_EQ(run->lanes[0].colorOuts[0][0], expected[0]);
+    EXPECT_FLOAT_EQ(run->lanes[0].colorOuts[0][1], expected[1]);
+    EXPECT_EQ(run->lanes[0].colorOuts[0][2], expected[2]);
+    EXPECT_EQ(run->lanes[0].colorOuts[0][3], expected[3]);
+}
+
 // A matrix divided by a computed scalar: one reciprocal, read by all sixteen components, and the matrix
 // product fits vs_2_0's twelve temporaries (Microsoft's compiler uses five).
 TEST(MatrixByScalar, TakesOneReciprocalAndComputesTheQuotient) {
