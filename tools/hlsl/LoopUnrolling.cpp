@@ -12,6 +12,9 @@ namespace {
 
 // The most iterations a loop is unrolled to before it is taken not to end.
 constexpr int kUnrollLimit = 1024;
+// The iterations in a row an attempt runs with its condition not known (a count a uniform sets) before the
+// loop is kept instead, where the model keeps loops.
+constexpr int kUnknownConditionPatience = 64;
 // The most instructions unrolling may make of a whole shader.
 constexpr std::size_t kUnrolledInstructionLimit = 1 << 17;
 
@@ -39,8 +42,13 @@ void LoopUnrolling::Execute(const Stmt& s) {
     }
     const LoweringState before = state_;
     const Builder::Checkpoint mark = builder_.Mark();
-    if (!Unroll(s, unroll != nullptr && !unroll->arguments.empty() ? static_cast<int>(unroll->arguments[0])
-                                                                   : kUnrollLimit)) {
+    // Where the loop may be kept instead, an attempt whose condition stays unknown (a uniform count) is
+    // given up early: the loop is kept, as it would be after the whole attempt.
+    const bool keepable = unroll == nullptr && (version_.IsVertex() || version_.major >= 3);
+    if (!Unroll(s,
+                unroll != nullptr && !unroll->arguments.empty() ? static_cast<int>(unroll->arguments[0])
+                                                                : kUnrollLimit,
+                keepable ? kUnknownConditionPatience : kUnrollLimit)) {
         return;
     }
     if (unroll == nullptr && !cx_.failed) {
@@ -53,7 +61,7 @@ void LoopUnrolling::Execute(const Stmt& s) {
     cx_.Fail(s.where, Diag::kCannotUnroll, {kUnrollLimit});
 }
 
-bool LoopUnrolling::Unroll(const Stmt& s, int limit) {
+bool LoopUnrolling::Unroll(const Stmt& s, int limit, int patience) {
     bool unbounded = false;
     const std::map<const VarDecl*, Value> entry = state_.variables;
     LoopState loop;
@@ -64,6 +72,7 @@ bool LoopUnrolling::Unroll(const Stmt& s, int limit) {
     state_.loops.push_back(loop);
     bool first = true;
     int iterations = 0;
+    int unknownRun = 0; // iterations in a row whose condition was not known
     for (;;) {
         if (cx_.failed) {
             break;
@@ -79,6 +88,7 @@ bool LoopUnrolling::Unroll(const Stmt& s, int limit) {
             if (known && !*known) {
                 break;
             }
+            unknownRun = known ? 0 : unknownRun + 1;
             if (!known) {
                 // Not known: the loop goes on where it holds, as if it broke where it does not.
                 LoopState& l = state_.loops.back();
@@ -91,6 +101,10 @@ bool LoopUnrolling::Unroll(const Stmt& s, int limit) {
         }
         if (iterations >= limit) {
             unbounded = limit >= kUnrollLimit; // [unroll(n)]: n iterations at most
+            break;
+        }
+        if (unknownRun > patience) {
+            unbounded = true;
             break;
         }
         // Loops within loops multiply: the whole shader unrolls to a bounded size, or is refused.

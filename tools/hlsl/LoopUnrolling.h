@@ -18,8 +18,9 @@ public:
     bool OutOfBoundsEndsLoop();
 
 private:
-    // Unrolls; true when the loop did not end within the limit.
-    bool Unroll(const Stmt& loop, int limit);
+    // Unrolls; true when the loop did not end within the limit, or ran more than patience iterations in a
+    // row with its condition not known.
+    bool Unroll(const Stmt& loop, int limit, int patience);
 
     LoweringContext& cx_;
     Builder& builder_;
