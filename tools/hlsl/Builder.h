@@ -41,11 +41,13 @@ public:
     struct Checkpoint {
         std::size_t instructions = 0;
         CommonSubexpressions::Table computed;
+        AffineLanes::Facts affine;
     };
-    Checkpoint Mark() const { return {program_.code.size(), computed_.Known()}; }
+    Checkpoint Mark() const { return {program_.code.size(), computed_.Known(), affine_.Known()}; }
     void Rewind(const Checkpoint& mark) {
         program_.code.resize(mark.instructions);
         computed_.Restore(mark.computed);
+        affine_.Restore(mark.affine);
     }
     // What a block computed is not there after it: common subexpressions found inside are forgotten, and
     // what was known of lanes computed there.

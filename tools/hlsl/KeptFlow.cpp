@@ -73,6 +73,9 @@ bool KeptFlow::KeepBranch(const Stmt& s, const Value& condition) {
         LeavesButByBreak(s.otherwise.get(), false) || (breaks && !inKeptLoop)) {
         return false;
     }
+    if (keptBranches_ >= LimitsOf(version_).ifNesting) {
+        return false; // if inside if as deep as the model nests them
+    }
     std::vector<const VarDecl*> written;
     std::set<const FunctionDecl*> seen;
     Written(s.then.get(), written, seen);
@@ -94,6 +97,7 @@ bool KeptFlow::KeepBranch(const Stmt& s, const Value& condition) {
     }
     const auto computed = builder_.Computed();
     const std::vector<LoopState> loops = state_.loops; // a break inside ends only its own branch
+    ++keptBranches_;
     cx_.Execute(*s.then);
     WriteBack(carried);
     builder_.Forget(computed);
@@ -106,6 +110,7 @@ bool KeptFlow::KeepBranch(const Stmt& s, const Value& condition) {
         builder_.Forget(computed);
         state_.loops = loops;
     }
+    --keptBranches_;
     builder_.EmitEffect(kEndIf, {});
     Reload(carried);
     Observe(carried, entry);
@@ -119,6 +124,10 @@ bool KeptFlow::KeepLoop(const Stmt& s) {
     }
     const bool dynamic = version_.major >= 3;
     if (!dynamic && Jumps(s.then.get(), false)) {
+        return false;
+    }
+    // rep inside rep as deep as the model nests them (vs_2_0 one).
+    if (static_cast<int>(keptLoops_.size()) >= LimitsOf(version_).loopNesting) {
         return false;
     }
     // A continue has no instruction; a return leaves a model 3 loop by its break, where the function has

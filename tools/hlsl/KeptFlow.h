@@ -55,6 +55,7 @@ private:
     const shader::Version version_;
     LoweringState& state_;
     std::vector<std::vector<Carried>> keptLoops_; // the kept loops being written, innermost last
+    int keptBranches_ = 0;                        // the kept branches being written
 };
 
 } // namespace vorask::hlsl

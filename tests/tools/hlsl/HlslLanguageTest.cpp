@@ -148,6 +148,23 @@ INSTANTIATE_TEST_SUITE_P(
              "int n; float4 main(float4 p : POSITION) : POSITION {\n"
              "    int q = 0; float4 r = p; while (q < n) { r += 0.1; q++; } return r; }\n",
              "ok"},
+        // vs_2_0 keeps one loop deep: an inner loop a uniform counts cannot be unrolled inside it, one of
+        // three iterations is.
+        Case{"InnerLoopCountedByUniformInVs20", "vs_2_0",
+             "int n; float4 main(float4 p : POSITION) : POSITION { float4 r = p;\n"
+             "    for (int i = 0; i < n; i++) { for (int j = 0; j < n; j++) r += 0.1; } return r; }\n",
+             "X3511"},
+        Case{"InnerLoopOfThreeInVs20", "vs_2_0",
+             "int n; float4 main(float4 p : POSITION) : POSITION { float4 r = p;\n"
+             "    for (int i = 0; i < n; i++) { for (int j = 0; j < 3; j++) r = r * r + 0.1; } return r; }\n",
+             "ok"},
+        // What an unrolling attempt given up for the kept loop computed is not taken for computed after it.
+        Case{"KeptLoopAfterAnUnrollingAttempt", "vs_2_0",
+             "float4 c0; float k0; int n;\n"
+             "float4 main(float4 t0 : TEXCOORD0) : POSITION { float4 acc = t0;\n"
+             "    for (int i = 0; i < n; i++) { if (t0.z != acc.x) { if (k0 == k0 / 2.0) acc /= c0; } }\n"
+             "    return acc; }\n",
+             "ok"},
         // An out parameter takes a variable of its shape in another float type.
         Case{"HalfForAnOutFloat", "ps_2_0",
              "void f(out float3 o) { o = 0.5; }\n"

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 namespace vorask {
@@ -142,9 +142,10 @@ TEST_P(World, MicrosoftsListingCountsTheSlotsTheTableCounts) {
     ASSERT_TRUE(reference) << reference.Error().Text();
     std::ifstream listingFile(kWorld + "/reference/" + job.id + ".bin.dis");
     const std::string listing((std::istreambuf_iterator<char>(listingFile)), {});
-    std::smatch counted;
-    ASSERT_TRUE(
-        std::regex_search(listing, counted, std::regex("approximately (\\d+) instruction slots? used")));
+    const std::string lead = "// approximately ";
+    const std::size_t at = listing.find(lead);
+    ASSERT_NE(at, std::string::npos) << "the listing counts no instruction slots";
+    const int counted = std::atoi(listing.c_str() + at + lead.size());
     shader::SlotCount slots(reference->version);
     for (const shader::Element& element : reference->elements) {
         if (const auto* i = std::get_if<shader::Instruction>(&element)) {
@@ -153,7 +154,7 @@ TEST_P(World, MicrosoftsListingCountsTheSlotsTheTableCounts) {
             }
         }
     }
-    EXPECT_EQ(slots.Total(), std::stoi(counted[1]));
+    EXPECT_EQ(slots.Total(), counted);
 }
 
 std::string JobName(const testing::TestParamInfo<Job>& info) {
