@@ -87,7 +87,7 @@ enum class TextureLookup : unsigned char {
     X(Min, "min", 2, 2, kNumericMap, Min)                                                                    \
     X(Modf, "modf", 2, 2, kWithOut, Modf)                                                                    \
     X(Mul, "mul", 2, 2, kMul, Mul)                                                                           \
-    X(Noise, "noise", 1, 1, kFloatMap, Noise)                                                                \
+    X(Noise, "noise", 1, 1, kLength, Noise)                                                                  \
     X(Normalize, "normalize", 1, 1, kFloatMap, Normalize)                                                    \
     X(Pow, "pow", 2, 2, kFloatMap, Pow)                                                                      \
     X(Radians, "radians", 1, 1, kFloatMap, Radians)                                                          \

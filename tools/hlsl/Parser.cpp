@@ -360,6 +360,8 @@ void Parser::Declarators(const Type* type, unsigned storage, int packing, Source
                     }
                     depth += t.Is("{") ? 1 : t.Is("}") ? -1 : 0;
                 }
+            } else if (Peek().kind == TokenKind::kString && decl->type->base == Base::kString) {
+                Take(); // a string's text is for the application (an effect's), never the shader's
             } else if (Peek().Is("{")) {
                 decl->initializer = InitializerList();
             } else {
@@ -457,6 +459,37 @@ void Parser::TopLevel(TranslationUnit& unit) {
     }
     if (EffectParser effect(*this); effect.StartsEffectPart()) {
         effect.EffectPart(unit);
+        return;
+    }
+    if (Peek().IsIdentifier("cbuffer") && Peek(1).kind == TokenKind::kIdentifier) {
+        // cbuffer NAME [: register(bN)] { declarations }: for these models its members are globals like
+        // any other, each in the constant table by its own name; the buffer's register means nothing here.
+        Take();
+        Take();
+        std::string semantic;
+        SourceLocation semanticWhere;
+        Semantics(semantic, semanticWhere, nullptr);
+        if (!Expect("{")) {
+            return;
+        }
+        while (!failed_ && !Accept("}")) {
+            if (Peek().kind == TokenKind::kEnd) {
+                Unexpected(Peek());
+                return;
+            }
+            int packing = 0;
+            const unsigned storage = Modifiers(packing);
+            const SourceLocation typeWhere = Peek().where;
+            const Type* type = ParseType();
+            if (type == nullptr) {
+                return;
+            }
+            if (!Accept(";")) {
+                Declarators(type, storage, packing, typeWhere, true, unit.globals);
+                Expect(";");
+            }
+        }
+        Accept(";");
         return;
     }
     if (AcceptWord("typedef")) {

@@ -165,6 +165,19 @@ INSTANTIATE_TEST_SUITE_P(
              "    for (int i = 0; i < n; i++) { if (t0.z != acc.x) { if (k0 == k0 / 2.0) acc /= c0; } }\n"
              "    return acc; }\n",
              "ok"},
+        // A cbuffer's members are globals in these models, its register ignored; noise is a scalar that no
+        // instruction of these models computes.
+        Case{"ConstantBuffer", "ps_3_0",
+             "cbuffer Frame : register(b0) { float4 tint; float4x4 m : register(c4); };\n"
+             "float4 main(float4 u : TEXCOORD0) : COLOR0 { return mul(u, m) * tint; }\n",
+             "ok"},
+        Case{"UnclosedConstantBuffer", "ps_3_0",
+             "cbuffer Frame { float4 tint;\nfloat4 main() : COLOR0 { return tint; }\n", "X3000"},
+        // A string global (an effect's description) is the application's: not in the shader's table.
+        Case{"StringGlobal", "ps_3_0",
+             "string Description = \"tinted\"; float4 main() : COLOR0 { return 1; }\n", "ok"},
+        Case{"NoiseIsAScalar", "ps_3_0",
+             "float4 main(float4 u : TEXCOORD0) : COLOR0 { return noise(u.xyz); }\n", "X4532"},
         // An out parameter takes a variable of its shape in another float type.
         Case{"HalfForAnOutFloat", "ps_2_0",
              "void f(out float3 o) { o = 0.5; }\n"
