@@ -163,7 +163,9 @@ void ConstantPlacement::Allocate(const TranslationUnit& unit, const FunctionDecl
     int provisionalSampler = kProvisionalBase;
     for (const VarDecl* u : uniforms) {
         if (u->type->IsSampler()) {
-            samplerRegisters_[u] = u->binding.file == 's' ? u->binding.index : provisionalSampler++;
+            // An array of samplers takes consecutive registers, one an element.
+            samplerRegisters_[u] = u->binding.file == 's' ? u->binding.index : provisionalSampler;
+            provisionalSampler += SamplersIn(u->type);
         }
     }
 }
@@ -175,6 +177,10 @@ bool ConstantPlacement::Reaches(const VarDecl* global) const {
 const Value* ConstantPlacement::Uniform(const VarDecl& variable) const {
     const auto found = uniforms_.find(&variable);
     return found != uniforms_.end() ? &found->second : nullptr;
+}
+
+int ConstantPlacement::SamplersIn(const Type* type) {
+    return type->shape == Type::Shape::kArray ? type->length * SamplersIn(type->element) : 1;
 }
 
 std::optional<int> ConstantPlacement::Sampler(const VarDecl& variable) const {
@@ -304,7 +310,8 @@ void ConstantPlacement::PlaceFloats(ir::Program& program) {
 
 void ConstantPlacement::PlaceSamplers(ir::Program& program) {
     // The samplers the code reads without register(sN) take the registers those with it leave free, in
-    // order of declaration; one it does not read takes none.
+    // order of declaration; one it does not read takes none. An array keeps its elements together, up to the
+    // last one the code reads.
     std::set<int> read;
     for (const ir::Instruction& i : program.code) {
         for (const ir::Operand& o : i.sources) {
@@ -317,8 +324,10 @@ void ConstantPlacement::PlaceSamplers(ir::Program& program) {
     std::vector<std::pair<int, const VarDecl*>> unbound;
     for (const auto& [variable, index] : samplerRegisters_) {
         if (variable->binding.file == 's') {
-            if (read.count(index) != 0) {
-                taken.insert(index);
+            for (int k = 0; k < SamplersIn(variable->type); ++k) {
+                if (read.count(index + k) != 0) {
+                    taken.insert(index + k);
+                }
             }
         } else {
             unbound.emplace_back(index, variable);
@@ -326,16 +335,30 @@ void ConstantPlacement::PlaceSamplers(ir::Program& program) {
     }
     std::sort(unbound.begin(), unbound.end());
     std::map<int, int> finalIndex;
-    int next = 0;
     for (const auto& [provisional, variable] : unbound) {
-        if (read.count(provisional) == 0) {
+        int used = 0; // the elements up to the last one read
+        for (int k = 0; k < SamplersIn(variable->type); ++k) {
+            used = read.count(provisional + k) != 0 ? k + 1 : used;
+        }
+        if (used == 0) {
             continue;
         }
-        while (taken.count(next) != 0) {
+        int next = 0;
+        const auto fits = [&](int at) {
+            for (int k = 0; k < used; ++k) {
+                if (taken.count(at + k) != 0) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        while (!fits(next)) {
             ++next;
         }
-        taken.insert(next);
-        finalIndex[provisional] = next;
+        for (int k = 0; k < used; ++k) {
+            taken.insert(next + k);
+            finalIndex[provisional + k] = next + k;
+        }
         samplerRegisters_[variable] = next;
     }
     for (ir::Instruction& i : program.code) {
@@ -356,34 +379,44 @@ void ConstantPlacement::PlaceSamplers(ir::Program& program) {
 }
 
 void ConstantPlacement::ListSamplersAndIntegers(const ir::Program& program) {
-    for (const auto& [variable, sampler] : samplerRegisters_) {
-        bool isUsed = false;
-        for (const ir::Instruction& i : program.code) {
-            for (const ir::Operand& o : i.sources) {
-                isUsed = isUsed || (o.file == ir::File::kSampler && o.index == sampler);
+    std::set<int> read;
+    for (const ir::Instruction& i : program.code) {
+        for (const ir::Operand& o : i.sources) {
+            if (o.file == ir::File::kSampler) {
+                read.insert(o.index);
             }
         }
-        ShaderSampler s;
-        s.index = sampler;
-        const Base base = variable->type->base;
-        s.textureType = base == Base::kSamplerCube ? kTextureCube
-                        : base == Base::kSampler3D ? kTextureVolume
-                                                   : kTexture2D;
-        if (const auto found = lookups_.find(sampler); base == Base::kSampler && found != lookups_.end()) {
-            s.textureType = found->second;
-        }
-        if (isUsed) {
+    }
+    for (const auto& [variable, first] : samplerRegisters_) {
+        int used = 0; // the registers up to the last one read
+        for (int k = 0; k < SamplersIn(variable->type); ++k) {
+            if (read.count(first + k) == 0) {
+                continue;
+            }
+            used = k + 1;
+            ShaderSampler s;
+            s.index = first + k;
+            const Base base = variable->type->base;
+            s.textureType = base == Base::kSamplerCube ? kTextureCube
+                            : base == Base::kSampler3D ? kTextureVolume
+                                                       : kTexture2D;
+            if (const auto found = lookups_.find(s.index);
+                base == Base::kSampler && found != lookups_.end()) {
+                s.textureType = found->second;
+            }
             cx_.out->samplers.push_back(s);
         }
         ShaderConstant c;
         c.name = (variable->parameter ? "$" : "") + variable->name; // D3DX marks the entry point's parameters
         c.type = variable->type;
         c.registerSet = kSetSampler;
-        c.index = sampler;
-        c.count = variable->type->shape == Type::Shape::kArray ? variable->type->length : 1;
-        c.used = isUsed;
+        c.index = first;
+        c.count = used > 0 ? used : SamplersIn(variable->type);
+        c.used = used > 0;
         cx_.out->constants.push_back(std::move(c));
     }
+    std::sort(cx_.out->samplers.begin(), cx_.out->samplers.end(),
+              [](const ShaderSampler& x, const ShaderSampler& y) { return x.index < y.index; });
     for (const auto& [variable, value] : uniforms_) {
         if (variable->binding.file == 'b' || variable->binding.file == 'i') {
             ShaderConstant c;

@@ -24,7 +24,9 @@ public:
     bool Reaches(const VarDecl* global) const;
     // A uniform's value (its registers), a sampler's register; null and empty for other variables.
     const Value* Uniform(const VarDecl& variable) const;
-    std::optional<int> Sampler(const VarDecl& variable) const;
+    std::optional<int> Sampler(const VarDecl& variable) const; // an array's first element's
+    // The sampler registers a type takes: one, or one for each element of an array.
+    static int SamplersIn(const Type* type);
     // The integer register an int uniform a kept loop counts by takes, and one that holds a literal count;
     // -1 when every one is taken.
     int IntegerRegisterFor(const VarDecl* uniform);

@@ -291,6 +291,10 @@ Value ExpressionLowering::Element(const Value& aggregate, const Type* type, cons
         }
         return part(k);
     }
+    if (elementType->IsSampler()) {
+        cx_.Fail(where, Diag::kSamplerIndexNotLiteral); // no instruction picks a sampler register
+        return aggregate.elements[0];
+    }
     // A uniform array read in a vertex shader: the address register selects the element.
     std::vector<Component> first;
     if (type->shape == Type::Shape::kArray) {

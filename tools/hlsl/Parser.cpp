@@ -240,6 +240,12 @@ const Type* Parser::ParseType() {
     if (auto found = typeNames_.find(t.text); found != typeNames_.end()) {
         return found->second;
     }
+    if (!failed_ && Peek().kind == TokenKind::kIdentifier) {
+        // "Name variable": a declaration of a type never defined.
+        failed_ = true;
+        diagnostics_.Report(t.where, Diag::kUnrecognizedIdentifier, {t.text});
+        return nullptr;
+    }
     Unexpected(t);
     return nullptr;
 }

@@ -159,10 +159,21 @@ Value Variables::Read(const VarDecl& variable) {
         return *uniform;
     }
     if (const auto sampler = cx_.constants->Sampler(variable)) {
-        Value v;
-        v.type = variable.type;
-        v.sampler = *sampler;
-        return v;
+        int next = *sampler;
+        return WalkType(
+            variable.type, false,
+            [&](const Type* leaf, bool) {
+                Value v;
+                v.type = leaf;
+                v.sampler = next++;
+                return v;
+            },
+            [](const Type* aggregate, std::vector<Value>&& elements) {
+                Value v;
+                v.type = aggregate;
+                v.elements = std::move(elements);
+                return v;
+            });
     }
     // A static global the collection did not see (used only through an initialiser): its value now.
     if (variable.global && variable.initializer) {

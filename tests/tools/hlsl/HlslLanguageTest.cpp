@@ -627,6 +627,42 @@ TEST(ConstantTable, TypesAPlainSamplerByItsLookups) {
 
 // [branch] on a bool uniform is static flow control: the uniform takes a boolean register (if b0), which the
 // application sets by its register set, in both stages.
+// An array of samplers takes consecutive registers after the bound ones, up to the last element read; each
+// element read is declared, in register order; an index the code computes selects none.
+TEST(ConstantTable, GivesASamplerArrayConsecutiveRegisters) {
+    const hlsl::CompileResult result = CompileSource(
+        "sampler_array", "ps_2_0",
+        "sampler2D a; sampler2D s[3]; samplerCUBE c : register(s1);\n"
+        "float4 main(float3 t : TEXCOORD0) : COLOR0 { float4 r = tex2D(a, t.xy);\n"
+        "    for (int i = 0; i < 2; i++) r += tex2D(s[i], t.xy); return r + texCUBE(c, t); }\n");
+    ASSERT_TRUE(result.succeeded) << (result.messages.empty() ? "" : result.messages[0]);
+    const auto table = shader::FindConstantTable(result.shader);
+    ASSERT_TRUE(table);
+    std::vector<std::string> listed;
+    for (const shader::ConstantInfo& c : table->constants) {
+        listed.push_back(c.name + " s" + std::to_string(c.registerIndex) + " " +
+                         std::to_string(c.registerCount) + " " + std::to_string(c.elements));
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"a s0 1 1", "c s1 1 1", "s s2 2 3"}));
+    std::vector<std::pair<unsigned, unsigned>> declared; // register, texture type
+    for (const shader::Element& element : result.shader.elements) {
+        const auto* i = std::get_if<shader::Instruction>(&element);
+        if (i != nullptr && i->opcode == shader::kDcl && i->destination &&
+            i->destination->type == shader::RegisterType::Sampler) {
+            declared.emplace_back(i->destination->number, i->declaration.textureType);
+        }
+    }
+    EXPECT_EQ(declared, (std::vector<std::pair<unsigned, unsigned>>{{0, shader::kTexture2D},
+                                                                    {1, shader::kTextureCube},
+                                                                    {2, shader::kTexture2D},
+                                                                    {3, shader::kTexture2D}}));
+    EXPECT_EQ(
+        Outcome(CompileSource("sampler_index", "ps_3_0",
+                              "sampler2D s[2]; int k;\n"
+                              "float4 main(float2 t : TEXCOORD0) : COLOR0 { return tex2D(s[k], t); }\n")),
+        "X3512");
+}
+
 TEST(ConstantTable, GivesABranchedOnBoolABooleanRegister) {
     for (const char* profile : {"vs_2_0", "ps_3_0"}) {
         const bool vertex = std::string(profile).starts_with("vs");
