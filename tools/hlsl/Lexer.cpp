@@ -23,7 +23,13 @@ bool IsIdentifierPart(char c) {
 } // namespace
 
 Lexer::Lexer(std::string_view text, int file, Diagnostics& diagnostics)
-    : text_(text), file_(file), diagnostics_(diagnostics) {}
+    : text_(text), file_(file), diagnostics_(diagnostics) {
+    // A UTF-8 byte-order mark (an editor's, Visual Studio's) is not part of the source; columns start after
+    // it.
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF") {
+        at_ = 3;
+    }
+}
 
 char Lexer::Peek(std::size_t ahead) const {
     return at_ + ahead < text_.size() ? text_[at_ + ahead] : '\0';

@@ -173,6 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
              "ok"},
         Case{"UnclosedConstantBuffer", "ps_3_0",
              "cbuffer Frame { float4 tint;\nfloat4 main() : COLOR0 { return tint; }\n", "X3000"},
+        // A file an editor saved with a UTF-8 byte-order mark.
+        Case{"ByteOrderMark", "ps_2_0",
+             "\xEF\xBB\xBF"
+             "float4 main() : COLOR { return 1; }\n",
+             "ok"},
         // A string global (an effect's description) is the application's: not in the shader's table.
         Case{"StringGlobal", "ps_3_0",
              "string Description = \"tinted\"; float4 main() : COLOR0 { return 1; }\n", "ok"},
