@@ -403,16 +403,63 @@ Value Builder::Map(Opcode opcode, const std::vector<Value>& operands, bool satur
             return result;
         }
     }
-    for (int start = 0; start < count; start += 4) {
-        const int width = std::min(4, count - start);
+    // More than four lanes (a matrix, an array's worth): four at a time, each instruction's lanes those of
+    // one register of an operand where the operands lie in registers (a column-major matrix's columns), so
+    // that none has to be gathered first.
+    result.components.resize(static_cast<std::size_t>(count));
+    for (const std::vector<int>& group : WideGroups(spread, count)) {
         std::vector<ir::Operand> sources;
         for (const auto& s : spread) {
-            sources.push_back(Use(std::vector<Component>(s.begin() + start, s.begin() + start + width)));
+            std::vector<Component> lanes;
+            for (const int k : group) {
+                lanes.push_back(s[static_cast<std::size_t>(k)]);
+            }
+            sources.push_back(Use(lanes));
         }
-        const auto out = Emit(opcode, width, std::move(sources), 0, saturate);
-        result.components.insert(result.components.end(), out.begin(), out.end());
+        const auto out = Emit(opcode, static_cast<int>(group.size()), std::move(sources), 0, saturate);
+        for (std::size_t g = 0; g < group.size(); ++g) {
+            result.components[static_cast<std::size_t>(group[g])] = out[g];
+        }
     }
     return result;
+}
+
+std::vector<std::vector<int>> Builder::WideGroups(const std::vector<std::vector<Component>>& spread,
+                                                  int count) {
+    // Each operand's registers: the lanes it reads from one register go together, up to four; the operand
+    // that needs the fewest instructions so decides, in order of its registers' first lanes.
+    std::vector<std::vector<int>> best;
+    for (const auto& s : spread) {
+        std::vector<std::vector<int>> groups;
+        std::vector<const Component*> keys;
+        bool inRegisters = true;
+        for (int k = 0; k < count && inRegisters; ++k) {
+            const Component& c = s[static_cast<std::size_t>(k)];
+            inRegisters = c.kind == Component::Kind::kRegister;
+            std::size_t g = 0;
+            while (g < groups.size() && !(keys[g]->SameRegister(c) && groups[g].size() < 4)) {
+                ++g;
+            }
+            if (g == groups.size()) {
+                groups.emplace_back();
+                keys.push_back(&c);
+            }
+            groups[g].push_back(k);
+        }
+        if (inRegisters && (best.empty() || groups.size() < best.size())) {
+            best = std::move(groups);
+        }
+    }
+    if (best.empty() || best.size() > static_cast<std::size_t>((count + 3) / 4)) {
+        best.clear();
+        for (int start = 0; start < count; start += 4) {
+            best.emplace_back();
+            for (int k = start; k < std::min(count, start + 4); ++k) {
+                best.back().push_back(k);
+            }
+        }
+    }
+    return best;
 }
 
 std::optional<std::vector<Component>>

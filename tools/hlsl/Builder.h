@@ -108,6 +108,9 @@ public:
 
 private:
     std::optional<float> Fold(shader::Opcode opcode, const std::vector<float>& lanes) const;
+    // The lanes of a map over more than four, as its instructions compute them.
+    static std::vector<std::vector<int>> WideGroups(const std::vector<std::vector<Component>>& spread,
+                                                    int count);
     // ps_2_0: per-lane arithmetic computed in the lanes its operands are in, when its swizzles could not
     // bring them into place.
     // x * y where x's lanes are literals times a uniform's and y's a uniform's: the uniforms' product, then
