@@ -1,6 +1,7 @@
-// Instruction slots of our compiler's code against Microsoft's, over the reference corpus: for every row
-// that compiles, ours / Microsoft's as each listing counts them; per profile the median, the largest and
-// the worst cases, as a Markdown table (standard output).
+// Instruction slots of our compiler's code against Microsoft's, over the reference corpus (cases.tsv) or
+// the engines' jobs (world/jobs.tsv, Microsoft's count read from each listing): for every row that
+// compiles, ours / Microsoft's as each listing counts them; per profile the median, the largest and the
+// worst cases, as a Markdown table (standard output).
 //   vorask_slot_report CORPUS_DIR
 #include "tools/hlsl/Compiler.h"
 
@@ -19,9 +20,6 @@ int main(int count, char** values) {
         return 1;
     }
     const std::string corpus = values[1];
-    std::ifstream manifest(corpus + "/cases.tsv");
-    std::string line;
-    std::getline(manifest, line);
     struct Row {
         double ratio;
         std::string name;
@@ -30,12 +28,52 @@ int main(int count, char** values) {
     };
     std::map<std::string, std::vector<Row>> profiles;
     int failures = 0;
-    while (std::getline(manifest, line)) {
+    const auto split = [](const std::string& text, char separator) {
         std::vector<std::string> f;
-        std::stringstream columns(line);
-        for (std::string field; std::getline(columns, field, '\t');) {
+        std::stringstream columns(text);
+        for (std::string field; std::getline(columns, field, separator);) {
             f.push_back(field);
         }
+        return f;
+    };
+    std::string line;
+    if (std::ifstream jobs(corpus + "/jobs.tsv"); jobs) {
+        // id, source, entry, profile, defines (NAME=VALUE ...), flags, origin, includes
+        std::getline(jobs, line);
+        while (std::getline(jobs, line)) {
+            const std::vector<std::string> f = split(line, '\t');
+            std::ifstream listing(corpus + "/reference/" + f[0] + ".bin.dis");
+            const std::string text((std::istreambuf_iterator<char>(listing)), {});
+            const std::string lead = "// approximately ";
+            const std::size_t at = text.find(lead);
+            if (f.size() < 7 || at == std::string::npos) {
+                continue;
+            }
+            const int theirs = std::atoi(text.c_str() + at + lead.size());
+            hlsl::CompileOptions options;
+            options.profile = f[3];
+            options.entry = f[2];
+            for (const std::string& define : split(f[4], ' ')) {
+                const std::size_t equals = define.find('=');
+                options.defines.emplace_back(define.substr(0, equals),
+                                             equals == std::string::npos ? "1" : define.substr(equals + 1));
+            }
+            for (const std::string& folder : split(f.size() > 7 ? f[7] : "", ' ')) {
+                options.includeFolders.push_back(corpus + "/" + folder);
+            }
+            const auto result = hlsl::Compile(corpus + "/" + f[1], options, hlsl::ReadSourceFile);
+            if (!result.succeeded || theirs == 0) {
+                failures += result.succeeded ? 0 : 1;
+                continue;
+            }
+            profiles[f[3]].push_back({static_cast<double>(result.instructionSlots) / theirs, f[0],
+                                      result.instructionSlots, theirs});
+        }
+    }
+    std::ifstream manifest(corpus + "/cases.tsv");
+    std::getline(manifest, line);
+    while (std::getline(manifest, line)) {
+        const std::vector<std::string> f = split(line, '\t');
         if (f.size() < 5 || f[3] != "ok" || f[0].starts_with("e_") || std::atoi(f[4].c_str()) == 0) {
             continue;
         }

@@ -162,6 +162,21 @@ ir::Operand Builder::Use(const std::vector<Component>& components) {
         oneRegister = oneRegister && c.SameRegister(first) && c.negate == first.negate;
     }
     if (!oneRegister) {
+        // Lanes of several registers all negated: gathered as they are, the operand negates them (the
+        // gathering movs then merge into the instructions that computed the lanes).
+        bool negated = true;
+        for (const Component& c : components) {
+            negated = negated && c.kind == Component::Kind::kRegister && c.negate && !c.absolute;
+        }
+        if (negated) {
+            std::vector<Component> plain = components;
+            for (Component& c : plain) {
+                c.negate = false;
+            }
+            ir::Operand o = Use(Gather(plain));
+            o.negate = true;
+            return o;
+        }
         return Use(Gather(components));
     }
     ir::Operand o;

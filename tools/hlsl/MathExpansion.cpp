@@ -271,9 +271,13 @@ Value MathExpansion::Mul(const Value& a, const Value& b, const Type* type) {
         const bool dotColumns = vectorFirst;
         const int results = dotColumns ? m.type->columns : m.type->rows;
         const int terms = dotColumns ? m.type->rows : m.type->columns;
+        // A line of literal zeros (a matrix filled in part) dots to zero, no instruction.
+        const auto zeros = [](const std::vector<hlsl::Component>& l) {
+            return std::all_of(l.begin(), l.end(), [](const hlsl::Component& c) { return c.IsLiteral() && c.value == 0; });
+        };
         bool dotLinesWhole = true;
         for (int k = 0; k < results; ++k) {
-            dotLinesWhole = dotLinesWhole && OneRegister(line(dotColumns, k));
+            dotLinesWhole = dotLinesWhole && (OneRegister(line(dotColumns, k)) || zeros(line(dotColumns, k)));
         }
         bool sumLinesWhole = true;
         for (int k = 0; k < terms; ++k) {
@@ -284,7 +288,8 @@ Value MathExpansion::Mul(const Value& a, const Value& b, const Type* type) {
             result.type = types_.Vector(Base::kFloat, results);
             for (int k = 0; k < results; ++k) {
                 const Value l = vector(line(dotColumns, k));
-                result.components.push_back((vectorFirst ? b_.Dot(v, l) : b_.Dot(l, v)).components[0]);
+                result.components.push_back(zeros(l.components) ? hlsl::Component::Literal(0)
+                                            : (vectorFirst ? b_.Dot(v, l) : b_.Dot(l, v)).components[0]);
             }
             return result;
         }

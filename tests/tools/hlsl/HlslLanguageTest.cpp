@@ -517,6 +517,31 @@ TEST(Precision, NothingIsFoldedThatFloatArithmeticComputesOtherwise) {
 
 // A matrix divided by a computed scalar: one reciprocal, read by all sixteen components, and the matrix
 // product fits vs_2_0's twelve temporaries (Microsoft's compiler uses five).
+// Skinning as engines write it: column-major bone matrices (a register a column) weighted and summed. Each
+// instruction computes one column whole, so no bone's lanes are copied into a temporary first, and a row
+// of zeros (a light matrix filled in part) takes no product.
+TEST(WideArithmetic, ComputesAColumnMajorMatrixByItsRegisters) {
+    const hlsl::CompileResult result = CompileSource(
+        "skinning", "vs_2_0",
+        "float4x3 Bones[8]; float3 L;\n"
+        "float4 main(float4 p : POSITION, float4 i : BLENDINDICES, float4 w : BLENDWEIGHT,\n"
+        "            float3 n : NORMAL) : POSITION {\n"
+        "    float4x3 s = Bones[i.x] * w.x + Bones[i.y] * w.y + Bones[i.z] * w.z + Bones[i.w] * w.w;\n"
+        "    float3x3 lights = 0; lights[0] = L;\n"
+        "    return float4(mul(p, s) + mul(-lights, n), 1); }\n");
+    ASSERT_TRUE(result.succeeded) << (result.messages.empty() ? "" : result.messages[0]);
+    int moves = 0;
+    int products = 0;
+    for (const shader::Element& element : result.shader.elements) {
+        const auto* i = std::get_if<shader::Instruction>(&element);
+        moves += i != nullptr && i->opcode == shader::kMov && !i->sources.empty() &&
+                 i->sources[0].relative.has_value(); // a bone's lanes copied out
+        products += i != nullptr && (i->opcode == shader::kDp3 || i->opcode == shader::kDp4);
+    }
+    EXPECT_EQ(moves, 0);
+    EXPECT_EQ(products, 4); // three columns, one light
+}
+
 TEST(MatrixByScalar, TakesOneReciprocalAndComputesTheQuotient) {
     const hlsl::CompileResult result =
         CompileSource("matrix_by_scalar", "vs_2_0",
