@@ -3,6 +3,7 @@
 #include "formats/shader/Operations.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace vorask::hlsl {
@@ -137,6 +138,7 @@ std::vector<Component> Builder::Gather(const std::vector<Component>& components)
             program_.code.push_back(std::move(mov));
         }
         computed_.Remember(key, temporary);
+        computed_.RememberHeld(components, temporary);
     }
     std::vector<Component> out;
     for (int k = 0; k < count; ++k) {
@@ -167,6 +169,9 @@ ir::Operand Builder::Use(const std::vector<Component>& components) {
         bool negated = true;
         for (const Component& c : components) {
             negated = negated && c.kind == Component::Kind::kRegister && c.negate && !c.absolute;
+        }
+        if (const auto held = computed_.Held(components)) {
+            return Use(*held); // a gather made for another read holds them all
         }
         if (negated) {
             std::vector<Component> plain = components;
@@ -345,8 +350,50 @@ void Builder::EmitOutput(int output, unsigned mask, const std::vector<Component>
     for (std::size_t k = 0; k < components.size() && k < 4; ++k) {
         lanes[k] = components[k];
     }
-    i.sources.push_back(Use(lanes));
     i.where = where_;
+    // Where the lanes lie in several registers, each register's lanes are written by a mov of their own,
+    // from a gather's temporary where one holds two or more of them (ps_2_0 writes a colour whole).
+    if (!(Pixel() && !Model3()) && !computed_.Held(lanes)) {
+        std::vector<Component> located = lanes;
+        bool fromHeld = false;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const auto held = computed_.Held({lanes[k]});
+            int together = 0;
+            for (std::size_t j = 0; held && j < 4; ++j) {
+                const auto other = computed_.Held({lanes[j]});
+                together += (mask & (1u << j)) && other && (*other)[0].index == (*held)[0].index;
+            }
+            if (held && together >= 2) {
+                located[k] = (*held)[0];
+                fromHeld = fromHeld || (mask & (1u << k)) != 0;
+            }
+        }
+        unsigned left = fromHeld ? mask : 0;
+        while (left != 0) {
+            const std::size_t first = static_cast<std::size_t>(std::countr_zero(left));
+            unsigned part = 0;
+            std::vector<Component> read(4, located[first]);
+            for (std::size_t j = first; j < 4; ++j) {
+                const Component& c = located[j];
+                const bool same = located[first].IsLiteral()
+                                      ? c.IsLiteral()
+                                      : c.SameRegister(located[first]) && c.negate == located[first].negate;
+                if ((left & (1u << j)) && same) {
+                    part |= 1u << j;
+                    read[j] = c;
+                }
+            }
+            left &= ~part;
+            ir::Instruction piece = i;
+            piece.mask = part;
+            piece.sources.push_back(Use(read));
+            program_.code.push_back(std::move(piece));
+        }
+        if (fromHeld) {
+            return;
+        }
+    }
+    i.sources.push_back(Use(lanes));
     program_.code.push_back(std::move(i));
 }
 

@@ -24,6 +24,12 @@ public:
     static std::string InstructionKey(std::string_view kind, shader::Opcode opcode, unsigned control,
                                       unsigned width, bool saturate, const std::vector<ir::Operand>& sources);
     static std::string GatherKey(const std::vector<Component>& components);
+    static std::string ComponentKey(const Component& component);
+
+    // A gather's temporary holds each of its components in a lane: where all of another set of components
+    // are held in one temporary, they are read from there (no gather of their own).
+    void RememberHeld(const std::vector<Component>& components, int temporary);
+    std::optional<std::vector<Component>> Held(const std::vector<Component>& components) const;
 
     std::optional<int> Find(const std::string& key) const;
     void Remember(const std::string& key, int temporary) { table_[key] = temporary; }

@@ -542,6 +542,28 @@ TEST(WideArithmetic, ComputesAColumnMajorMatrixByItsRegisters) {
     EXPECT_EQ(products, 4); // three columns, one light
 }
 
+// A position transformed once and read three ways (extended by w = 1, written out, offset): the lanes the
+// three dp4 compute are read where they lie, and the one that extends them takes its w; no temporary is
+// copied into another.
+TEST(WideArithmetic, ReadsComputedLanesWhereTheyLie) {
+    const hlsl::CompileResult result =
+        CompileSource("lanes_read_where_they_lie", "vs_3_0",
+                      "float4x4 W; float4x4 VP; float3 E;\n"
+                      "struct O { float4 p : POSITION; float3 w : TEXCOORD0; float3 e : TEXCOORD1; };\n"
+                      "O main(float4 p : POSITION) { O o; float3 w = mul(p, W).xyz;\n"
+                      "    o.p = mul(float4(w, 1), VP); o.w = w; o.e = w - E; return o; }\n");
+    ASSERT_TRUE(result.succeeded) << (result.messages.empty() ? "" : result.messages[0]);
+    int copies = 0;
+    for (const shader::Element& element : result.shader.elements) {
+        const auto* i = std::get_if<shader::Instruction>(&element);
+        copies += i != nullptr && i->opcode == shader::kMov && i->destination &&
+                  i->destination->type == shader::RegisterType::Temp &&
+                  i->sources[0].type == shader::RegisterType::Temp;
+    }
+    EXPECT_EQ(copies, 0);
+    EXPECT_EQ(result.instructionSlots, 10); // three dp4, w, four dp4, the offset, the copy out
+}
+
 TEST(MatrixByScalar, TakesOneReciprocalAndComputesTheQuotient) {
     const hlsl::CompileResult result =
         CompileSource("matrix_by_scalar", "vs_2_0",
