@@ -161,6 +161,42 @@ const VarDecl* CounterOf(const Expr* step) {
                                                                                             : nullptr;
 }
 
+namespace {
+
+bool IndexesUniformArray(const Expr* e) {
+    if (e == nullptr) {
+        return false;
+    }
+    if (e->kind == ExprKind::kIndex && e->operands[0]->type != nullptr &&
+        e->operands[0]->type->shape == Type::Shape::kArray) {
+        const VarDecl* root = RootOf(e->operands[0].get());
+        if (root != nullptr &&
+            ((root->global && (root->storage & kStatic) == 0) || (root->storage & kUniform) != 0)) {
+            return true;
+        }
+    }
+    return std::any_of(e->operands.begin(), e->operands.end(),
+                       [](const ExprPtr& operand) { return IndexesUniformArray(operand.get()); });
+}
+
+} // namespace
+
+bool IndexesUniformArray(const Stmt* s) {
+    if (s == nullptr) {
+        return false;
+    }
+    for (const auto& decl : s->decls) {
+        if (IndexesUniformArray(decl->initializer.get())) {
+            return true;
+        }
+    }
+    return std::any_of(s->body.begin(), s->body.end(),
+                       [](const StmtPtr& c) { return IndexesUniformArray(c.get()); }) ||
+           IndexesUniformArray(s->expr.get()) || IndexesUniformArray(s->step.get()) ||
+           IndexesUniformArray(s->init.get()) || IndexesUniformArray(s->then.get()) ||
+           IndexesUniformArray(s->otherwise.get());
+}
+
 bool ContainsLoop(const Stmt* s) {
     if (s == nullptr) {
         return false;

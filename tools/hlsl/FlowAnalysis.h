@@ -17,6 +17,8 @@ const Attribute* FindAttribute(const Stmt& statement, const std::string& name);
 
 // Whether a statement holds a loop (not looking into the functions it calls).
 bool ContainsLoop(const Stmt* statement);
+// Whether a statement reads an element of a uniform array (not looking into the functions it calls).
+bool IndexesUniformArray(const Stmt* statement);
 
 // An expression without the conversions the semantic pass wrapped around it.
 const Expr* Strip(const Expr* expression);

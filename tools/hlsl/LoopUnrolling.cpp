@@ -15,6 +15,8 @@ constexpr int kUnrollLimit = 1024;
 // The iterations in a row an attempt runs with its condition not known (a count a uniform sets) before the
 // loop is kept instead, where the model keeps loops.
 constexpr int kUnknownConditionPatience = 64;
+// The instructions an iteration makes, at the least, of a loop model 3 keeps rather than unrolls.
+constexpr std::size_t kKeptIterationSize = 10;
 // The most instructions unrolling may make of a whole shader.
 constexpr std::size_t kUnrolledInstructionLimit = 1 << 17;
 
@@ -49,6 +51,19 @@ void LoopUnrolling::Execute(const Stmt& s) {
                 unroll != nullptr && !unroll->arguments.empty() ? static_cast<int>(unroll->arguments[0])
                                                                 : kUnrollLimit,
                 keepable ? kUnknownConditionPatience : kUnrollLimit)) {
+        // Model 3 keeps a loop whose every iteration is long, as Microsoft's compiler does (bodies of a few
+        // instructions it unrolls), unless it indexes a uniform array, which a kept loop reads through a
+        // chain of selections.
+        const std::size_t made = builder_.Program().code.size() - mark.instructions;
+        if (unroll == nullptr && version_.major >= 3 && lastIterations_ >= 2 && !cx_.failed &&
+            made >= kKeptIterationSize * static_cast<std::size_t>(lastIterations_) &&
+            !IndexesUniformArray(&s)) {
+            state_ = before;
+            builder_.Rewind(mark);
+            if (!cx_.kept->KeepLoop(s)) {
+                Unroll(s, kUnrollLimit, kUnrollLimit);
+            }
+        }
         return;
     }
     if (unroll == nullptr && !cx_.failed) {
@@ -113,6 +128,7 @@ bool LoopUnrolling::Unroll(const Stmt& s, int limit, int patience) {
             break;
         }
         ++iterations;
+        lastIterations_ = iterations;
         cx_.Execute(*s.then);
         if (outOfBounds_) {
             outOfBounds_ = false;

@@ -28,6 +28,7 @@ private:
     TypeContext& types_;
     const shader::Version version_;
     LoweringState& state_;
+    int lastIterations_ = 0;
     bool outOfBounds_ = false;      // an iteration indexed outside an array (OutOfBoundsEndsLoop)
     int iterationBudget_ = 1 << 16; // loop iterations unrolled in the whole shader
 };

@@ -564,6 +564,46 @@ TEST(WideArithmetic, ReadsComputedLanesWhereTheyLie) {
     EXPECT_EQ(result.instructionSlots, 10); // three dp4, w, four dp4, the offset, the copy out
 }
 
+// A loop of literal count in model 3: kept as rep where each iteration is long (a blur's lookups and
+// weights), unrolled where it is a few instructions, as Microsoft's compiler chooses; a loop reading a
+// uniform array by its counter is unrolled, whose reads then need no selection.
+TEST(LiteralLoops, AreKeptInModel3WhereEachIterationIsLong) {
+    const struct {
+        const char* name;
+        const char* body;
+        bool kept;
+    } cases[] = {
+        {"long",
+         "float4 g = tex2Dlod(m, float4(uv + o * i, 0, 0));\n"
+         "float c = (9 - i) * (dot(g.xyz, geom.xyz) > 0.9); sum += tex2Dlod(m, float4(uv - o * i, 0, 0)) * c;"
+         " d += c;",
+         true},
+        {"short", "sum += uv.x * i;", false},
+        {"uniform_array",
+         "float4 g = tex2Dlod(m, float4(uv + k[i - 1].xy, 0, 0));\n"
+         "float c = (9 - i) * (dot(g.xyz, geom.xyz) > 0.9); sum += g * c * k[i - 1].z; d += c;",
+         false},
+    };
+    for (const auto& c : cases) {
+        const hlsl::CompileResult result = CompileSource(
+            std::string("literal_loop_") + c.name, "ps_3_0",
+            std::string(
+                "sampler2D m; float2 o; float4 k[8];\n"
+                "float4 main(float2 uv : TEXCOORD0) : COLOR0 { float4 geom = tex2Dlod(m, float4(uv, 0, 0));\n"
+                "    float4 sum = 0; float d = 1;\n"
+                "    for (int i = 1; i <= 8; ++i) {\n") +
+                c.body + "\n    }\n    return sum / d; }\n");
+        ASSERT_TRUE(result.succeeded)
+            << c.name << ": " << (result.messages.empty() ? "" : result.messages[0]);
+        bool rep = false;
+        for (const shader::Element& element : result.shader.elements) {
+            const auto* i = std::get_if<shader::Instruction>(&element);
+            rep = rep || (i != nullptr && i->opcode == shader::kRep);
+        }
+        EXPECT_EQ(rep, c.kept) << c.name;
+    }
+}
+
 TEST(MatrixByScalar, TakesOneReciprocalAndComputesTheQuotient) {
     const hlsl::CompileResult result =
         CompileSource("matrix_by_scalar", "vs_2_0",
