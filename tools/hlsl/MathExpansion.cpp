@@ -273,7 +273,8 @@ Value MathExpansion::Mul(const Value& a, const Value& b, const Type* type) {
         const int terms = dotColumns ? m.type->rows : m.type->columns;
         // A line of literal zeros (a matrix filled in part) dots to zero, no instruction.
         const auto zeros = [](const std::vector<hlsl::Component>& l) {
-            return std::all_of(l.begin(), l.end(), [](const hlsl::Component& c) { return c.IsLiteral() && c.value == 0; });
+            return std::all_of(l.begin(), l.end(),
+                               [](const hlsl::Component& c) { return c.IsLiteral() && c.value == 0; });
         };
         bool dotLinesWhole = true;
         for (int k = 0; k < results; ++k) {
@@ -288,8 +289,9 @@ Value MathExpansion::Mul(const Value& a, const Value& b, const Type* type) {
             result.type = types_.Vector(Base::kFloat, results);
             for (int k = 0; k < results; ++k) {
                 const Value l = vector(line(dotColumns, k));
-                result.components.push_back(zeros(l.components) ? hlsl::Component::Literal(0)
-                                            : (vectorFirst ? b_.Dot(v, l) : b_.Dot(l, v)).components[0]);
+                result.components.push_back(zeros(l.components)
+                                                ? hlsl::Component::Literal(0)
+                                                : (vectorFirst ? b_.Dot(v, l) : b_.Dot(l, v)).components[0]);
             }
             return result;
         }
