@@ -526,9 +526,9 @@ std::vector<std::vector<int>> Builder::WideGroups(const std::vector<std::vector<
 
 std::optional<std::vector<Component>>
 Builder::MultiplyScaledOut(const std::vector<std::vector<Component>>& spread, int count) {
-    // (s * x) * y as s * (x * y) where x and y are uniforms, as Microsoft's compiler computes a literal's
-    // product with two constants: x * y is then the same for every s (a loop's counter unrolled), and s goes
-    // into what reads the product.
+    // (s * x) * y as s * (x * y) where y is a uniform, as Microsoft's compiler computes a literal's product
+    // with a constant: x * y is then the same for every s (a loop's counter unrolled, a blur's offsets), and
+    // s goes into what reads the product.
     for (std::size_t side = 0; side < 2; ++side) {
         const std::vector<Component>& scaled = spread[side];
         const std::vector<Component>& other = spread[1 - side];
@@ -539,10 +539,10 @@ Builder::MultiplyScaledOut(const std::vector<std::vector<Component>>& spread, in
         for (int k = 0; k < count && fits; ++k) {
             const auto lane = static_cast<std::size_t>(k);
             const auto a = affine_.Of(scaled[lane]);
-            fits = a && a->file == ir::File::kConst && a->offset == 0 && a->scale != 0 &&
-                   other[lane].kind == Component::Kind::kRegister && other[lane].file == ir::File::kConst;
+            fits = a && a->offset == 0 && a->scale != 0 && other[lane].kind == Component::Kind::kRegister &&
+                   other[lane].file == ir::File::kConst;
             if (fits) {
-                worth = worth || a->scale != 1;
+                worth = worth || std::fabs(a->scale) != 1; // a sign is the operand's modifier
                 base.components.push_back(Component::Register(a->file, a->index, a->lane));
                 by.components.push_back(other[lane]);
                 scales.components.push_back(Component::Literal(a->scale));

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 
 namespace vorask {
 namespace {
@@ -602,6 +603,26 @@ TEST(LiteralLoops, AreKeptInModel3WhereEachIterationIsLong) {
         }
         EXPECT_EQ(rep, c.kept) << c.name;
     }
+}
+
+// A blur's taps, dir * k * d for literal offsets k: dir * d once, then one mad a tap, as Microsoft's
+// compiler computes them (a sign is the operand's, not a product).
+TEST(LiteralProducts, ScaleAUniformProductOnce) {
+    const hlsl::CompileResult result = CompileSource(
+        "blur_taps", "ps_3_0",
+        "sampler2D s; float d; static const float k[4] = {-0.08, -0.03, 0.03, 0.08};\n"
+        "float4 main(float2 uv : TEXCOORD0) : COLOR0 { float2 dir = normalize(0.5 - uv);\n"
+        "    float4 sum = 0; for (int i = 0; i < 4; i++) sum += tex2D(s, uv + dir * k[i] * d);\n"
+        "    return sum; }\n");
+    ASSERT_TRUE(result.succeeded) << (result.messages.empty() ? "" : result.messages[0]);
+    std::map<shader::Opcode, int> counts;
+    for (const shader::Element& element : result.shader.elements) {
+        if (const auto* i = std::get_if<shader::Instruction>(&element)) {
+            ++counts[i->opcode];
+        }
+    }
+    EXPECT_EQ(counts[shader::kMul], 2); // normalize's and dir * d
+    EXPECT_EQ(counts[shader::kMad], 4);
 }
 
 TEST(MatrixByScalar, TakesOneReciprocalAndComputesTheQuotient) {
