@@ -1,5 +1,7 @@
 #include "tools/asset/ToolFiles.h"
 
+#include "tools/files/RegularFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +12,13 @@
 namespace vorask::asset {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The largest input a command reads whole: far beyond any model, shader or description.
+constexpr std::size_t kMaxInputBytes = std::size_t{1} << 30;
+
+} // namespace
 
 Status CheckInputFile(const std::string& path) {
     std::error_code error;
@@ -27,15 +36,11 @@ Result<Bytes> ReadInput(const std::string& path) {
     if (Status readable = CheckInputFile(path); !readable) {
         return readable.Error();
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return Failure(std::string("cannot read the file: ") + std::strerror(errno));
+    auto text = files::ReadRegularFile(path, kMaxInputBytes);
+    if (!text) {
+        return text.Error();
     }
-    Bytes bytes(std::istreambuf_iterator<char>(file), {});
-    if (file.bad()) {
-        return Failure("cannot read the file: a read failed");
-    }
-    return bytes;
+    return Bytes(text->begin(), text->end());
 }
 
 Status WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes) {

@@ -61,6 +61,7 @@ struct Expr {
     std::array<int, 4> swizzle{};       // a swizzle's components (a matrix swizzle's element indices)
     int swizzleSize = 0;                // 0 when a member is a field
     int field = -1;
+    int height = 1; // the longest path from here to a leaf, which the parser bounds
 };
 
 struct Attribute {

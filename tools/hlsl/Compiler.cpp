@@ -4,6 +4,7 @@
 #include "formats/shader/Encoder.h"
 #include "formats/shader/ShaderModel.h"
 #include "formats/shader/Validator.h"
+#include "tools/files/RegularFile.h"
 #include "tools/hlsl/CodeWriter.h"
 #include "tools/hlsl/Legalizer.h"
 #include "tools/hlsl/LiteralPool.h"
@@ -23,6 +24,10 @@ namespace vorask::hlsl {
 using namespace shader;
 
 namespace {
+
+// The largest source file (an #include's too) read: far beyond any shader, far below what would exhaust
+// memory once lexed.
+constexpr std::size_t kMaxSourceBytes = 16u << 20;
 
 // Microsoft's X5608: more slots of a kind than the model has. The message points at the first instruction
 // past the limit (an output's final copy points back at the code before it). The slots are the shader's:
@@ -132,13 +137,10 @@ std::string ProfileNames(std::string_view separator, std::string_view last) {
 }
 
 std::optional<std::string> ReadSourceFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return file.bad() ? std::nullopt : std::optional<std::string>(text.str());
+    // A regular file only (a FIFO, a device, a folder or /proc/self/mem cannot be opened as source), and
+    // none larger than a source can sensibly be.
+    auto text = files::ReadRegularFile(path, kMaxSourceBytes);
+    return text ? std::optional<std::string>(std::move(*text)) : std::nullopt;
 }
 
 CompileResult Compile(const std::string& path, const CompileOptions& options, const FileReader& reader) {

@@ -47,6 +47,6 @@ bool IsProfile(std::string_view name);
 std::string ProfileNames(std::string_view separator, std::string_view last);
 
 // Reads files from the file system.
-std::optional<std::string> ReadSourceFile(const std::string& path);
+std::optional<std::string> ReadSourceFile(const std::string& path); // a regular file of at most 16 MiB
 
 } // namespace vorask::hlsl

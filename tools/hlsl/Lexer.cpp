@@ -1,7 +1,9 @@
 #include "tools/hlsl/Lexer.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <limits>
 
 namespace vorask::hlsl {
 
@@ -49,7 +51,9 @@ void Lexer::Advance() {
 }
 
 SourceLocation Lexer::Here() const {
-    return {file_, physicalLine_ + lineDelta_, column_};
+    // Lines past #line 2147483647 stay at the largest line there is.
+    const long long line = static_cast<long long>(physicalLine_) + lineDelta_;
+    return {file_, static_cast<int>(std::min<long long>(line, std::numeric_limits<int>::max())), column_};
 }
 
 void Lexer::SetPresumedLine(int line, int file, int after) {

@@ -78,11 +78,34 @@ bool Parser::AcceptWord(std::string_view word) {
     return false;
 }
 
+Parser::Nesting::Nesting(Parser& p) : parser(p), deep(++p.depth_ > kMaxNesting) {
+    if (deep && !p.failed_) {
+        p.failed_ = true;
+        p.diagnostics_.Report(p.Peek().where, Diag::kNestingTooDeep,
+                              {"statements and expressions", std::to_string(kMaxNesting)});
+    }
+}
+
+void Parser::Grown(Expr& node) {
+    int height = 0;
+    for (const ExprPtr& operand : node.operands) {
+        height = operand ? std::max(height, operand->height) : height;
+    }
+    node.height = height + 1;
+    if (node.height > kMaxHeight && !failed_) {
+        failed_ = true;
+        diagnostics_.Report(Peek().where, Diag::kNestingTooDeep, {"expressions", std::to_string(kMaxHeight)});
+    }
+}
+
 void Parser::Unexpected(const Token& token) {
     if (failed_) {
         return;
     }
     failed_ = true;
+    if (tokens_.Stopped()) {
+        return; // the preprocessor's error is the one
+    }
     if (token.kind == TokenKind::kEnd) {
         diagnostics_.Report(token.where, Diag::kUnexpectedEndOfFile);
     } else {
@@ -632,6 +655,10 @@ StmtPtr Parser::Switch(StmtPtr statement) {
 }
 
 StmtPtr Parser::Statement() {
+    const Nesting nesting(*this);
+    if (nesting.deep) {
+        return std::make_unique<Stmt>();
+    }
     std::vector<Attribute> attributes = Attributes();
     const Token& t = Peek();
     auto statement = std::make_unique<Stmt>();
@@ -740,12 +767,17 @@ ExprPtr Parser::Expression() {
         e->where = left ? left->where : comma.where;
         e->operands.push_back(std::move(left));
         e->operands.push_back(Assignment());
+        Grown(*e);
         left = std::move(e);
     }
     return left;
 }
 
 ExprPtr Parser::Assignment() {
+    const Nesting nesting(*this);
+    if (nesting.deep) {
+        return nullptr;
+    }
     ExprPtr left = Conditional();
     if (failed_ || !left) {
         return left;
@@ -762,6 +794,7 @@ ExprPtr Parser::Assignment() {
     e->where = left->where;
     e->operands.push_back(std::move(left));
     e->operands.push_back(Assignment());
+    Grown(*e);
     return e;
 }
 
@@ -778,6 +811,7 @@ ExprPtr Parser::Conditional() {
     e->operands.push_back(Assignment());
     Expect(":");
     e->operands.push_back(Assignment());
+    Grown(*e);
     return e;
 }
 
@@ -799,11 +833,16 @@ ExprPtr Parser::BinaryExpression(int precedence) {
         e->where = left->where;
         e->operands.push_back(std::move(left));
         e->operands.push_back(BinaryExpression(op->precedence + 1));
+        Grown(*e);
         left = std::move(e);
     }
 }
 
 ExprPtr Parser::Unary() {
+    const Nesting nesting(*this);
+    if (nesting.deep) {
+        return nullptr;
+    }
     const Token& t = Peek();
     if (const OperatorInfo* op = OperatorOf(t, OperatorKind::kUnary)) {
         const Token token = Take();
@@ -814,6 +853,7 @@ ExprPtr Parser::Unary() {
         e->prefix = step;
         e->where = token.where;
         e->operands.push_back(Unary());
+        Grown(*e);
         return e;
     }
     // A cast: a type in parentheses (its modifiers, as const, change nothing of the value), then what it
@@ -839,6 +879,7 @@ ExprPtr Parser::Unary() {
             e->target = ArraySuffix(e->target);
             Expect(")");
             e->operands.push_back(Unary());
+            Grown(*e);
             return e;
         }
     }
@@ -869,6 +910,7 @@ ExprPtr Parser::Postfix(ExprPtr expr) {
             e->name = member.text;
             e->where = expr->where;
             e->operands.push_back(std::move(expr));
+            Grown(*e);
             expr = std::move(e);
         } else if (t.Is("[")) {
             Take();
@@ -878,6 +920,7 @@ ExprPtr Parser::Postfix(ExprPtr expr) {
             e->operands.push_back(std::move(expr));
             e->operands.push_back(Expression());
             Expect("]");
+            Grown(*e);
             expr = std::move(e);
         } else if (const Operator step = StepOf(t); step != Operator::kNone) {
             Take();
@@ -886,6 +929,7 @@ ExprPtr Parser::Postfix(ExprPtr expr) {
             e->op = step;
             e->where = expr->where;
             e->operands.push_back(std::move(expr));
+            Grown(*e);
             expr = std::move(e);
         } else if (t.Is("(") && expr->kind == ExprKind::kName) {
             Take();
@@ -896,6 +940,7 @@ ExprPtr Parser::Postfix(ExprPtr expr) {
                 } while (!failed_ && Accept(","));
             }
             Expect(")");
+            Grown(*expr);
         } else {
             return expr;
         }
@@ -914,17 +959,19 @@ ExprPtr Parser::Literal(const Token& token) {
 }
 
 ExprPtr Parser::InitializerList() {
+    const Nesting nesting(*this);
     const Token open = Take(); // '{'
     auto e = std::make_unique<Expr>();
     e->kind = ExprKind::kInitList;
     e->where = open.where;
     while (!failed_ && !Peek().Is("}")) {
-        e->operands.push_back(Peek().Is("{") ? InitializerList() : Assignment());
+        e->operands.push_back(Peek().Is("{") && !nesting.deep ? InitializerList() : Assignment());
         if (!Accept(",")) {
             break;
         }
     }
     Expect("}");
+    Grown(*e);
     return e;
 }
 
@@ -971,6 +1018,7 @@ ExprPtr Parser::Primary() {
                 } while (!failed_ && Accept(","));
             }
             Expect(")");
+            Grown(*e);
             return e;
         }
         Take();

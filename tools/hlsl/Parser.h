@@ -53,6 +53,22 @@ private:
     std::unique_ptr<FunctionDecl> Function(const Type* returnType, const Token& name);
     std::vector<Attribute> Attributes();
 
+    // Nesting: every recursion of the parser counts itself in, and past kMaxNesting it is an error at the
+    // token it stands on; an expression node's height is bounded alike (kMaxHeight), so that every later
+    // walk over the tree recurses a bounded depth.
+    static constexpr int kMaxNesting = 256;
+    static constexpr int kMaxHeight = 512;
+    struct Nesting {
+        explicit Nesting(Parser& parser);
+        ~Nesting() { --parser.depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+        Parser& parser;
+        bool deep;
+    };
+    // Sets an expression node's height from its operands'; an error past kMaxHeight.
+    void Grown(Expr& node);
+
     // Statements and expressions.
     StmtPtr Statement();
     StmtPtr Switch(StmtPtr statement); // at "switch"
@@ -78,6 +94,7 @@ private:
     IntegerConstants integerConstants_;            // const integers declared so far, by name
     bool failed_ = false;
     Token end_;
+    int depth_ = 0; // statements and expressions being parsed inside one another
 };
 
 } // namespace vorask::hlsl

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <deque>
 #include <filesystem>
+#include <limits>
 
 namespace vorask::hlsl {
 
@@ -13,6 +14,10 @@ namespace {
 
 constexpr int kMaxIncludeDepth = 32;
 constexpr std::size_t kMaxExpansions = 1u << 16; // macros expanded in one compilation
+// Macro expansion's budget: the tokens every expansion together makes, and arguments expanded inside
+// arguments (F(F(F(...)))), each bounded so that no macro bomb or nest exhausts time or memory.
+constexpr std::size_t kMaxExpandedTokens = std::size_t{1} << 22;
+constexpr std::size_t kMaxArgumentNesting = 256;
 
 // What a unary operator of #if takes: its operand alone, tighter than any binary operator.
 constexpr int kUnaryPrecedence = 11;
@@ -183,6 +188,12 @@ void Preprocessor::Directive(const Token& hash) {
         return;
     }
     const std::string& directive = name.text;
+    if (collectingArguments_ > 0) {
+        // #undef of the macro being called, #define, #if...: Microsoft's compiler refuses them all there.
+        LineTokens();
+        Stop(name.where, Diag::kDirectiveInArguments, directive);
+        return;
+    }
     if (directive == "if" || directive == "ifdef" || directive == "ifndef" || directive == "elif" ||
         directive == "else" || directive == "endif") {
         ConditionalDirective(name);
@@ -302,15 +313,26 @@ void Preprocessor::LineDirective(const Token& name) {
     if (line.size() > 1 && line[1].kind == TokenKind::kString) {
         fileId = diagnostics_.AddFile(line[1].text);
     }
+    // A line number as C has them, 1 to 2147483647: one outside is refused, not wrapped or clamped.
     long long number = 0;
-    try {
-        number = std::stoll(line[0].text);
-    } catch (...) {
+    const std::string& digits = line[0].text;
+    const bool decimal =
+        !digits.empty() && digits.size() <= 10 &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (decimal) {
+        number = std::stoll(digits);
     }
-    file.lexer.SetPresumedLine(static_cast<int>(std::clamp(number, 0LL, 1LL << 30)), fileId, directiveLine);
+    if (!decimal || number < 1 || number > std::numeric_limits<int>::max()) {
+        diagnostics_.Report(line[0].where, Diag::kLineExpectsNumber);
+        return;
+    }
+    file.lexer.SetPresumedLine(static_cast<int>(number), fileId, directiveLine);
     if (file.pending) {
         // The token read ahead, on a line after the directive, is placed by the new numbering.
-        file.pending->where.line += file.lexer.LineDelta() - oldDelta;
+        const long long moved = static_cast<long long>(file.pending->where.line) + file.lexer.LineDelta() -
+                                static_cast<long long>(oldDelta);
+        file.pending->where.line =
+            static_cast<int>(std::clamp<long long>(moved, 1, std::numeric_limits<int>::max()));
         file.pending->where.file = fileId;
     }
 }
@@ -401,6 +423,11 @@ Token Preprocessor::FetchUnexpanded() {
 }
 
 Token Preprocessor::Fetch() {
+    if (stopped_) {
+        Token end = end_;
+        end.kind = TokenKind::kEnd;
+        return end;
+    }
     for (std::size_t guard = 0;; ++guard) {
         Token t = FetchUnexpanded();
         if (t.kind == TokenKind::kIdentifier && guard < kMaxExpansions && macros_.contains(t.text) &&
@@ -416,7 +443,8 @@ Token Preprocessor::Next() {
 }
 
 bool Preprocessor::Expand(const Token& name) {
-    const Macro& macro = macros_.at(name.text);
+    // A copy: reading the arguments may meet an #undef of the macro itself (refused, but read first).
+    const Macro macro = macros_.at(name.text);
     const auto located = [&](Token t) {
         t.where = name.where;
         return t;
@@ -429,7 +457,9 @@ bool Preprocessor::Expand(const Token& name) {
         if (!e.tokens.empty()) {
             e.tokens[0].spaceBefore = name.spaceBefore;
         }
-        expansions_.push_back(std::move(e));
+        if (Spend(e.tokens.size(), name)) {
+            expansions_.push_back(std::move(e));
+        }
         return true;
     }
     Token open = FetchUnexpanded();
@@ -438,8 +468,16 @@ bool Preprocessor::Expand(const Token& name) {
         return false;
     }
     std::vector<std::vector<Token>> arguments(1);
+    ++collectingArguments_;
+    struct Collected {
+        int& count;
+        ~Collected() { --count; }
+    } collected{collectingArguments_};
     for (int depth = 0;;) {
         Token t = FetchUnexpanded();
+        if (stopped_) {
+            return true;
+        }
         if (t.kind == TokenKind::kEnd) {
             diagnostics_.Report(name.where, Diag::kEndOfFileInArguments, {name.text});
             return true;
@@ -522,11 +560,36 @@ bool Preprocessor::Expand(const Token& name) {
     if (!result.empty()) {
         result[0].spaceBefore = name.spaceBefore;
     }
-    expansions_.push_back({name.text, std::move(result), 0});
+    if (Spend(result.size(), name)) {
+        expansions_.push_back({name.text, std::move(result), 0});
+    }
     return true;
 }
 
+bool Preprocessor::Spend(std::size_t tokens, const Token& name) {
+    expandedTokens_ += tokens;
+    if (expandedTokens_ > kMaxExpandedTokens) {
+        Stop(name.where, Diag::kExpansionTooLarge, std::to_string(kMaxExpandedTokens));
+        return false;
+    }
+    return !stopped_;
+}
+
+void Preprocessor::Stop(SourceLocation where, Diag diagnostic, const std::string& first,
+                        const std::string& second) {
+    if (!stopped_) {
+        diagnostics_.Report(where, diagnostic, {first, second});
+    }
+    stopped_ = true;
+}
+
 std::vector<Token> Preprocessor::ExpandAll(std::vector<Token> tokens) {
+    if (++argumentNesting_ > kMaxArgumentNesting) {
+        --argumentNesting_;
+        Stop(tokens.empty() ? SourceLocation{} : tokens[0].where, Diag::kNestingTooDeep, "macro arguments",
+             std::to_string(kMaxArgumentNesting));
+        return {};
+    }
     // Expanded apart from what follows: below the barrier FetchUnexpanded gives an end, never the file.
     auto saved = std::move(pushedBack_);
     pushedBack_.clear();
@@ -543,6 +606,7 @@ std::vector<Token> Preprocessor::ExpandAll(std::vector<Token> tokens) {
         expansions_.pop_back();
     }
     pushedBack_ = std::move(saved);
+    --argumentNesting_;
     return out;
 }
 

@@ -39,6 +39,8 @@ public:
     bool Open(const std::string& path);
     // The next token for the parser; kEnd at the end of the main file.
     Token Next();
+    // Whether a budget ran out or a directive stood where none may: the stream has ended, its error said.
+    bool Stopped() const { return stopped_; }
     // Every file read, the main file first, for a depfile.
     const std::vector<std::string>& FilesRead() const { return filesRead_; }
 
@@ -73,6 +75,11 @@ private:
     bool Expand(const Token& name);  // pushes the expansion of name when it is a macro to expand
     std::vector<Token> ExpandAll(std::vector<Token> tokens);
     bool Disabled(const std::string& name) const;
+    // Counts an expansion's tokens against the budget; false (and stopped) past it.
+    bool Spend(std::size_t tokens, const Token& name);
+    // Reports the error and ends the token stream: nothing more is read or expanded.
+    void Stop(SourceLocation where, Diag diagnostic, const std::string& first,
+              const std::string& second = {});
     long long Evaluate(std::vector<Token> tokens, const Token& at);
     void Include(const Token& at, const std::vector<Token>& line);
     bool Skipping() const;
@@ -87,6 +94,11 @@ private:
     std::vector<Token> pushedBack_;
     std::vector<std::string> filesRead_;
     int includeDepth_ = 0;
+    int collectingArguments_ = 0;     // macro calls whose arguments are being read
+    std::size_t argumentNesting_ = 0; // arguments being expanded inside arguments
+    std::size_t expandedTokens_ = 0;  // every expansion's tokens so far
+    bool stopped_ = false;            // a budget ran out: the end follows
+    Token end_;
 };
 
 } // namespace vorask::hlsl

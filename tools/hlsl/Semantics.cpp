@@ -11,6 +11,9 @@ namespace vorask::hlsl {
 
 namespace {
 
+// The deepest chain of calls, each inlined into its caller.
+constexpr std::size_t kMaxCallDepth = 128;
+
 ExprPtr Wrap(ExprPtr inner, ExprKind kind, const Type* type) {
     auto e = std::make_unique<Expr>();
     e->kind = kind;
@@ -174,6 +177,11 @@ void Semantics::CheckRecursion(FunctionDecl* entry) {
         }
         if (done.contains(f)) {
             return true;
+        }
+        if (path.size() >= kMaxCallDepth) {
+            // Calls are inlined one inside another: the chain is bounded as the parser bounds nesting.
+            diagnostics_.Report(f->where, Diag::kNestingTooDeep, {"calls", std::to_string(kMaxCallDepth)});
+            return false;
         }
         path.push_back(f);
         for (FunctionDecl* callee : calls_[f]) {
