@@ -115,6 +115,7 @@ struct RegisterBinding {
     SourceLocation where;
     std::string
         target; // register(vs, c0), register(ps_3_0, c1): the stage or profile it is for; empty for all
+    std::string spelled; // "c4", as written
 };
 
 struct VarDecl {

@@ -15,6 +15,7 @@
 #include "tools/hlsl/Semantics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -136,6 +137,24 @@ std::string ProfileNames(std::string_view separator, std::string_view last) {
     return names;
 }
 
+namespace {
+
+// A literal the code reads that is infinite or NaN (1e999999, a fold that overflows): no def may hold one.
+bool CheckFiniteLiterals(const ir::Program& program, Diagnostics& diagnostics) {
+    for (const ir::Instruction& i : program.code) {
+        for (const ir::Operand& o : i.sources) {
+            if (o.file == ir::File::kLiteral &&
+                !std::all_of(o.literal.begin(), o.literal.end(), [](float v) { return std::isfinite(v); })) {
+                diagnostics.Report(i.where, Diag::kNonFiniteLiteral);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<std::string> ReadSourceFile(const std::string& path) {
     // A regular file only (a FIFO, a device, a folder or /proc/self/mem cannot be opened as source), and
     // none larger than a source can sensibly be.
@@ -193,6 +212,9 @@ CompileResult Compile(const std::string& path, const CompileOptions& options, co
     lowering.PlaceConstants(lowered);
     if (diagnostics.HasErrors()) {
         return finish(); // bindings whose registers the code reads overlap
+    }
+    if (!CheckFiniteLiterals(lowered.program, diagnostics)) {
+        return finish();
     }
     LiteralPool pool(*version, lowered.literalBase, ConstantsRead(lowered));
     const std::vector<Definition> definitions = pool.Place(lowered.program);

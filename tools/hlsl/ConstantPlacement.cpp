@@ -135,6 +135,7 @@ void ConstantPlacement::Allocate(const TranslationUnit& unit, const FunctionDecl
     // where the bound ones leave room.
     int provisional = kProvisionalBase;
     for (const VarDecl* u : uniforms) {
+        CheckBinding(*u);
         if (u->type->IsSampler() || u->type->base == Base::kTexture) {
             continue;
         }
@@ -167,6 +168,26 @@ void ConstantPlacement::Allocate(const TranslationUnit& unit, const FunctionDecl
             samplerRegisters_[u] = u->binding.file == 's' ? u->binding.index : provisionalSampler;
             provisionalSampler += SamplersIn(u->type);
         }
+    }
+}
+
+void ConstantPlacement::CheckBinding(const VarDecl& u) {
+    // register(xN) of a uniform the code reaches: it and the registers after it that the uniform takes lie
+    // in the model's file.
+    const char file = u.binding.file;
+    if (file == 0) {
+        return;
+    }
+    const RegisterType type = file == 'c'   ? RegisterType::Const
+                              : file == 's' ? RegisterType::Sampler
+                              : file == 'b' ? RegisterType::ConstBool
+                                            : RegisterType::ConstInt;
+    const long long size = FileOf(cx_.version, type).count;
+    const long long count = u.type->IsSampler() ? SamplersIn(u.type)
+                            : file == 'c'       ? RegistersOf(u.type, u.rowMajor)
+                                                : 1;
+    if (static_cast<long long>(u.binding.index) + count > size) {
+        cx_.Fail(u.binding.where, Diag::kRegisterOutOfRange, {u.binding.spelled, size, cx_.version.Name()});
     }
 }
 

@@ -58,6 +58,7 @@ private:
     void PlaceSamplers(ir::Program& program);
     void ListSamplersAndIntegers(const ir::Program& program);
     int FreeIntegerRegister() const;
+    void CheckBinding(const VarDecl& uniform); // its register(xN) within the model's file
 
     LoweringContext& cx_;
     Builder& builder_;

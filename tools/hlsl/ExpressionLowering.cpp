@@ -216,6 +216,12 @@ Value ExpressionLowering::InitializerList(const Type* type, const Expr& list) {
 Value ExpressionLowering::Arithmetic(Operator op, const Value& a, const Value& b, const Type* type) {
     Value x = convert_.Concrete(a), y = convert_.Concrete(b);
     Value result;
+    if (type->IsIntegral() && (op == Operator::kDivide || op == Operator::kRemainder) &&
+        std::any_of(y.components.begin(), y.components.end(),
+                    [](const Component& c) { return c.IsLiteral() && c.value == 0; })) {
+        cx_.Fail(builder_.Where(), Diag::kIntegerDivideByZero);
+        return convert_.Zero(type);
+    }
     if (op == Operator::kAdd) {
         result = builder_.Add(x, y);
     } else if (op == Operator::kSubtract) {

@@ -1,13 +1,14 @@
 #include "tools/hlsl/Literals.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
 namespace vorask::hlsl {
 
-bool ReadNumber(const Token& token, double& value, Base& base) {
+bool ReadNumber(const Token& token, double& value, Base& base, bool* tooLarge) {
     std::string text = token.text;
     if (token.kind == TokenKind::kFloat) {
         base = Base::kFloat;
@@ -35,8 +36,13 @@ bool ReadNumber(const Token& token, double& value, Base& base) {
         radix = 8;
     }
     char* end = nullptr;
+    errno = 0;
     const unsigned long long whole = std::strtoull(text.c_str(), &end, radix);
     value = static_cast<double>(whole);
+    if (errno == ERANGE && tooLarge != nullptr) {
+        *tooLarge = true; // past 64 bits
+        return false;
+    }
     return !(end == text.c_str() || *end != '\0');
 }
 

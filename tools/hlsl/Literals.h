@@ -14,7 +14,7 @@ namespace vorask::hlsl {
 
 // The token's value and base; false when its digits are not a number (value and base are then what they
 // were read as).
-bool ReadNumber(const Token& token, double& value, Base& base);
+bool ReadNumber(const Token& token, double& value, Base& base, bool* tooLarge = nullptr);
 
 // Named integer constants an integer constant expression may read (static const int N = 4).
 using IntegerConstants = std::map<std::string, long long, std::less<>>;

@@ -66,7 +66,10 @@ void LoopUnrolling::Execute(const Stmt& s) {
         }
         return;
     }
-    if (unroll == nullptr && !cx_.failed) {
+    // A loop whose condition held on every iteration tried and whose body has no way out (while (true)
+    // without a break) never ends: refused, not kept for 255 rounds.
+    const bool endless = !conditionUnknown_ && !Jumps(s.then.get(), false);
+    if (unroll == nullptr && !cx_.failed && !endless) {
         state_ = before;
         builder_.Rewind(mark);
         if (cx_.kept->KeepLoop(s)) {
@@ -87,6 +90,7 @@ bool LoopUnrolling::Unroll(const Stmt& s, int limit, int patience) {
     state_.loops.push_back(loop);
     bool first = true;
     int iterations = 0;
+    conditionUnknown_ = false;
     int unknownRun = 0; // iterations in a row whose condition was not known
     for (;;) {
         if (cx_.failed) {
@@ -104,6 +108,7 @@ bool LoopUnrolling::Unroll(const Stmt& s, int limit, int patience) {
                 break;
             }
             unknownRun = known ? 0 : unknownRun + 1;
+            conditionUnknown_ = conditionUnknown_ || !known;
             if (!known) {
                 // Not known: the loop goes on where it holds, as if it broke where it does not.
                 LoopState& l = state_.loops.back();

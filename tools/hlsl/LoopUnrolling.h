@@ -28,7 +28,8 @@ private:
     TypeContext& types_;
     const shader::Version version_;
     LoweringState& state_;
-    int lastIterations_ = 0;
+    int lastIterations_ = 0;        // the iterations the last Unroll ran
+    bool conditionUnknown_ = false; // whether its condition was unknown on some iteration
     bool outOfBounds_ = false;      // an iteration indexed outside an array (OutOfBoundsEndsLoop)
     int iterationBudget_ = 1 << 16; // loop iterations unrolled in the whole shader
 };

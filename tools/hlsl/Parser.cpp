@@ -151,8 +151,35 @@ long long Parser::ConstantInteger(const char* what) {
     return *value;
 }
 
+int Parser::DepthOf(const Type* type) const {
+    while (type->shape == Type::Shape::kArray) {
+        type = type->element;
+    }
+    const auto found = type->structure != nullptr ? structDepths_.find(type->structure) : structDepths_.end();
+    return found != structDepths_.end() ? found->second : 0;
+}
+
+long long Parser::ElementsOf(const Type* type) const {
+    if (type->shape == Type::Shape::kArray) {
+        return std::min(kMaxElements + 1, type->length * ElementsOf(type->element));
+    }
+    if (type->shape == Type::Shape::kStruct) {
+        long long sum = 0;
+        for (const Field& field : type->structure->fields) {
+            sum = std::min(kMaxElements + 1, sum + ElementsOf(field.type));
+        }
+        return std::max(sum, 1LL);
+    }
+    return 1;
+}
+
 const Type* Parser::StructDefinition() {
     // "struct" has been taken.
+    const Nesting nesting(*this);
+    if (nesting.deep) {
+        return nullptr;
+    }
+    const SourceLocation at = Peek().where;
     std::string name;
     if (Peek().kind == TokenKind::kIdentifier && !Peek(0).Is("{")) {
         name = Take().text;
@@ -191,6 +218,18 @@ const Type* Parser::StructDefinition() {
         } while (!failed_ && Accept(","));
         (void)typeWhere;
         Expect(";");
+    }
+    int depth = 0;
+    for (const Field& field : info->fields) {
+        depth = std::max(depth, DepthOf(field.type));
+    }
+    structDepths_[info] = depth + 1;
+    if (!failed_ && depth + 1 > kMaxStructDepth) {
+        diagnostics_.Report(at, Diag::kNestingTooDeep, {"structs", std::to_string(kMaxStructDepth)});
+        failed_ = true;
+    } else if (!failed_ && ElementsOf(type) > kMaxElements) {
+        diagnostics_.Report(at, Diag::kTypeTooLarge, {std::to_string(kMaxElements)});
+        failed_ = true;
     }
     if (!name.empty()) {
         typeNames_[name] = type;
@@ -281,15 +320,21 @@ const Type* Parser::ArraySuffix(const Type* type) {
         if (!Expect("]")) {
             return type;
         }
-        if (length < 1 || length > 65536) {
+        if (length < 1 || length > 65536 || lengths.size() >= kMaxDimensions) {
             diagnostics_.Report(open.where, Diag::kArrayDimension);
             failed_ = true;
             return type;
         }
         lengths.push_back(length);
     }
+    const SourceLocation at = Peek().where;
     for (auto length = lengths.rbegin(); length != lengths.rend(); ++length) {
         type = types_.Array(type, static_cast<int>(*length));
+    }
+    // Each dimension in range, and all of them together: a[65536][65536] is four billion elements.
+    if (!lengths.empty() && ElementsOf(type) > kMaxElements) {
+        diagnostics_.Report(at, Diag::kTypeTooLarge, {std::to_string(kMaxElements)});
+        failed_ = true;
     }
     return type;
 }
@@ -317,8 +362,11 @@ void Parser::Semantics(std::string& semantic, SourceLocation& where, std::vector
                 return;
             }
             if (bindings != nullptr) {
+                // A number past any register file stays past it (it never wraps to a small one).
+                const long long number = std::strtoll(reg.text.c_str() + 1, nullptr, 10);
                 bindings->push_back({static_cast<char>(std::tolower(static_cast<unsigned char>(reg.text[0]))),
-                                     std::atoi(reg.text.c_str() + 1), reg.where, target});
+                                     static_cast<int>(std::clamp<long long>(number, 0, 1 << 30)), reg.where,
+                                     target, reg.text});
             }
             Expect(")");
             continue;
@@ -951,8 +999,9 @@ ExprPtr Parser::Literal(const Token& token) {
     auto e = std::make_unique<Expr>();
     e->kind = ExprKind::kLiteral;
     e->where = token.where;
-    if (!ReadNumber(token, e->value, e->literalBase)) {
-        diagnostics_.Report(token.where, Diag::kNotANumber, {token.text});
+    bool tooLarge = false;
+    if (!ReadNumber(token, e->value, e->literalBase, &tooLarge)) {
+        diagnostics_.Report(token.where, tooLarge ? Diag::kIntegerTooLarge : Diag::kNotANumber, {token.text});
         failed_ = true;
     }
     return e;

@@ -68,6 +68,13 @@ private:
     };
     // Sets an expression node's height from its operands'; an error past kMaxHeight.
     void Grown(Expr& node);
+    // Types are bounded alike: structs nest at most kMaxStructDepth deep (every walk over a type recurses
+    // that deep), arrays have at most kMaxDimensions, and no type holds more than kMaxElements leaves.
+    static constexpr int kMaxStructDepth = 32;
+    static constexpr std::size_t kMaxDimensions = 16;
+    static constexpr long long kMaxElements = 65536;
+    int DepthOf(const Type* type) const;
+    long long ElementsOf(const Type* type) const; // kMaxElements + 1 for any more
 
     // Statements and expressions.
     StmtPtr Statement();
@@ -95,6 +102,7 @@ private:
     bool failed_ = false;
     Token end_;
     int depth_ = 0; // statements and expressions being parsed inside one another
+    std::map<const StructInfo*, int> structDepths_; // structs within structs, each struct's
 };
 
 } // namespace vorask::hlsl

@@ -296,9 +296,15 @@ void Semantics::CheckStatement(Stmt& s) {
         if (!type->IsError()) {
             Convert(s.expr, types_.Scalar(Base::kBool));
         }
+        // A branch is a scope of its own, a declaration standing alone as one too: what it declares is
+        // not seen after it.
+        scopes_.emplace_back();
         CheckStatement(*s.then);
+        scopes_.pop_back();
         if (s.otherwise) {
+            scopes_.emplace_back();
             CheckStatement(*s.otherwise);
+            scopes_.pop_back();
         }
         return;
     }
@@ -324,7 +330,9 @@ void Semantics::CheckStatement(Stmt& s) {
             Convert(s.expr, types_.Scalar(Base::kBool));
         }
         ++loops_;
+        scopes_.emplace_back();
         CheckStatement(*s.then);
+        scopes_.pop_back();
         --loops_;
         return;
     case StmtKind::kBreak:

@@ -9,6 +9,12 @@
 
 namespace vorask::hlsl {
 
+namespace {
+
+constexpr unsigned kMaxUsageIndex = 15; // a declaration token's usage index, four bits
+
+} // namespace
+
 using namespace shader;
 
 bool ParseSemantic(const std::string& semantic, unsigned& usage, unsigned& index) {
@@ -190,7 +196,8 @@ Value ShaderInterface::Input(const Type* type, const std::string& semantic, Sour
         named = semantic.substr(0, semantic.size() - kCentroid.size());
         input.centroid = true;
     }
-    if (!ParseSemantic(named, input.usage, input.usageIndex)) {
+    // A declaration holds a usage index of four bits: TEXCOORD16 and beyond name no register.
+    if (!ParseSemantic(named, input.usage, input.usageIndex) || input.usageIndex > kMaxUsageIndex) {
         cx_.Fail(where, Diag::kInvalidInputSemantic, {semantic});
         return convert_.Zero(type);
     }
@@ -275,7 +282,7 @@ void ShaderInterface::WriteOutput(const Value& value, const Type* type, const st
     }
     ShaderOutput output;
     output.where = value.assigned.Known() ? value.assigned : where;
-    if (!ParseSemantic(semantic, output.usage, output.usageIndex)) {
+    if (!ParseSemantic(semantic, output.usage, output.usageIndex) || output.usageIndex > kMaxUsageIndex) {
         cx_.Fail(where, Diag::kInvalidOutputSemantic, {semantic});
         return;
     }
