@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
 #endif
@@ -268,6 +271,54 @@ TEST(ModelImport, AReaderPastItsLimitsIsStoppedAndSaysWhich) {
         EXPECT_THAT(mesh.Error().message, testing::StartsWith(c.message)) << c.path;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << c.path;
     }
+}
+
+// A glTF's buffer is read only from the model's folder or below, and only from a regular file: a path out
+// of it, or a FIFO there, refuses the model in one line that names the reference, at once (an absolute one
+// assimp takes for a name in the folder, which is not there); a data URI or a file beside the model is read.
+TEST(ModelImport, ReadsOnlyFilesInTheModelsFolder) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(testing::TempDir()) / ("gltf-" + std::to_string(::getpid())) / "model";
+    fs::create_directories(folder);
+    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::ofstream(folder / "triangle.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(corners), sizeof corners);
+    std::ofstream(folder.parent_path() / "secret.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(corners), sizeof corners);
+    ::mkfifo((folder / "buffer.fifo").c_str(), 0600);
+    const auto gltf = [&](const std::string& uri) {
+        const fs::path path = folder / "model.gltf";
+        std::ofstream(path)
+            << R"({"asset":{"version":"2.0"},"buffers":[{"uri":")" << uri
+            << R"(","byteLength":36}],"bufferViews":[{"buffer":0,"byteLength":36}],)"
+            << R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3",)"
+            << R"("min":[0,0,0],"max":[1,1,0]}],"meshes":[{"primitives":[{"attributes":)"
+            << R"({"POSITION":0}}]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}],"scene":0})";
+        return path.string();
+    };
+    const struct {
+        std::string uri;
+        std::string refusal; // empty: imported
+    } cases[] = {
+        {"triangle.bin", ""},
+        {"data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA", ""},
+        {"../secret.bin", "secret.bin' (outside the model's folder)"},
+        {(folder.parent_path() / "secret.bin").string(), "secret.bin"}, // taken as a name in the folder
+        {"../../../../../../../../etc/passwd", "(outside the model's folder)"},
+        {"buffer.fifo", "buffer.fifo' (not a regular file)"},
+    };
+    for (const auto& c : cases) {
+        const auto started = std::chrono::steady_clock::now();
+        const auto mesh = ImportModel(gltf(c.uri), Settings());
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(mesh) << c.uri << ": " << (mesh ? "" : mesh.Error().Text());
+        } else {
+            ASSERT_FALSE(mesh) << c.uri;
+            EXPECT_THAT(mesh.Error().message, testing::HasSubstr(c.refusal));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.uri;
+    }
+    fs::remove_all(folder.parent_path());
 }
 
 // What the tool's process set up to run at a fault does not run for a fault the reader's child contains:

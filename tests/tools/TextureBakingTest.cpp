@@ -232,6 +232,31 @@ TEST_F(CheckerQuad, AMissingTextureIsOneWarningAndTheMaterialColour) {
     EXPECT_TRUE(fs::exists(output));
 }
 
+// A texture the material names out of the model's folder (up and out, or by an absolute path) is not read:
+// one warning that says why, and the material colour.
+TEST_F(CheckerQuad, ATextureOutsideTheModelsFolderIsNotRead) {
+    const fs::path outside = folder_.parent_path() / ("outside-" + std::to_string(::getpid()));
+    fs::create_directories(outside);
+    fs::copy_file(folder_ / "checker.tga", outside / "elsewhere.tga", fs::copy_options::overwrite_existing);
+    for (const std::string& name :
+         {"../" + outside.filename().string() + "/elsewhere.tga", (outside / "elsewhere.tga").string()}) {
+        NameTheTexture(name);
+        notes_.clear();
+        std::vector<std::string> read;
+        ImportOptions options;
+        options.lit = false;
+        const auto mesh = ImportModel((folder_ / "quad.obj").string(), options, &read, &notes_);
+        ASSERT_TRUE(mesh) << mesh.Error().Text();
+        EXPECT_EQ(notes_, std::vector<std::string>{"warning: the texture '" + name +
+                                                   "' cannot be used (it is outside the model's folder); the "
+                                                   "material colour is used instead"});
+        for (const std::string& file : read) {
+            EXPECT_EQ(file.find("elsewhere"), std::string::npos) << file;
+        }
+    }
+    fs::remove_all(outside);
+}
+
 // Real textured models: assimp's duck (its colour all in duckCM.tga, whose mean is 233, 192, 14) and the
 // glTF box whose texture is embedded in the .glb.
 TEST(TexturedModels, TheDuckIsYellowAndTheEmbeddedTextureOfTheBoxShows) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,7 +67,12 @@ std::size_t ResidentBytes() {
     return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-[[noreturn]] void RunReader(int out, const std::string& path, const ImportOptions& options) {
+[[noreturn]] void RunReader(int out, const std::string& path, const ImportOptions& options, pid_t parent) {
+    // The reader ends with the tool: killed, the tool leaves no reader behind, blocked or spinning.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) {
+        _exit(1); // the tool ended before the line above
+    }
     // A fault of the library ends the reader, which the parent reports. What the tool's process set up
     // to run at a fault before the fork does not run here: a fuzzer's signal handlers and a sanitizer's
     // death callback write the input they were given as a finding, and this fault is contained. Nor is a
@@ -148,6 +154,7 @@ Result<mesh::Mesh> ImportModel(const std::string& path, const ImportOptions& opt
         return Failure(std::string("cannot start the model's reader: ") + std::strerror(errno));
     }
     std::fflush(nullptr); // nothing buffered is written twice
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) {
         const int reason = errno;
@@ -157,14 +164,14 @@ Result<mesh::Mesh> ImportModel(const std::string& path, const ImportOptions& opt
     }
     if (child == 0) {
         close(channel[0]);
-        RunReader(channel[1], path, options);
+        RunReader(channel[1], path, options, parent);
     }
     close(channel[1]);
 
     // What the child sends, up to the largest asset and a little more for the names of the files it read,
-    // within twice its processor time on the clock.
+    // within its processor time and two seconds more on the clock.
     const std::size_t largest = kMaxAssetFileBytes + (std::size_t{1} << 20);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2 * options.seconds + 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.seconds + 2);
     std::vector<std::uint8_t> received;
     bool late = false, tooLarge = false;
     for (;;) {

@@ -1,5 +1,7 @@
 #include "tools/asset/ModelImporter.h"
 
+#include "tools/asset/ModelFolder.h"
+
 #include "tools/asset/MeshLimits.h"
 #include "tools/asset/TextureBaking.h"
 #include "tools/asset/ToolFiles.h"
@@ -76,7 +78,8 @@ Direction Up(const aiVector3D& v, UpAxis up) {
 // directly as often as through Close, so each stream says itself when it goes.
 class RecordingFiles : public Assimp::DefaultIOSystem {
 public:
-    explicit RecordingFiles(std::vector<std::string>* read) : read_(read) {}
+    RecordingFiles(std::vector<std::string>* read, std::filesystem::path folder)
+        : read_(read), folder_(std::move(folder)) {}
     RecordingFiles(const RecordingFiles&) = delete;
     RecordingFiles& operator=(const RecordingFiles&) = delete;
     ~RecordingFiles() override {
@@ -85,9 +88,12 @@ public:
         }
     }
 
+    // assimp's own Exists opens the file to see, which waits for ever on a FIFO: only a regular file in
+    // the model's folder exists here.
+    bool Exists(const char* file) const override { return Readable(file); }
+
     Assimp::IOStream* Open(const char* file, const char* mode) override {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(file, error)) {
+        if (!Readable(file)) {
             return nullptr;
         }
         Assimp::IOStream* stream = DefaultIOSystem::Open(file, mode);
@@ -95,6 +101,7 @@ public:
             return nullptr;
         }
         if (read_ != nullptr) {
+            std::error_code error;
             const auto absolute = std::filesystem::absolute(file, error);
             read_->push_back(error ? std::string(file) : absolute.lexically_normal().string());
         }
@@ -104,7 +111,31 @@ public:
 
     void Close(Assimp::IOStream* stream) override { delete stream; }
 
+    // The first file the model referred to that it may not read, with the reason; empty when none.
+    const std::string& Refused() const { return refused_; }
+
 private:
+    bool Readable(const char* file) const {
+        std::error_code error;
+        if (!Within(file, folder_)) {
+            Refuse(file, "outside the model's folder");
+            return false;
+        }
+        const auto status = std::filesystem::status(file, error);
+        if (status.type() != std::filesystem::file_type::regular) {
+            if (status.type() != std::filesystem::file_type::not_found) {
+                Refuse(file, "not a regular file"); // a FIFO, a device, a folder
+            }
+            return false;
+        }
+        return true;
+    }
+    void Refuse(const char* file, const char* why) const {
+        if (refused_.empty()) {
+            refused_ = std::string("'") + file + "' (" + why + ")";
+        }
+    }
+
     class Tracked : public Assimp::IOStream {
     public:
         Tracked(Assimp::IOStream* inner, std::vector<Assimp::IOStream*>& list) : inner_(inner), list_(list) {}
@@ -131,6 +162,8 @@ private:
     };
 
     std::vector<std::string>* read_;
+    std::filesystem::path folder_;
+    mutable std::string refused_;
     std::vector<Assimp::IOStream*> open_;
 };
 
@@ -170,10 +203,14 @@ Result<mesh::Mesh> ImportModelInProcess(const std::string& path, const ImportOpt
     }
 
     Assimp::Importer importer;
-    importer.SetIOHandler(new RecordingFiles(read)); // the importer owns it
+    auto* files = new RecordingFiles(read, std::filesystem::absolute(path, error).parent_path());
+    importer.SetIOHandler(files); // the importer owns it
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     importer.SetPropertyBool(AI_CONFIG_PP_FD_REMOVE, true);
     const aiScene* scene = importer.ReadFile(path, kPostProcessing);
+    if (!files->Refused().empty()) {
+        return Failure("the model refers to a file it may not read: " + files->Refused());
+    }
     if (scene == nullptr) {
         return Failure(Refusal(importer.GetErrorString()));
     }

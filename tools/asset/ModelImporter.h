@@ -40,9 +40,10 @@ struct ImportOptions {
     bool textures = true;       // bake base-colour textures into the colours
     unsigned textureDetail = 0; // texels an edge may span at most; 0 leaves the triangles as they are
     Lighting lighting;
-    // What reading one model may take (ContainedImport.h): memory in MiB, processor time in seconds.
+    // What reading one model may take (ContainedImport.h): memory in MiB, processor time in seconds (below
+    // the 10 s in which the fuzzer takes an input for a hang).
     unsigned memoryMiB = 2048;
-    unsigned seconds = 60;
+    unsigned seconds = 5;
 };
 
 // read, when given, gets every file the import opened (the model and what it refers to: materials, buffers,

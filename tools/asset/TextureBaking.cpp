@@ -1,6 +1,7 @@
 #include "tools/asset/TextureBaking.h"
 
 #include "tools/asset/MeshLimits.h"
+#include "tools/asset/ModelFolder.h"
 #include "tools/asset/ToolFiles.h"
 
 #include <assimp/material.h>
@@ -50,12 +51,14 @@ Result<Texture> LoadTexture(const aiScene& scene, const std::string& name,
         written.erase(0, 7);
     }
     std::error_code error;
+    // Only a file in the model's folder or below is read, never one a path leads out to.
     std::filesystem::path file = folder / written;
-    if (!std::filesystem::is_regular_file(file, error)) {
+    const bool outside = !Within(file, folder);
+    if (outside || !std::filesystem::is_regular_file(file, error)) {
         file = folder / std::filesystem::path(written).filename();
     }
-    if (!std::filesystem::is_regular_file(file, error)) {
-        return Failure("no such file beside the model");
+    if (!Within(file, folder) || !std::filesystem::is_regular_file(file, error)) {
+        return Failure(outside ? "it is outside the model's folder" : "no such file beside the model");
     }
     if (std::filesystem::file_size(file, error) > kMaxModelFileBytes) {
         return Failure("larger than " + std::to_string(kMaxModelFileBytes >> 20) + " MiB");
