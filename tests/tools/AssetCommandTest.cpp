@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace vorask::asset {
 namespace {
 
@@ -308,6 +310,41 @@ TEST_F(AssetCommand, AnOutputOfADashIsStandardOutput) {
     EXPECT_GT(read(file).size(), 1000u);
     EXPECT_FALSE(fs::exists(folder_ / "-"));
     EXPECT_EQ(RunTool({"--version"}).status, 0);
+}
+
+// An output that is a device or a FIFO is written through and stays what it is (as root, -o /dev/null once
+// made /dev/null a regular file); one that is a symbolic link replaces the file it names, and stays a link.
+TEST_F(AssetCommand, AnOutputIsWrittenThroughDevicesFifosAndLinks) {
+    const std::string description = Write("ball.txt", "sphere detail 8");
+    const std::string file = (folder_ / "ball.mesh.binary").string();
+    ASSERT_EQ(RunTool({"mesh", description, "-o", file}).status, 0);
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    ASSERT_EQ(RunTool({"mesh", description, "-o", "/dev/null"}).status, 0);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    const fs::path fifo = folder_ / "out.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path drained = folder_ / "drained.bin";
+    player::ChildProcess reader({"sh", "-c", "cat '" + fifo.string() + "' > '" + drained.string() + "'"}, ".",
+                                {});
+    EXPECT_EQ(RunTool({"mesh", description, "-o", fifo.string()}).status, 0);
+    ASSERT_EQ(reader.WaitForExit(std::chrono::seconds(10)), 0);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(read(drained), read(file));
+
+    fs::create_directories(folder_ / "elsewhere");
+    fs::create_symlink("elsewhere/target.bin", folder_ / "link.bin"); // not there yet
+    ASSERT_EQ(RunTool({"mesh", description, "-o", (folder_ / "link.bin").string()}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(folder_ / "link.bin"));
+    EXPECT_EQ(read(folder_ / "elsewhere" / "target.bin"), read(file));
+    fs::create_symlink("loop.bin", folder_ / "loop.bin");
+    const ToolRun loop = RunTool({"mesh", description, "-o", (folder_ / "loop.bin").string()});
+    EXPECT_EQ(loop.status, 1);
+    EXPECT_THAT(loop.errors, testing::HasSubstr("its symbolic link does not resolve"));
 }
 
 // inspect knows a file by what it holds, whatever its name says.

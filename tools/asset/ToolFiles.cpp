@@ -43,6 +43,23 @@ Result<Bytes> ReadInput(const std::string& path) {
     return Bytes(text->begin(), text->end());
 }
 
+namespace {
+
+Status WriteThrough(const std::string& path, std::span<const std::uint8_t> bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return Failure(std::string("cannot write the file: ") + std::strerror(errno));
+    }
+    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int reason = errno;
+    if (std::fclose(file) != 0 || !wrote) {
+        return Failure(std::string("cannot write the file: ") + std::strerror(wrote ? errno : reason));
+    }
+    return {};
+}
+
+} // namespace
+
 Status WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes) {
     if (path == kStandardOutput) {
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
@@ -54,7 +71,22 @@ Status WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes)
     if (fs::is_directory(path, error)) {
         return Failure("cannot write the file: it is a folder");
     }
-    const std::string temporary = path + ".partial";
+    // A link is followed: the file it names is replaced, and the link stays a link.
+    fs::path resolved = path;
+    for (int links = 0; fs::is_symlink(fs::symlink_status(resolved, error)); ++links) {
+        const fs::path target = fs::read_symlink(resolved, error);
+        if (error || links == 40) {
+            return Failure("cannot write the file: its symbolic link does not resolve");
+        }
+        resolved = target.is_absolute() ? target : resolved.parent_path() / target;
+    }
+    const fs::file_status status = fs::status(resolved, error);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        // A device or a FIFO (/dev/null, /dev/stdout, a pipe a build reads) is written through, never
+        // replaced by a regular file.
+        return WriteThrough(resolved.string(), bytes);
+    }
+    const std::string temporary = resolved.string() + ".partial";
     {
         // The system's reason with it: a folder that does not exist, no permission, a full disk.
         errno = 0;
@@ -71,7 +103,7 @@ Status WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes)
                                        : std::string("cannot write the file"));
         }
     }
-    fs::rename(temporary, path, error);
+    fs::rename(temporary, resolved, error);
     if (error) {
         fs::remove(temporary, error);
         return Failure("cannot write the file: " + error.message());
@@ -81,7 +113,7 @@ Status WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes)
 
 void RemoveStaleOutput(const std::string& path) {
     std::error_code ignored;
-    if (!path.empty() && path != kStandardOutput && fs::is_regular_file(path, ignored)) {
+    if (!path.empty() && path != kStandardOutput && fs::is_regular_file(fs::symlink_status(path, ignored))) {
         fs::remove(path, ignored);
     }
 }

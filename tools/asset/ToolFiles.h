@@ -1,11 +1,12 @@
 // The files a vorask-asset command reads and writes.
 //
 // Contract: ReadInput reads a regular file whole, or says in one line why it cannot (missing, a folder, a
-// FIFO or device, larger than 1 GiB, unreadable). WriteOutput writes "-" to standard output; any other path
-// through "OUTPUT.partial" and renames it, so a failed or interrupted run never leaves a partial output
-// behind; it refuses a folder as the output. RemoveStaleOutput deletes an earlier output of a failed command,
-// so nothing stale is loaded by the program; it never deletes a folder. DepfileText lists what an output was
-// made from.
+// FIFO or device, larger than 1 GiB, unreadable). WriteOutput writes "-" to standard output, and a device or
+// FIFO (/dev/null, a pipe) through, leaving it what it is; a regular file (new or not) through
+// "OUTPUT.partial" renamed onto it, so a failed or interrupted run never leaves a partial output behind; a
+// symbolic link is followed, and the file it names replaced so; it refuses a folder as the output.
+// RemoveStaleOutput deletes an earlier regular-file output of a failed command, so nothing stale is loaded by
+// the program; it never deletes a folder, a device or a link. DepfileText lists what an output was made from.
 #pragma once
 
 #include "formats/Result.h"
