@@ -15,6 +15,14 @@
 
 namespace vorask::gl {
 
+namespace {
+
+// The largest vertex or index buffer offered: what a 9-era card's memory would hold, far beyond the largest
+// asset, so that a wrapped or hostile length is an out-of-memory answer rather than gigabytes copied.
+constexpr UINT kMaxBufferBytes = UINT{256} << 20;
+
+} // namespace
+
 GlDevice* GlDevice::Create(const D3DDEVICE_CREATION_PARAMETERS& creation,
                            D3DPRESENT_PARAMETERS& presentation) {
     HWND window = presentation.hDeviceWindow ? presentation.hDeviceWindow : creation.hFocusWindow;
@@ -248,6 +256,10 @@ HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD /*usage*/, DWORD fvf, D3
         Refuse(GlMessage::kBufferArguments, "vertex buffer");
         return D3DERR_INVALIDCALL;
     }
+    if (length > kMaxBufferBytes) {
+        Refuse(GlMessage::kBufferTooLarge, "vertex buffer of " + std::to_string(length) + " bytes");
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
     if (!MakeCurrent()) {
         return D3DERR_INVALIDCALL;
     }
@@ -269,6 +281,10 @@ HRESULT GlDevice::CreateIndexBuffer(UINT length, DWORD /*usage*/, D3DFORMAT form
     if (length == 0 || pool != D3DPOOL_DEFAULT || sharedHandle != nullptr) {
         Refuse(GlMessage::kBufferArguments, "index buffer");
         return D3DERR_INVALIDCALL;
+    }
+    if (length > kMaxBufferBytes) {
+        Refuse(GlMessage::kBufferTooLarge, "index buffer of " + std::to_string(length) + " bytes");
+        return D3DERR_OUTOFVIDEOMEMORY;
     }
     if (!MakeCurrent()) {
         return D3DERR_INVALIDCALL;
@@ -486,12 +502,17 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rectangles, DWORD flags, D3D
     } else {
         // Direct3D rectangles count rows from the top; GL's scissor counts them from the framebuffer's first
         // row, the bottom of an upright picture.
+        // Each rectangle is clipped to the back buffer first, as Direct3D clips it to the render target, so
+        // that no coordinate near INT_MIN or INT_MAX overflows.
         glEnable(GL_SCISSOR_TEST);
+        const auto width = static_cast<LONG>(presentation_.BackBufferWidth);
         const auto height = static_cast<LONG>(presentation_.BackBufferHeight);
         for (DWORD i = 0; i < count; ++i) {
             const D3DRECT& r = rectangles[i];
-            if (r.x2 > r.x1 && r.y2 > r.y1) {
-                glScissor(r.x1, glsl::IsTopDown(clipSpace_) ? r.y1 : height - r.y2, r.x2 - r.x1, r.y2 - r.y1);
+            const LONG x1 = std::clamp<LONG>(r.x1, 0, width), x2 = std::clamp<LONG>(r.x2, 0, width);
+            const LONG y1 = std::clamp<LONG>(r.y1, 0, height), y2 = std::clamp<LONG>(r.y2, 0, height);
+            if (x2 > x1 && y2 > y1) {
+                glScissor(x1, glsl::IsTopDown(clipSpace_) ? y1 : height - y2, x2 - x1, y2 - y1);
                 glClear(mask);
             }
         }

@@ -52,7 +52,8 @@ enum class Repeat { kOnce, kEveryTime };
     X(35, PresentArguments,      "Present", kOnce, "only the whole back buffer to the whole device window is offered") \
     X(36, WindowGone,            "Present", kOnce, "the device window no longer exists")                        \
     X(37, LockRange,             "Lock", kOnce, "the range lies outside the buffer")                           \
-    X(38, ShaderBreaksRules,     "CreateShader", kEveryTime, "Direct3D 9 refuses the shader: it breaks a rule of its model")
+    X(38, ShaderBreaksRules,     "CreateShader", kEveryTime, "Direct3D 9 refuses the shader: it breaks a rule of its model") \
+    X(39, BufferTooLarge,        "CreateBuffer", kEveryTime, "the buffer is larger than the layer offers (D3DERR_OUTOFVIDEOMEMORY)")
 // clang-format on
 
 enum class GlMessage {

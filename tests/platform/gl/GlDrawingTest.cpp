@@ -5,6 +5,9 @@
 
 #include <gmock/gmock.h>
 
+#include <climits>
+#include <functional>
+
 namespace vorask {
 namespace {
 
@@ -355,6 +358,217 @@ TEST_F(GlDrawingTest, DrawsReachingPastTheirBuffersAreRefused) {
     device_->EndScene();
     EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3DERR_INVALIDCALL)
         << "outside a scene";
+}
+
+// Calls a program may make wrongly, one a row, each answered as Direct3D 9 answers it (D3DERR_INVALIDCALL,
+// or out of memory for a buffer no card holds) and none harming the device: after all of them, with the
+// program's state put back, it draws. Each row starts inside a scene over the harness's one triangle.
+TEST_F(GlDrawingTest, BadCallsAreRefusedAndTheDeviceDrawsAfterThem) {
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    IDirect3DIndexBuffer9* indices = nullptr;
+    const auto makeBuffers = [&] {
+        ASSERT_EQ(device_->CreateVertexBuffer(48, 0, 0, D3DPOOL_DEFAULT, &vertices, nullptr), S_OK);
+        ASSERT_EQ(device_->CreateIndexBuffer(12, 0, D3DFMT_INDEX32, D3DPOOL_DEFAULT, &indices, nullptr),
+                  S_OK);
+    };
+    makeBuffers();
+    const float four[16] = {};
+    const D3DRECT extreme[] = {{INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+                               {INT_MAX - 1, 0, INT_MAX, 10},
+                               {-10, INT_MIN, 10, -5},
+                               {50, 50, 40, 40}};
+    const RECT part{0, 0, 10, 10};
+    const D3DVERTEXELEMENT9 secondStream[] = {
+        {1, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    void* data = nullptr;
+    IDirect3DVertexBuffer9* noVertices = nullptr;
+    IDirect3DIndexBuffer9* noIndices = nullptr;
+    IDirect3DVertexDeclaration9* noDeclaration = nullptr;
+    IDirect3DVertexShader9* noShader = nullptr;
+    const DWORD wrongKind[] = {0xFFFF0200, 0x0000FFFF}; // a pixel shader's version, an end
+    const struct {
+        const char* call;
+        std::function<HRESULT()> make;
+        HRESULT expected;
+    } rows[] = {
+        {"Clear of nothing", [&] { return device_->Clear(0, nullptr, 0, 0, 1, 0); }, D3DERR_INVALIDCALL},
+        {"Clear of rectangles without them",
+         [&] { return device_->Clear(2, nullptr, D3DCLEAR_TARGET, 0, 1, 0); }, D3DERR_INVALIDCALL},
+        {"Clear of rectangles at INT_MIN and INT_MAX",
+         [&] { return device_->Clear(4, extreme, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1, 0); },
+         S_OK},
+        {"CreateVertexBuffer of 0 bytes",
+         [&] { return device_->CreateVertexBuffer(0, 0, 0, D3DPOOL_DEFAULT, &noVertices, nullptr); },
+         D3DERR_INVALIDCALL},
+        {"CreateVertexBuffer of 4 GiB",
+         [&] { return device_->CreateVertexBuffer(0xFFFFFFFF, 0, 0, D3DPOOL_DEFAULT, &noVertices, nullptr); },
+         D3DERR_OUTOFVIDEOMEMORY},
+        {"CreateVertexBuffer into nothing",
+         [&] { return device_->CreateVertexBuffer(16, 0, 0, D3DPOOL_DEFAULT, nullptr, nullptr); },
+         D3DERR_INVALIDCALL},
+        {"CreateVertexBuffer in system memory",
+         [&] { return device_->CreateVertexBuffer(16, 0, 0, D3DPOOL_SYSTEMMEM, &noVertices, nullptr); },
+         D3DERR_INVALIDCALL},
+        {"CreateIndexBuffer of 4 GiB",
+         [&] {
+             return device_->CreateIndexBuffer(0xFFFFFFFF, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &noIndices,
+                                               nullptr);
+         },
+         D3DERR_OUTOFVIDEOMEMORY},
+        {"CreateIndexBuffer of another format",
+         [&] {
+             return device_->CreateIndexBuffer(16, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &noIndices, nullptr);
+         },
+         D3DERR_INVALIDCALL},
+        {"CreateVertexDeclaration of nothing",
+         [&] { return device_->CreateVertexDeclaration(nullptr, &noDeclaration); }, D3DERR_INVALIDCALL},
+        {"CreateVertexDeclaration on stream 1",
+         [&] { return device_->CreateVertexDeclaration(secondStream, &noDeclaration); }, D3DERR_INVALIDCALL},
+        {"CreateVertexShader of nothing", [&] { return device_->CreateVertexShader(nullptr, &noShader); },
+         D3DERR_INVALIDCALL},
+        {"CreateVertexShader of a pixel shader",
+         [&] { return device_->CreateVertexShader(wrongKind, &noShader); }, D3DERR_INVALIDCALL},
+        {"SetVertexShaderConstantF at c256", [&] { return device_->SetVertexShaderConstantF(256, four, 1); },
+         D3DERR_INVALIDCALL},
+        {"SetVertexShaderConstantF past c255",
+         [&] { return device_->SetVertexShaderConstantF(254, four, 4); }, D3DERR_INVALIDCALL},
+        {"SetVertexShaderConstantF wrapping",
+         [&] { return device_->SetVertexShaderConstantF(0xFFFFFFFF, four, 2); }, D3DERR_INVALIDCALL},
+        {"SetVertexShaderConstantF of nothing",
+         [&] { return device_->SetVertexShaderConstantF(0, nullptr, 1); }, D3DERR_INVALIDCALL},
+        {"SetPixelShaderConstantF past c223", [&] { return device_->SetPixelShaderConstantF(222, four, 4); },
+         D3DERR_INVALIDCALL},
+        {"SetPixelShaderConstantF of a count that wraps",
+         [&] { return device_->SetPixelShaderConstantF(1, four, 0xFFFFFFFF); }, D3DERR_INVALIDCALL},
+        {"SetStreamSource on stream 1", [&] { return device_->SetStreamSource(1, vertices, 0, 16); },
+         D3DERR_INVALIDCALL},
+        {"SetStreamSource on stream 2^32 - 1",
+         [&] { return device_->SetStreamSource(0xFFFFFFFF, vertices, 0, 16); }, D3DERR_INVALIDCALL},
+        {"SetRenderState of no state",
+         [&] { return device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(0x7FFFFFFF), 1); },
+         D3DERR_INVALIDCALL},
+        {"SetRenderState of no cull mode", [&] { return device_->SetRenderState(D3DRS_CULLMODE, 99); },
+         D3DERR_INVALIDCALL},
+        {"BeginScene in a scene", [&] { return device_->BeginScene(); }, D3DERR_INVALIDCALL},
+        {"Lock from past the end", [&] { return vertices->Lock(64, 4, &data, 0); }, D3DERR_INVALIDCALL},
+        {"Lock of a range past the end", [&] { return vertices->Lock(40, 16, &data, 0); },
+         D3DERR_INVALIDCALL},
+        {"Lock of a range that wraps", [&] { return vertices->Lock(0xFFFFFFF0, 0x20, &data, 0); },
+         D3DERR_INVALIDCALL},
+        {"Lock into nothing", [&] { return indices->Lock(0, 0, nullptr, 0); }, D3DERR_INVALIDCALL},
+        {"DrawIndexedPrimitive of 2^32 - 1 triangles",
+         [&] { return device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 0xFFFFFFFF); },
+         D3DERR_INVALIDCALL},
+        {"DrawIndexedPrimitive from a start index past the indices",
+         [&] { return device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0xFFFFFFFE, 1); },
+         D3DERR_INVALIDCALL},
+        {"DrawIndexedPrimitive of a vertex range that wraps",
+         [&] { return device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0xFFFFFFFF, 2, 0, 1); },
+         D3DERR_INVALIDCALL},
+        {"DrawIndexedPrimitive from a negative base vertex",
+         [&] { return device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, -1, 0, 3, 0, 1); },
+         D3DERR_INVALIDCALL},
+        {"DrawIndexedPrimitive from the largest base vertex",
+         [&] { return device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, INT_MAX, 0, 3, 0, 1); },
+         D3DERR_INVALIDCALL},
+        {"DrawIndexedPrimitive of points (D3DPT_POINTLIST)",
+         [&] { return device_->DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(1), 0, 0, 3, 0, 3); },
+         D3DERR_INVALIDCALL},
+        {"DrawIndexedPrimitive without a declaration",
+         [&] {
+             device_->SetVertexDeclaration(nullptr);
+             return device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1);
+         },
+         D3DERR_INVALIDCALL},
+        {"DrawIndexedPrimitive without a stream",
+         [&] {
+             device_->SetStreamSource(0, nullptr, 0, 0);
+             return device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1);
+         },
+         D3DERR_INVALIDCALL},
+        {"DrawIndexedPrimitive with a stride of 0",
+         [&] {
+             device_->SetStreamSource(0, vertices, 0, 0);
+             return device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1);
+         },
+         D3DERR_INVALIDCALL},
+        {"DrawIndexedPrimitive from a stream offset past the buffer",
+         [&] {
+             device_->SetStreamSource(0, vertices, 0xFFFFFFF0, 16);
+             return device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1);
+         },
+         D3DERR_INVALIDCALL},
+        {"DrawIndexedPrimitive without indices",
+         [&] {
+             device_->SetIndices(nullptr);
+             return device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1);
+         },
+         D3DERR_INVALIDCALL},
+        {"DrawIndexedPrimitive without a vertex shader",
+         [&] {
+             device_->SetVertexShader(nullptr);
+             return device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1);
+         },
+         D3DERR_INVALIDCALL},
+        {"DrawIndexedPrimitive without a pixel shader",
+         [&] {
+             device_->SetPixelShader(nullptr);
+             return device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1);
+         },
+         D3DERR_INVALIDCALL},
+        {"Present inside a scene of part of the back buffer",
+         [&] { return device_->Present(&part, nullptr, nullptr, nullptr); }, D3DERR_INVALIDCALL},
+        {"EndScene outside a scene",
+         [&] {
+             device_->EndScene();
+             return device_->EndScene();
+         },
+         D3DERR_INVALIDCALL},
+        {"DrawIndexedPrimitive outside a scene",
+         [&] {
+             device_->EndScene();
+             return device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1);
+         },
+         D3DERR_INVALIDCALL},
+    };
+    const Vertex corners[] = {At(100, 100, 0.5f, 0xFF00FF00), At(200, 100, 0.5f, 0xFF00FF00),
+                              At(100, 200, 0.5f, 0xFF00FF00)};
+    const DWORD order[] = {0, 1, 2};
+    const auto restore = [&] {
+        device_->SetVertexDeclaration(declaration_);
+        device_->SetVertexShader(vertexShader_);
+        device_->SetPixelShader(pixelShader_);
+        ASSERT_EQ(vertices->Lock(0, 0, &data, 0), S_OK);
+        std::memcpy(data, corners, sizeof corners);
+        vertices->Unlock();
+        ASSERT_EQ(indices->Lock(0, 0, &data, 0), S_OK);
+        std::memcpy(data, order, sizeof order);
+        indices->Unlock();
+        device_->SetStreamSource(0, vertices, 0, 16);
+        device_->SetIndices(indices);
+    };
+    for (const auto& row : rows) {
+        restore();
+        device_->BeginScene();
+        EXPECT_EQ(row.make(), row.expected) << row.call;
+        device_->EndScene();
+    }
+    EXPECT_EQ(noVertices, nullptr);
+    EXPECT_EQ(noIndices, nullptr);
+    EXPECT_EQ(noDeclaration, nullptr);
+    EXPECT_EQ(noShader, nullptr);
+    restore();
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1, 0), S_OK);
+    device_->BeginScene();
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), S_OK);
+    device_->EndScene();
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    const Rgb inside = Pixel(120, 120), outside = Pixel(250, 200);
+    EXPECT_GT(inside.green, 200);
+    EXPECT_LT(inside.red, 50);
+    EXPECT_LT(outside.green, 50);
+    vertices->Release();
+    indices->Release();
 }
 
 TEST_F(GlDrawingTest, ADrawAfterItsWindowWasDestroyedIsRefusedAndReachesNoGl) {
