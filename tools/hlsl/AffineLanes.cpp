@@ -29,25 +29,58 @@ bool FoldableProduct(float a, float b) {
 
 AffineLanes::AffineLanes(Builder& builder) : b_(builder) {}
 
+void AffineLanes::Set(std::pair<int, int> lane, const Affine& affine) {
+    Erase(lane);
+    facts_.lanes[lane] = affine;
+    facts_.bySource[{affine.file, affine.index}].insert(lane);
+}
+
+void AffineLanes::Erase(std::pair<int, int> lane) {
+    const auto found = facts_.lanes.find(lane);
+    if (found == facts_.lanes.end()) {
+        return;
+    }
+    const auto source = facts_.bySource.find({found->second.file, found->second.index});
+    if (source != facts_.bySource.end()) {
+        source->second.erase(lane);
+        if (source->second.empty()) {
+            facts_.bySource.erase(source);
+        }
+    }
+    facts_.lanes.erase(found);
+}
+
+void AffineLanes::EraseDerivedFrom(int temporary) {
+    const auto source = facts_.bySource.find({ir::File::kTemp, temporary});
+    if (source == facts_.bySource.end()) {
+        return;
+    }
+    for (const auto& lane : source->second) {
+        facts_.lanes.erase(lane);
+    }
+    facts_.bySource.erase(source);
+}
+
+const AffineLanes::Affine* AffineLanes::Find(std::pair<int, int> lane) const {
+    const auto found = facts_.lanes.find(lane);
+    return found != facts_.lanes.end() ? &found->second : nullptr;
+}
+
 void AffineLanes::Unrelate(int temporary) {
     for (int lane = 0; lane < 4; ++lane) {
-        facts_.erase({temporary, lane});
+        Erase({temporary, lane});
     }
-    std::erase_if(facts_, [&](const auto& e) {
-        return e.second.file == ir::File::kTemp && e.second.index == temporary;
-    });
+    EraseDerivedFrom(temporary);
 }
 
 void AffineLanes::Note(const ir::Instruction& i) {
     // What the instruction writes no longer holds what was noted of it, nor what was derived from it.
     for (unsigned lane = 0; lane < 4; ++lane) {
         if (i.mask & (1u << lane)) {
-            facts_.erase({i.index, static_cast<int>(lane)});
+            Erase({i.index, static_cast<int>(lane)});
         }
     }
-    std::erase_if(facts_, [&](const auto& entry) {
-        return entry.second.file == ir::File::kTemp && entry.second.index == i.index;
-    });
+    EraseDerivedFrom(i.index);
     if (i.opcode != kMov && i.opcode != kMul && i.opcode != kAdd && i.opcode != kMad) {
         return;
     }
@@ -93,8 +126,8 @@ void AffineLanes::Note(const ir::Instruction& i) {
         Affine a{base.file, base.index, base.swizzle[lane], scale, offset};
         if (base.file == ir::File::kTemp) {
             // In terms of what the temporary was computed from, where float arithmetic computes that alike.
-            if (const auto inner = facts_.find({base.index, base.swizzle[lane]}); inner != facts_.end()) {
-                const Affine& x = inner->second;
+            if (const Affine* inner = Find({base.index, base.swizzle[lane]})) {
+                const Affine& x = *inner;
                 const bool scaled = FoldableProduct(x.scale, scale) && (x.offset == 0 || scale == 1);
                 if (scaled && !Cancels(scale * x.offset, offset)) {
                     a = {x.file, x.index, x.lane, scale * x.scale, scale * x.offset + offset};
@@ -103,7 +136,7 @@ void AffineLanes::Note(const ir::Instruction& i) {
         }
         if (!(a.file == ir::File::kTemp &&
               a.index == i.index)) { // a register in terms of itself says nothing
-            facts_[{i.index, static_cast<int>(lane)}] = a;
+            Set({i.index, static_cast<int>(lane)}, a);
         }
     }
 }
@@ -117,8 +150,8 @@ std::optional<AffineLanes::Affine> AffineLanes::Of(const Component& c) const {
     }
     Affine a{c.file, c.index, c.lane, 1, 0};
     if (c.file == ir::File::kTemp) {
-        if (const auto found = facts_.find({c.index, c.lane}); found != facts_.end()) {
-            a = found->second;
+        if (const Affine* found = Find({c.index, c.lane})) {
+            a = *found;
         }
     }
     if (c.negate) {
@@ -239,9 +272,14 @@ AffineLanes::Map(Opcode opcode, const std::vector<std::vector<Component>>& sprea
             continue;
         }
         bool hit = false;
-        for (const auto& [where, known] : facts_) {
-            if (known.file == a.file && known.index == a.index && known.lane == a.lane &&
-                known.scale == a.scale && known.offset == a.offset && (found < 0 || where.first == found)) {
+        static const std::set<std::pair<int, int>> kNone;
+        const auto source = facts_.bySource.find({a.file, a.index});
+        const std::set<std::pair<int, int>>& candidates =
+            source != facts_.bySource.end() ? source->second : kNone;
+        for (const auto& where : candidates) {
+            const Affine& known = facts_.lanes.at(where);
+            if (known.lane == a.lane && known.scale == a.scale && known.offset == a.offset &&
+                (found < 0 || where.first == found)) {
                 found = where.first;
                 reused[static_cast<std::size_t>(k)] =
                     Component::Register(ir::File::kTemp, where.first, where.second);
@@ -304,7 +342,7 @@ std::optional<int> AffineLanes::Gather(const std::vector<Component>& components)
         if (!a) {
             return std::nullopt;
         }
-        derived = derived || (c.file == ir::File::kTemp && facts_.count({c.index, c.lane}) != 0);
+        derived = derived || (c.file == ir::File::kTemp && Find({c.index, c.lane}) != nullptr);
         lanes.push_back(*a);
     }
     bool literal = false;

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,12 @@ public:
         float scale = 1;
         float offset = 0;
     };
-    // By (temporary, lane).
-    using Facts = std::map<std::pair<int, int>, Affine>;
+    // By (temporary, lane), and the same lanes by the register they are of, so that what an instruction
+    // overwrites, and a lane computed already, are found without a walk over every lane known.
+    struct Facts {
+        std::map<std::pair<int, int>, Affine> lanes;
+        std::map<std::pair<ir::File, int>, std::set<std::pair<int, int>>> bySource;
+    };
 
     explicit AffineLanes(Builder& builder);
 
@@ -52,6 +57,11 @@ private:
     // The lanes as one instruction over the base register; literalsApart: the literal lanes written apart,
     // by a mov of the literals.
     std::optional<int> EmitLanes(const std::vector<Affine>& lanes, const Affine& base, bool literalsApart);
+
+    void Set(std::pair<int, int> lane, const Affine& affine);
+    void Erase(std::pair<int, int> lane);
+    void EraseDerivedFrom(int temporary); // every lane known in terms of the temporary
+    const Affine* Find(std::pair<int, int> lane) const;
 
     Builder& b_;
     Facts facts_;
