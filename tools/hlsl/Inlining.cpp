@@ -10,6 +10,13 @@ namespace vorask::hlsl {
 
 using namespace shader;
 
+namespace {
+
+constexpr int kMaxInlinedCalls = 1 << 14;
+constexpr std::size_t kMaxInlinedInstructions = 1 << 17;
+
+} // namespace
+
 Inlining::Inlining(LoweringContext& context)
     : cx_(context), builder_(context.builder), select_(context.select), convert_(context.convert),
       types_(context.types), state_(context.state) {}
@@ -19,6 +26,11 @@ Value Inlining::Call(const Expr& call) {
         return cx_.intrinsics->Call(call);
     }
     const FunctionDecl& function = *call.function;
+    // Every call is inlined: a function calling the next twice, forty deep, would be 2^40 of them.
+    if (++inlinedCalls_ > kMaxInlinedCalls || builder_.Program().code.size() > kMaxInlinedInstructions) {
+        cx_.Fail(call.where, Diag::kInliningTooLarge, {kMaxInlinedCalls, kMaxInlinedInstructions});
+        return convert_.Zero(function.returnType);
+    }
     // The arguments, evaluated in the caller.
     std::vector<Value> arguments;
     for (std::size_t k = 0; k < function.parameters.size(); ++k) {

@@ -23,6 +23,7 @@ private:
     Conversions& convert_;
     TypeContext& types_;
     LoweringState& state_;
+    int inlinedCalls_ = 0; // calls inlined in the whole shader
 };
 
 } // namespace vorask::hlsl

@@ -134,6 +134,16 @@ INSTANTIATE_TEST_SUITE_P(
                         return s + Returning("A39");
                     },
                     "X3000", "41:53"},
+        HostileCase{"CallBomb", "ps_3_0",
+                    [] {
+                        std::string s = "float f0(float x) { return x * 1.01; }\n";
+                        for (int k = 1; k < 40; ++k) {
+                            s += "float f" + std::to_string(k) + "(float x) { return f" +
+                                 std::to_string(k - 1) + "(x) + f" + std::to_string(k - 1) + "(x * 0.5); }\n";
+                        }
+                        return s + Returning("f39(t.x)");
+                    },
+                    "X3000", "3:36"},
         HostileCase{"ArrayOfFourBillionElements", "ps_3_0",
                     [] { return "float4 a[65536][65536];\n" + Returning("a[0][0]"); }, "X3059", "1:23"},
         HostileCase{"UndefOfTheMacroInItsArguments", "ps_3_0",
