@@ -1,6 +1,7 @@
 // The HLSL compiler, from the preprocessor through the back end: no input crashes it, hangs it or reads
 // outside memory; every program it accepts gives bytecode the validator accepts and the translator turns
-// into GLSL that compiles (glslang, in-process); every refusal says what is wrong. The profile is the first
+// into GLSL that compiles (glslang, in-process); every refusal says what is wrong, and none is an internal
+// error (X5000). The profile is the first
 // one a "// profiles:" line names (as the corpus's sources start), else chosen by the first byte. An
 // #include reads a small header of its own.
 //
@@ -56,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool said = false;
         for (const std::string& message : result.messages) {
             said = said || message.find("error") != std::string::npos;
+            // The compiler's own fault, never the input's: no input may reach one.
+            VORASK_FUZZ_CHECK(message.find("error X5000") == std::string::npos, message);
         }
         VORASK_FUZZ_CHECK(said, "a refusal without a reason");
         VORASK_FUZZ_CHECK(result.bytecode.empty(), "bytecode after an error");
