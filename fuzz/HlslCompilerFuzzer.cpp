@@ -1,9 +1,9 @@
 // The HLSL compiler, from the preprocessor through the back end: no input crashes it, hangs it or reads
 // outside memory; every program it accepts gives bytecode the validator accepts and the translator turns
 // into GLSL that compiles (glslang, in-process); every refusal says what is wrong, and none is an internal
-// error (X5000). The profile is the first
-// one a "// profiles:" line names (as the corpus's sources start), else chosen by the first byte. An
-// #include reads a small header of its own.
+// error (X5000). The profile is the first one a "// profiles:" line names (as the corpus's sources start),
+// else chosen by the first byte. An #include reads a small header of its own. fuzz/HlslCompiler.dict holds
+// the language's tokens for the mutations.
 //
 // Every 2^14 inputs the target says on standard error how many programs were accepted.
 #include "FuzzSupport.h"
