@@ -57,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool said = false;
         for (const std::string& message : result.messages) {
             said = said || message.find("error") != std::string::npos;
+        }
+        for (std::size_t k = 0; k < result.codes.size(); ++k) {
             // The compiler's own fault, never the input's: no input may reach one.
-            VORASK_FUZZ_CHECK(message.find("error X5000") == std::string::npos, message);
+            VORASK_FUZZ_CHECK(result.codes[k] != "X5000", result.messages[k]);
         }
         VORASK_FUZZ_CHECK(said, "a refusal without a reason");
         VORASK_FUZZ_CHECK(result.bytecode.empty(), "bytecode after an error");

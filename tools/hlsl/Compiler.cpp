@@ -168,6 +168,7 @@ CompileResult Compile(const std::string& path, const CompileOptions& options, co
     const auto finish = [&]() -> CompileResult& {
         for (const Message& message : diagnostics.Messages()) {
             result.messages.push_back(diagnostics.Format(message));
+            result.codes.push_back(message.code);
         }
         if (diagnostics.HasErrors()) {
             result.succeeded = false;

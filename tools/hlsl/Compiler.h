@@ -30,6 +30,7 @@ struct CompileOptions {
 struct CompileResult {
     bool succeeded = false;
     std::vector<std::string> messages; // errors and warnings, one line each
+    std::vector<std::string> codes;    // each message's code ("X3004"; empty for #error), in their order
     shader::Shader shader;
     std::vector<shader::Token> bytecode;
     // The instruction slots the code takes, as Microsoft's compiler counts them ("approximately N
