@@ -346,8 +346,9 @@ void ConstantPlacement::PlaceSamplers(ir::Program& program) {
     for (const auto& [variable, index] : samplerRegisters_) {
         if (variable->binding.file == 's') {
             for (int k = 0; k < SamplersIn(variable->type); ++k) {
-                if (read.count(index + k) != 0) {
-                    taken.insert(index + k);
+                // Two samplers bound to one register, both read: Microsoft's compiler refuses them.
+                if (read.count(index + k) != 0 && !taken.insert(index + k).second) {
+                    cx_.Fail(variable->binding.where, Diag::kOverlappingSamplers, {index + k});
                 }
             }
         } else {

@@ -502,6 +502,15 @@ Value IntrinsicLowering::ExpandTexture(const IntrinsicCall& lookup) {
     // The coordinate: model 2 reads a whole register without a swizzle.
     const Value coordinate = math_.Float(arguments[1]);
     std::vector<hlsl::Component> lanes = coordinate.components;
+    // The lanes the sampler's declaration makes the lookup read: a lookup of fewer dimensions than its
+    // sampler's (tex1D of a sampler2D, tex2D of a sampler3D) reads the rest as 0.
+    const Base declared = sampler.type != nullptr ? sampler.type->base : Base::kSampler;
+    const bool solid = declared == Base::kSampler3D || declared == Base::kSamplerCube ||
+                       (declared == Base::kSampler && (info.dimension == TextureDimension::k3D ||
+                                                       info.dimension == TextureDimension::kCube));
+    while (lanes.size() < (solid ? 3u : 2u)) {
+        lanes.push_back(hlsl::Component::Literal(0));
+    }
     ir::Operand coordinateOperand;
     const bool identity = [&] {
         if (!OneRegister(lanes) || lanes[0].negate || lanes[0].absolute || lanes[0].relative >= 0) {

@@ -201,6 +201,13 @@ Value ShaderInterface::Input(const Type* type, const std::string& semantic, Sour
         cx_.Fail(where, Diag::kInvalidInputSemantic, {semantic});
         return convert_.Zero(type);
     }
+    // A semantic named twice is one input, read from one register, as ps_2_0's fixed registers have it.
+    for (const ShaderInput& other : cx_.out->inputs) {
+        if ((version_.IsVertex() || model3) && other.file == ir::File::kInput && other.usage == input.usage &&
+            other.usageIndex == input.usageIndex) {
+            return builder_.Registers(type, other.file, other.index);
+        }
+    }
     if (version_.IsVertex()) {
         input.file = ir::File::kInput;
         input.index = nextInput_++;

@@ -174,6 +174,19 @@ INSTANTIATE_TEST_SUITE_P(
              "ok"},
         Case{"UnclosedConstantBuffer", "ps_3_0",
              "cbuffer Frame { float4 tint;\nfloat4 main() : COLOR0 { return tint; }\n", "X3000"},
+        // A semantic named twice is one input register; a lookup of fewer dimensions than its sampler's
+        // reads the rest as 0; two samplers bound to one register, both read, are refused.
+        Case{"OneSemanticTwice", "ps_3_0",
+             "float4 main(float2 a : TEXCOORD0, float3 b : TEXCOORD0) : COLOR0 { return a.xyxy + b.z; }\n",
+             "ok"},
+        Case{"Tex1DOfASampler2D", "ps_2_0",
+             "sampler2D s; float4 main(float2 uv : TEXCOORD0) : COLOR0 { return tex1D(s, uv.x * 0.5); }\n",
+             "ok"},
+        Case{"TwoSamplersOnOneRegister", "ps_3_0",
+             "sampler2D b : register(s0); samplerCUBE c : register(s0);\n"
+             "float4 main(float2 uv : TEXCOORD0, float3 n : TEXCOORD1) : COLOR0 { return tex2D(b, uv) + "
+             "texCUBE(c, n); }\n",
+             "X4500"},
         // A file an editor saved with a UTF-8 byte-order mark.
         Case{"ByteOrderMark", "ps_2_0",
              "\xEF\xBB\xBF"
