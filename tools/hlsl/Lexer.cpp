@@ -119,6 +119,18 @@ std::string Lexer::RestOfLine() {
 }
 
 Token Lexer::Next() {
+    // A character no token starts with is passed over, in a loop (a run of ten thousand of them recurses
+    // no deeper than one), and the first of a run reported.
+    for (bool inRun = false;; inRun = true) {
+        bool unexpected = false;
+        Token token = Scan(unexpected, inRun);
+        if (!unexpected) {
+            return token;
+        }
+    }
+}
+
+Token Lexer::Scan(bool& unexpected, bool quiet) {
     bool newLine = first_;
     bool space = false;
     first_ = false;
@@ -210,8 +222,11 @@ Token Lexer::Next() {
             return token;
         }
         Advance();
-        diagnostics_.Report(token.where, Diag::kUnexpectedCharacter, {c});
-        return Next();
+        if (!quiet) {
+            diagnostics_.Report(token.where, Diag::kUnexpectedCharacter, {c});
+        }
+        unexpected = true;
+        return token;
     }
     token.text = std::string(text_.substr(start, at_ - start));
     return token;

@@ -44,6 +44,7 @@ public:
 
 private:
     void SkipSpaceAndComments(bool& newLine, bool& space);
+    Token Scan(bool& unexpected, bool quiet); // one token, or an unexpected character (reported unless quiet)
     char Peek(std::size_t ahead = 0) const;
     void Advance();
     SourceLocation Here() const;

@@ -144,6 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                         return s + Returning("f39(t.x)");
                     },
                     "X3000", "3:36"},
+        HostileCase{"HundredThousandStrayCharacters", "ps_3_0",
+                    [] { return Returning("t") + std::string(100000, '\x01'); }, "X3000", "2:1"},
         HostileCase{"ArrayOfFourBillionElements", "ps_3_0",
                     [] { return "float4 a[65536][65536];\n" + Returning("a[0][0]"); }, "X3059", "1:23"},
         HostileCase{"UndefOfTheMacroInItsArguments", "ps_3_0",
