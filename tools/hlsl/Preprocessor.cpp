@@ -16,7 +16,7 @@ constexpr int kMaxIncludeDepth = 32;
 constexpr std::size_t kMaxExpansions = 1u << 16; // macros expanded in one compilation
 // Macro expansion's budget: the tokens every expansion together makes, and arguments expanded inside
 // arguments (F(F(F(...)))), each bounded so that no macro bomb or nest exhausts time or memory.
-constexpr std::size_t kMaxExpandedTokens = std::size_t{1} << 22;
+constexpr std::size_t kMaxExpandedTokens = std::size_t{1} << 20;
 constexpr std::size_t kMaxArgumentNesting = 256;
 
 // What a unary operator of #if takes: its operand alone, tighter than any binary operator.
@@ -491,6 +491,10 @@ bool Preprocessor::Expand(const Token& name) {
         } else if (t.Is(",") && depth == 0) {
             arguments.emplace_back();
             continue;
+        }
+        // The arguments' tokens count too: each nested call holds a copy of what it was given.
+        if (!Spend(1, name)) {
+            return true;
         }
         arguments.back().push_back(std::move(t));
     }

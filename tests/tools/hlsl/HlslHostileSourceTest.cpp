@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{
             "ThreeThousandNestedMacroCalls", "ps_3_0",
             [] { return "#define F(x) x\n" + Returning(Repeat("F(", 3000) + "t" + Repeat(")", 3000)); },
-            "X3000", "2:567"},
+            "X3000", "2:289"},
         HostileCase{"MacroBomb", "ps_3_0",
                     [] {
                         std::string s = "#define A0 t\n";
