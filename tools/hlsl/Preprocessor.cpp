@@ -13,7 +13,7 @@ namespace vorask::hlsl {
 namespace {
 
 constexpr int kMaxIncludeDepth = 32;
-constexpr std::size_t kMaxExpansions = 1u << 16; // macros expanded in one compilation
+constexpr std::size_t kMaxExpansionNesting = 1024; // macros expanded one inside another
 // Macro expansion's budget: the tokens every expansion together makes, and arguments expanded inside
 // arguments (F(F(F(...)))), each bounded so that no macro bomb or nest exhausts time or memory.
 constexpr std::size_t kMaxExpandedTokens = std::size_t{1} << 20;
@@ -430,9 +430,18 @@ Token Preprocessor::Fetch() {
     }
     for (std::size_t guard = 0;; ++guard) {
         Token t = FetchUnexpanded();
-        if (t.kind == TokenKind::kIdentifier && guard < kMaxExpansions && macros_.contains(t.text) &&
-            !Disabled(t.text) && Expand(t)) {
-            continue;
+        if (t.kind == TokenKind::kIdentifier && macros_.contains(t.text) && !Disabled(t.text)) {
+            // A chain of macros each naming the next (M0 to M100000) nests its expansions that deep.
+            if (guard >= kMaxExpandedTokens || expansions_.size() >= kMaxExpansionNesting) {
+                Stop(t.where, Diag::kNestingTooDeep, "macro expansions",
+                     std::to_string(kMaxExpansionNesting));
+                Token end = t;
+                end.kind = TokenKind::kEnd;
+                return end;
+            }
+            if (Expand(t)) {
+                continue;
+            }
         }
         return t;
     }
@@ -642,9 +651,17 @@ long long Preprocessor::Evaluate(std::vector<Token> tokens, const Token& at) {
         return 0LL;
     };
     std::function<long long(int)> binary;
+    int depth = 0; // parentheses and unary operators being read inside one another
     const auto primary = [&]() -> long long {
         if (k >= line.size()) {
             return fail("it ends too soon");
+        }
+        struct Nested {
+            int& depth;
+            ~Nested() { --depth; }
+        } nested{++depth};
+        if (depth > static_cast<int>(kMaxArgumentNesting)) {
+            return fail("it nests more than " + std::to_string(kMaxArgumentNesting) + " deep");
         }
         const Token& t = line[k++];
         if (t.Is("(")) {

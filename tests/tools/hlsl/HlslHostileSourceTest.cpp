@@ -146,6 +146,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "X3000", "3:36"},
         HostileCase{"HundredThousandStrayCharacters", "ps_3_0",
                     [] { return Returning("t") + std::string(100000, '\x01'); }, "X3000", "2:1"},
+        HostileCase{"HundredThousandParenthesesInAnIf", "ps_3_0",
+                    [] {
+                        return "#if " + Repeat("(", 100000) + "1" + Repeat(")", 100000) + "\n" +
+                               Returning("t") + "#endif\n";
+                    },
+                    "X1017", "1:2"},
+        HostileCase{"ChainOfHundredThousandMacros", "ps_3_0",
+                    [] {
+                        std::string s;
+                        for (int k = 0; k < 100000; ++k) {
+                            s += "#define M" + std::to_string(k) + " M" + std::to_string(k + 1) + "\n";
+                        }
+                        return s + Returning("M0");
+                    },
+                    "X3000", "100001:53"},
         HostileCase{"ArrayOfFourBillionElements", "ps_3_0",
                     [] { return "float4 a[65536][65536];\n" + Returning("a[0][0]"); }, "X3059", "1:23"},
         HostileCase{"UndefOfTheMacroInItsArguments", "ps_3_0",
