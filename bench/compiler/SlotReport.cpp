@@ -6,6 +6,7 @@
 #include "tools/hlsl/Compiler.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -25,6 +26,22 @@ int main(int count, char** values) {
         std::string name;
         int ours;
         int theirs;
+        double micros; // the compile's time, the median of three
+    };
+    // Each compile three times, its median time kept with the result of the last.
+    const auto timed = [](const std::string& path, const hlsl::CompileOptions& options, double& micros) {
+        std::vector<double> times;
+        hlsl::CompileResult result;
+        for (int run = 0; run < 3; ++run) {
+            const auto started = std::chrono::steady_clock::now();
+            result = hlsl::Compile(path, options, hlsl::ReadSourceFile);
+            times.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started)
+                    .count());
+        }
+        std::sort(times.begin(), times.end());
+        micros = times[1];
+        return result;
     };
     std::map<std::string, std::vector<Row>> profiles;
     int failures = 0;
@@ -61,13 +78,14 @@ int main(int count, char** values) {
             for (const std::string& folder : split(f.size() > 7 ? f[7] : "", ' ')) {
                 options.includeFolders.push_back(corpus + "/" + folder);
             }
-            const auto result = hlsl::Compile(corpus + "/" + f[1], options, hlsl::ReadSourceFile);
+            double micros = 0;
+            const auto result = timed(corpus + "/" + f[1], options, micros);
             if (!result.succeeded || theirs == 0) {
                 failures += result.succeeded ? 0 : 1;
                 continue;
             }
             profiles[f[3]].push_back({static_cast<double>(result.instructionSlots) / theirs, f[0],
-                                      result.instructionSlots, theirs});
+                                      result.instructionSlots, theirs, micros});
         }
     }
     std::ifstream manifest(corpus + "/cases.tsv");
@@ -81,7 +99,8 @@ int main(int count, char** values) {
         options.profile = f[1];
         options.skipOptimization = f[2] == "0x4";
         options.rowMajor = f[2] == "0x8";
-        const auto result = hlsl::Compile(corpus + "/cases/" + f[0] + ".hlsl", options, hlsl::ReadSourceFile);
+        double micros = 0;
+        const auto result = timed(corpus + "/cases/" + f[0] + ".hlsl", options, micros);
         if (!result.succeeded) {
             ++failures;
             continue;
@@ -90,15 +109,24 @@ int main(int count, char** values) {
         const std::string name = f[0] + (f[2] == "0x4"   ? " (skip optimisation)"
                                          : f[2] == "0x8" ? " (row-major)"
                                                          : "");
-        profiles[f[1]].push_back(
-            {static_cast<double>(result.instructionSlots) / theirs, name, result.instructionSlots, theirs});
+        profiles[f[1]].push_back({static_cast<double>(result.instructionSlots) / theirs, name,
+                                  result.instructionSlots, theirs, micros});
     }
-    std::printf("| profile | cases | median ours / Microsoft's | largest | above 1.5 | worst cases |\n");
-    std::printf("|---|---|---|---|---|---|\n");
+    std::printf("| profile | cases | total ours / Microsoft's | median | p90 | largest | above 1.5 | worst "
+                "cases |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    std::vector<const Row*> all;
     for (auto& [profile, rows] : profiles) {
         std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.ratio < b.ratio; });
         const std::size_t n = rows.size();
         const double median = n % 2 ? rows[n / 2].ratio : (rows[n / 2 - 1].ratio + rows[n / 2].ratio) / 2;
+        const double p90 = rows[std::min(n - 1, (n * 9 + 9) / 10 - 1)].ratio;
+        long ours = 0, theirs = 0;
+        for (const Row& r : rows) {
+            ours += r.ours;
+            theirs += r.theirs;
+            all.push_back(&r);
+        }
         const long above =
             std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.ratio > 1.5; });
         std::string worst;
@@ -108,8 +136,23 @@ int main(int count, char** values) {
                           rows[k].ours, rows[k].theirs);
             worst += text;
         }
-        std::printf("| %s | %zu | %.3f | %.2f | %ld | %s |\n", profile.c_str(), n, median, rows.back().ratio,
-                    above, worst.c_str());
+        std::printf("| %s | %zu | %.3f (%ld / %ld) | %.3f | %.2f | %.2f | %ld | %s |\n", profile.c_str(), n,
+                    static_cast<double>(ours) / theirs, ours, theirs, median, p90, rows.back().ratio, above,
+                    worst.c_str());
+    }
+    // Compile time: every case against the median case, in this process.
+    if (!all.empty()) {
+        std::sort(all.begin(), all.end(), [](const Row* a, const Row* b) { return a->micros < b->micros; });
+        const double median = all[all.size() / 2]->micros;
+        std::printf("\ncompile time: median %.0f us; slowest %.0f us (%s), %.1fx the median", median,
+                    all.back()->micros, all.back()->name.c_str(), all.back()->micros / median);
+        const auto over =
+            std::count_if(all.begin(), all.end(), [&](const Row* r) { return r->micros > 5 * median; });
+        std::printf("; %ld above 5x the median:", static_cast<long>(over));
+        for (std::size_t k = all.size(); k-- > 0 && all[k]->micros > 5 * median;) {
+            std::printf(" %s %.1fx", all[k]->name.c_str(), all[k]->micros / median);
+        }
+        std::printf("\n");
     }
     if (failures > 0) {
         std::printf("\n%d rows did not compile\n", failures);

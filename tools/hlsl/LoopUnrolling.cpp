@@ -14,7 +14,7 @@ namespace {
 constexpr int kUnrollLimit = 1024;
 // The iterations in a row an attempt runs with its condition not known (a count a uniform sets) before the
 // loop is kept instead, where the model keeps loops.
-constexpr int kUnknownConditionPatience = 64;
+constexpr int kUnknownConditionPatience = 16;
 // The instructions an iteration makes, at the least, of a loop model 3 keeps rather than unrolls.
 constexpr std::size_t kKeptIterationSize = 10;
 // The most instructions unrolling may make of a whole shader.
