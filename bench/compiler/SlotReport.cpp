@@ -70,6 +70,8 @@ int main(int count, char** values) {
             hlsl::CompileOptions options;
             options.profile = f[3];
             options.entry = f[2];
+            options.preferFlowControl =
+                (std::strtoul(f[5].c_str(), nullptr, 16) & 0x400) != 0; // Microsoft's /Gfp
             for (const std::string& define : split(f[4], ' ')) {
                 const std::size_t equals = define.find('=');
                 options.defines.emplace_back(define.substr(0, equals),

@@ -90,7 +90,7 @@ int RunAssemble(Arguments& arguments, const Bytes& input) {
 }
 
 // compile's settings: "--profile P", "--entry NAME", "-D NAME[=VALUE]" (or "-DNAME"), "-I DIR",
-// "--pack-matrix row|column", "--skip-optimization".
+// "--pack-matrix row|column", "--skip-optimization", "--prefer-flow-control".
 std::string ParseCompileSettings(const std::vector<std::string>& settings, hlsl::CompileOptions& options,
                                  bool& profileGiven) {
     for (std::size_t i = 0; i < settings.size(); ++i) {
@@ -133,6 +133,8 @@ std::string ParseCompileSettings(const std::vector<std::string>& settings, hlsl:
             options.rowMajor = word == "row";
         } else if (setting == "--skip-optimization") {
             options.skipOptimization = true;
+        } else if (setting == "--prefer-flow-control") {
+            options.preferFlowControl = true;
         } else {
             error = "unexpected argument '" + setting + "'";
         }
@@ -307,13 +309,16 @@ Directives:
     {"compile", "compile SOURCE --profile P -o OUTPUT  HLSL to Direct3D 9 shader bytecode (models 2 and 3)",
      R"(usage: vorask-asset compile SOURCE --profile vs_2_0|vs_3_0|ps_2_0|ps_3_0 -o OUTPUT
                               [--entry NAME] [-D NAME[=VALUE]]... [-I DIR]...
-                              [--pack-matrix column|row] [--skip-optimization] [--depfile FILE]
+                              [--pack-matrix column|row] [--skip-optimization] [--prefer-flow-control]
+                              [--depfile FILE]
 
 Compiles an HLSL source for a Direct3D 9 profile, as Microsoft's compiler does: the entry point (main
 unless --entry) and the functions it calls inlined, constants placed in registers (register(cN) and
 register(sN) honoured) and listed in the constant table D3DX reads, branches flattened and loops unrolled
 where the model needs it. -D defines a macro (value 1 unless given), -I adds a folder #include looks in
-after the source's own; --pack-matrix row makes matrices row-major unless declared otherwise. The result
+after the source's own; --pack-matrix row makes matrices row-major unless declared otherwise;
+--skip-optimization is Microsoft's /Od, --prefer-flow-control its /Gfp (loops kept and branches taken where
+the model has the instructions, as [loop] and [branch] ask). The result
 passes the same validator Direct3D's runtime applies before it is written. Errors and warnings go to
 standard error as SOURCE:LINE:COLUMN: error X####: message, with Microsoft's numbers; after an error the
 exit status is 1 and nothing is written.

@@ -199,6 +199,9 @@ CompileResult Compile(const std::string& path, const CompileOptions& options, co
     }
     LoweredShader lowered;
     Lowering lowering(diagnostics, types, *version);
+    if (options.preferFlowControl) {
+        lowering.PreferFlowControl();
+    }
     if (!lowering.Lower(unit, *entry, lowered) || diagnostics.HasErrors()) {
         return finish();
     }

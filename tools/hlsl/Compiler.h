@@ -24,6 +24,7 @@ struct CompileOptions {
     std::vector<std::string> includeFolders;                  // -I
     bool rowMajor = false;                                    // --pack-matrix row
     bool skipOptimization = false;                            // no mad forming, no copy merging
+    bool preferFlowControl = false;                           // --prefer-flow-control, Microsoft's /Gfp
     std::string creator = "vorask-asset HLSL compiler";
 };
 

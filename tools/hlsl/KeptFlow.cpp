@@ -65,9 +65,8 @@ bool KeptFlow::KeepBranch(const Stmt& s, const Value& condition) {
     // A break or continue of the loop around (Jumps tells them apart from what stays inside).
     const auto leavesLoop = [](const Stmt* b) { return Jumps(b, false) != Jumps(b, true); };
     const bool breaks = leavesLoop(s.then.get()) || leavesLoop(s.otherwise.get());
-    const bool wanted = boolRegister ? hasFlow
-                                     : version_.major >= 3 &&
-                                           (FindAttribute(s, "branch") != nullptr || (inKeptLoop && breaks));
+    const bool asked = FindAttribute(s, "branch") != nullptr;
+    const bool wanted = boolRegister ? hasFlow : version_.major >= 3 && (asked || (inKeptLoop && breaks));
     // A return or continue cannot leave a kept block, nor a break one that is not a kept loop's.
     if (!wanted || FindAttribute(s, "flatten") != nullptr || LeavesButByBreak(s.then.get(), false) ||
         LeavesButByBreak(s.otherwise.get(), false) || (breaks && !inKeptLoop)) {

@@ -54,9 +54,11 @@ void LoopUnrolling::Execute(const Stmt& s) {
         // Model 3 keeps a loop whose every iteration is long, as Microsoft's compiler does (bodies of a few
         // instructions it unrolls), unless it indexes a uniform array, which a kept loop reads through a
         // chain of selections.
+        // Preferring flow control keeps every such loop of two iterations or more.
         const std::size_t made = builder_.Program().code.size() - mark.instructions;
         if (unroll == nullptr && version_.major >= 3 && lastIterations_ >= 2 && !cx_.failed &&
-            made >= kKeptIterationSize * static_cast<std::size_t>(lastIterations_) &&
+            (made >= kKeptIterationSize * static_cast<std::size_t>(lastIterations_) ||
+             cx_.preferFlowControl) &&
             !IndexesUniformArray(&s)) {
             state_ = before;
             builder_.Rewind(mark);

@@ -28,6 +28,9 @@ public:
     // The uniforms and samplers the optimised code reads, in their final registers, and the constant
     // table's entries: what the code no longer reads takes no register.
     void PlaceConstants(LoweredShader& out);
+    // Microsoft's "prefer flow control" (/Gfp): every loop and if without an attribute as if [loop] and
+    // [branch] asked, where the model has the instructions.
+    void PreferFlowControl() { context_.preferFlowControl = true; }
 
 private:
     LoweringContext context_;

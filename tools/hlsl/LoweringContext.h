@@ -74,6 +74,8 @@ struct LoweringContext {
     std::vector<Value> path;    // the conditions of the flattened branches being evaluated
     SourceLocation returnWhere; // the entry point's last return
     bool failed = false;        // after the first error the rest is not evaluated
+    bool preferFlowControl =
+        false; // loops kept and branches taken where the model can, as [loop] and [branch]
 
     ConstantPlacement* constants = nullptr;
     ShaderInterface* interface = nullptr;

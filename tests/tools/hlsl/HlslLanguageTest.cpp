@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <tuple>
 
 namespace vorask {
 namespace {
@@ -615,6 +616,30 @@ TEST(LiteralLoops, AreKeptInModel3WhereEachIterationIsLong) {
             rep = rep || (i != nullptr && i->opcode == shader::kRep);
         }
         EXPECT_EQ(rep, c.kept) << c.name;
+    }
+}
+
+// Microsoft's "prefer flow control" (/Gfp): a loop of a few instructions an iteration, which model 3
+// otherwise unrolls, is kept as rep; one of a single iteration is still unrolled.
+TEST(LiteralLoops, AreKeptWherePreferringFlowControlAsks) {
+    for (const auto& [count, prefer, kept] :
+         {std::tuple{4, false, false}, std::tuple{4, true, true}, std::tuple{1, true, false}}) {
+        const std::string path = testing::TempDir() + "/prefer_flow_control.hlsl";
+        std::ofstream(path) << "sampler2D m; float2 o;\n"
+                               "float4 main(float2 uv : TEXCOORD0) : COLOR0 { float4 sum = 0;\n"
+                               "    for (int i = 0; i < "
+                            << count << "; ++i) sum += tex2D(m, uv + o * i);\n    return sum; }\n";
+        hlsl::CompileOptions options;
+        options.profile = "ps_3_0";
+        options.preferFlowControl = prefer;
+        const hlsl::CompileResult result = hlsl::Compile(path, options, hlsl::ReadSourceFile);
+        ASSERT_TRUE(result.succeeded) << (result.messages.empty() ? "" : result.messages[0]);
+        bool rep = false;
+        for (const shader::Element& element : result.shader.elements) {
+            const auto* i = std::get_if<shader::Instruction>(&element);
+            rep = rep || (i != nullptr && i->opcode == shader::kRep);
+        }
+        EXPECT_EQ(rep, kept) << count << " iterations, preferring flow control " << prefer;
     }
 }
 

@@ -28,6 +28,7 @@ struct Job {
     std::string entry;
     std::string profile;
     std::string defines; // NAME=VALUE, space separated
+    std::string flags;   // Microsoft's D3DCOMPILE flags: 0x400 prefers flow control
     std::string includes;
     std::string status; // its line in status.tsv
 };
@@ -61,7 +62,7 @@ std::vector<Job> Jobs() {
     while (std::getline(manifest, line)) {
         const auto fields = Split(line, '\t');
         if (fields.size() >= 7) {
-            jobs.push_back({fields[0], fields[1], fields[2], fields[3], fields[4],
+            jobs.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5],
                             fields.size() > 7 ? fields[7] : "", statuses[fields[0]]});
         }
     }
@@ -72,6 +73,7 @@ hlsl::CompileResult CompileJob(const Job& job) {
     hlsl::CompileOptions options;
     options.profile = job.profile;
     options.entry = job.entry;
+    options.preferFlowControl = (std::strtoul(job.flags.c_str(), nullptr, 16) & 0x400) != 0;
     for (const std::string& define : Split(job.defines, ' ')) {
         if (!define.empty()) {
             const std::size_t equals = define.find('=');
