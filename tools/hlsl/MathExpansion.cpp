@@ -143,6 +143,33 @@ Value MathExpansion::SinCos(const Value& xIn, bool wantSin, bool wantCos, Value*
         }
         return wantSin ? s : c;
     }
+    // ps_2_0's sincos takes eight of its 64 arithmetic slots a lane: the sine or cosine of several lanes is
+    // one polynomial over all of them instead, nine slots in all (degree 9 in [-pi, pi), within 6e-6), and
+    // a cosine is the sine a quarter period on.
+    std::vector<hlsl::Component> distinct;
+    for (const hlsl::Component& c : x.components) {
+        if (std::find(distinct.begin(), distinct.end(), c) == distinct.end()) {
+            distinct.push_back(c);
+        }
+    }
+    if (!b_.Model3() && b_.Pixel() && wantSin != wantCos && distinct.size() >= 2) {
+        Value t = b_.Map(kFrc, {b_.MultiplyAdd(x, Scalar(0.159154937f), Scalar(wantSin ? 0.5f : 0.75f))});
+        const Value r = b_.MultiplyAdd(t, Scalar(6.28318548f), Scalar(-3.14159274f));
+        const Value u = b_.Multiply(r, r);
+        Value p = b_.MultiplyAdd(u, Scalar(2.14790155e-06f), Scalar(-0.000192650636f));
+        p = b_.MultiplyAdd(p, u, Scalar(0.00830899037f));
+        p = b_.MultiplyAdd(p, u, Scalar(-0.166624402f));
+        p = b_.MultiplyAdd(p, u, Scalar(0.999979404f));
+        Value out = b_.Multiply(p, r);
+        out.type = x.type;
+        if (sine != nullptr) {
+            *sine = out;
+        }
+        if (cosine != nullptr) {
+            *cosine = out;
+        }
+        return out;
+    }
     reduced = b_.MultiplyAdd(x, Scalar(0.159154937f), Scalar(0.5f));
     reduced = b_.Map(kFrc, {reduced});
     reduced = b_.MultiplyAdd(reduced, Scalar(6.28318548f), Scalar(-3.14159274f));

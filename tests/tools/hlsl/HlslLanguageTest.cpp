@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <tuple>
@@ -640,6 +641,34 @@ TEST(LiteralLoops, AreKeptWherePreferringFlowControlAsks) {
             rep = rep || (i != nullptr && i->opcode == shader::kRep);
         }
         EXPECT_EQ(rep, kept) << count << " iterations, preferring flow control " << prefer;
+    }
+}
+
+// ps_2_0's sine and cosine of several lanes: one polynomial over them, within 2e-5 of the true value over
+// many periods either way, in far fewer slots than a sincos a lane (8 each).
+TEST(VectorSine, IsTheTrueValueInAFewSlots) {
+    for (const char* function : {"sin", "cos"}) {
+        const hlsl::CompileResult result =
+            CompileSource(std::string("vector_") + function, "ps_2_0",
+                          std::string("float4 main(float4 t : TEXCOORD0) : COLOR0 { return ") + function +
+                              "(t) * 0.25 + 0.5; }\n");
+        ASSERT_TRUE(result.succeeded) << (result.messages.empty() ? "" : result.messages[0]);
+        EXPECT_LE(result.instructionSlots, 12) << function;
+        for (int k = -200; k <= 200; ++k) {
+            shader::InterpreterInputs inputs;
+            const float x = k * 0.1237f;
+            for (auto& lane : inputs.textures) { // t0
+                lane[0] = {x, -x, x * 0.5f + 1, 3 * x};
+            }
+            const auto run = shader::Interpret(result.shader, inputs);
+            ASSERT_TRUE(run) << run.Error().Text();
+            const shader::Vec4 in{x, -x, x * 0.5f + 1, 3 * x};
+            for (std::size_t lane = 0; lane < 4; ++lane) {
+                const double truth = std::string(function) == "sin" ? std::sin(in[lane]) : std::cos(in[lane]);
+                EXPECT_NEAR(run->lanes[0].colorOuts[0][lane], truth * 0.25 + 0.5, 2e-5)
+                    << function << "(" << in[lane] << ")";
+            }
+        }
     }
 }
 
