@@ -178,7 +178,8 @@ ir::Operand Builder::Use(const std::vector<Component>& components) {
             for (Component& c : plain) {
                 c.negate = false;
             }
-            ir::Operand o = Use(Gather(plain));
+            const auto held = computed_.Held(plain);
+            ir::Operand o = Use(held ? *held : Gather(plain));
             o.negate = true;
             return o;
         }
@@ -665,6 +666,34 @@ Value Builder::Divide(const Value& a, const Value& b) {
         return Multiply(a, reciprocal);
     }
     return Multiply(a, MapScalar(kRcp, b));
+}
+
+std::vector<Component>
+Builder::DotLanes(const std::vector<std::pair<std::vector<Component>, std::vector<Component>>>& pairs) {
+    const Opcode opcode = pairs[0].first.size() == 3 ? kDp3 : kDp4;
+    std::vector<std::vector<ir::Operand>> sources;
+    std::vector<ir::Operand> all;
+    for (const auto& [left, right] : pairs) {
+        sources.push_back({Use(left), Use(right)});
+        all.insert(all.end(), sources.back().begin(), sources.back().end());
+    }
+    const std::string key = CommonSubexpressions::InstructionKey(
+        "dotlanes", opcode, 0, static_cast<unsigned>(pairs.size()), false, all);
+    int temporary;
+    if (const auto found = computed_.Find(key)) {
+        temporary = *found;
+    } else {
+        temporary = NewTemporary();
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            EmitInto(temporary, 1u << k, opcode, sources[k]);
+        }
+        computed_.Remember(key, temporary);
+    }
+    std::vector<Component> out;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        out.push_back(Component::Register(ir::File::kTemp, temporary, static_cast<int>(k)));
+    }
+    return out;
 }
 
 Value Builder::Dot(const Value& a, const Value& b) {

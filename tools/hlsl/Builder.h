@@ -101,6 +101,10 @@ public:
     Value MultiplyAdd(const Value& a, const Value& b, const Value& c);
     Value Divide(const Value& a, const Value& b);
     Value Dot(const Value& a, const Value& b); // a scalar
+    // Dot products of three or four lanes, each into its lane of one temporary (a vector times a matrix's
+    // lines), so that the result reads as one register; the same products asked for again are that one.
+    std::vector<Component>
+    DotLanes(const std::vector<std::pair<std::vector<Component>, std::vector<Component>>>& pairs);
     Value Saturate(const Value& a);
     Value Floor(const Value& a);
     Value Truncate(const Value& a); // toward zero, as a float-to-int conversion

@@ -314,6 +314,20 @@ Value MathExpansion::Mul(const Value& a, const Value& b, const Type* type) {
         Value result;
         if (dotLinesWhole && !(sumLinesWhole && terms < 3)) {
             result.type = types_.Vector(Base::kFloat, results);
+            // Three or four products of whole lines: their results in the lanes of one register.
+            bool lanes = results >= 2 && results <= 4 && (terms == 3 || terms == 4) && !AllLiteral(v);
+            for (int k = 0; k < results && lanes; ++k) {
+                lanes = !zeros(line(dotColumns, k));
+            }
+            if (lanes) {
+                std::vector<std::pair<std::vector<hlsl::Component>, std::vector<hlsl::Component>>> pairs;
+                for (int k = 0; k < results; ++k) {
+                    const std::vector<hlsl::Component> l = line(dotColumns, k);
+                    pairs.emplace_back(vectorFirst ? v.components : l, vectorFirst ? l : v.components);
+                }
+                result.components = b_.DotLanes(pairs);
+                return result;
+            }
             for (int k = 0; k < results; ++k) {
                 const Value l = vector(line(dotColumns, k));
                 result.components.push_back(zeros(l.components)

@@ -360,12 +360,84 @@ void CoalesceCopies(Program& program, const Version& version) {
     }
 }
 
+// float4(v.xyz, 1) where v's w lane is never read: the gather's mov of v.xyz and its mov of the literal
+// become the literal moved into v.w, and whatever read the gather reads v. Only straight code: no flow
+// control between v's first write and the gather's last read.
+void FillUnreadLanes(Program& program) {
+    auto& code = program.code;
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        Uses uses(program);
+        for (std::size_t n = 0; n < code.size() && !changed; ++n) {
+            const Instruction& copy = code[n];
+            if (copy.opcode != kMov || copy.destination != File::kTemp || copy.saturate ||
+                copy.sources.size() != 1) {
+                continue;
+            }
+            const Operand& s = copy.sources[0];
+            if (s.file != File::kTemp || s.index == copy.index || s.negate || s.absolute || s.relative >= 0 ||
+                s.loopRelative) {
+                continue;
+            }
+            bool ok = true;
+            for (unsigned j = 0; j < 4; ++j) {
+                ok = ok && (!(copy.mask & (1u << j)) || s.swizzle[j] == j);
+            }
+            const int gathered = copy.index, source = s.index;
+            const auto& gatherWriters = uses.writers[gathered];
+            const auto& sourceWriters = uses.writers[source];
+            unsigned fill = 0;
+            std::size_t first = n, last = n;
+            for (std::size_t w : gatherWriters) {
+                last = std::max(last, w);
+                if (w == n) {
+                    continue;
+                }
+                const Instruction& i = code[w];
+                ok = ok && i.opcode == kMov && !i.saturate && i.sources.size() == 1 &&
+                     i.sources[0].file != File::kTemp && i.sources[0].relative < 0 &&
+                     (i.mask & copy.mask) == 0 && (i.mask & fill) == 0;
+                fill |= i.mask;
+            }
+            for (std::size_t w : sourceWriters) {
+                first = std::min(first, w);
+                ok = ok && w < n && (code[w].mask & fill) == 0;
+            }
+            for (const auto& [reader, k] : uses.readers[source]) {
+                ok = ok && k != SIZE_MAX &&
+                     (ir::LanesRead(code[reader].sources[k], ir::PositionsRead(code[reader], k)) & fill) == 0;
+            }
+            std::size_t end = last;
+            for (const auto& [reader, k] : uses.readers[gathered]) {
+                ok = ok && k != SIZE_MAX && reader > last;
+                end = std::max(end, reader);
+            }
+            for (std::size_t k = first; k <= end && ok; ++k) {
+                ok = !ir::IsFlow(code[k].opcode);
+            }
+            if (!ok || fill == 0) {
+                continue;
+            }
+            for (std::size_t w : gatherWriters) {
+                code[w].index = source;
+            }
+            for (const auto& [reader, k] : uses.readers[gathered]) {
+                code[reader].sources[k].index = source;
+            }
+            code.erase(code.begin() + static_cast<std::ptrdiff_t>(n));
+            changed = true;
+        }
+    }
+}
+
 void Optimize(Program& program, const Version& version) {
     RemoveDeadCode(program);
     FuseMultiplyAdd(program);
     RemoveDeadCode(program);
     CoalesceCopies(program, version);
     RemoveDeadCode(program);
+    FillUnreadLanes(program);
 }
 
 } // namespace vorask::hlsl
