@@ -696,6 +696,41 @@ Builder::DotLanes(const std::vector<std::pair<std::vector<Component>, std::vecto
     return out;
 }
 
+bool Builder::NonNegative(const Component& c) const {
+    if (c.IsLiteral()) {
+        return c.value >= 0;
+    }
+    if (c.kind != Component::Kind::kRegister || c.negate) {
+        return false;
+    }
+    if (c.absolute) {
+        return true;
+    }
+    if (c.file != ir::File::kTemp || c.relative >= 0) {
+        return false;
+    }
+    for (auto i = program_.code.rbegin(); i != program_.code.rend(); ++i) {
+        if (ir::IsFlow(i->opcode)) {
+            return false; // written in a kept block, perhaps: nothing is claimed
+        }
+        if (i->destination != ir::File::kTemp || i->index != c.index || !(i->mask & (1u << c.lane))) {
+            continue;
+        }
+        if (i->saturate || i->opcode == kPow || i->opcode == kExp || i->opcode == kFrc || i->opcode == kRsq) {
+            return true;
+        }
+        // x * x, or a dot product of a vector with itself.
+        const bool square = (i->opcode == kMul || i->opcode == kDp3 || i->opcode == kDp4) &&
+                            i->sources.size() == 2 && i->sources[0].file == i->sources[1].file &&
+                            i->sources[0].index == i->sources[1].index &&
+                            i->sources[0].swizzle == i->sources[1].swizzle &&
+                            i->sources[0].negate == i->sources[1].negate && i->sources[0].relative < 0 &&
+                            i->sources[1].relative < 0 && i->sources[0].file != ir::File::kLiteral;
+        return square;
+    }
+    return false;
+}
+
 Value Builder::Dot(const Value& a, const Value& b) {
     const int n = std::max(a.Size(), b.Size());
     const Type* scalar =

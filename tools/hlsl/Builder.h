@@ -101,6 +101,10 @@ public:
     Value MultiplyAdd(const Value& a, const Value& b, const Value& c);
     Value Divide(const Value& a, const Value& b);
     Value Dot(const Value& a, const Value& b); // a scalar
+    // Whether a component is known never to be negative: a literal that is not, an _abs read, or the lane
+    // of what pow, exp, frc, rsq, a saturated instruction or x * x wrote (what Microsoft's compiler proves
+    // of a comparison, as pow(x, y) < 0).
+    bool NonNegative(const Component& component) const;
     // Dot products of three or four lanes, each into its lane of one temporary (a vector times a matrix's
     // lines), so that the result reads as one register; the same products asked for again are that one.
     std::vector<Component>

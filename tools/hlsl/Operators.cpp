@@ -44,6 +44,21 @@ bool IsComparison(Operator op) {
     }
 }
 
+Operator Swapped(Operator comparison) {
+    switch (comparison) {
+    case Operator::kLess:
+        return Operator::kGreater;
+    case Operator::kGreater:
+        return Operator::kLess;
+    case Operator::kLessEqual:
+        return Operator::kGreaterEqual;
+    case Operator::kGreaterEqual:
+        return Operator::kLessEqual;
+    default:
+        return comparison;
+    }
+}
+
 Operator Inverse(Operator comparison) {
     switch (comparison) {
     case Operator::kLess:

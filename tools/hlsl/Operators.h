@@ -37,6 +37,8 @@ inline std::string_view Spelling(Operator op) {
 bool IsComparison(Operator op);
 // The comparison that holds exactly where this one does not: < and >=, > and <=, == and !=.
 Operator Inverse(Operator comparison);
+// The comparison with its sides swapped: a < b is b > a; == and != stay.
+Operator Swapped(Operator comparison);
 // & | ^ << >> and their assignments, which shader models 2 and 3 do not have.
 bool IsBitwise(Operator op);
 

@@ -1,5 +1,7 @@
 #include "tools/hlsl/Selector.h"
 
+#include <optional>
+
 namespace vorask::hlsl {
 
 using namespace shader;
@@ -23,6 +25,39 @@ Value Selector::Compare(Operator op, const Value& a, const Value& b) {
             out.components.push_back(Component::Literal(v ? 1.0f : 0.0f));
         }
         return out;
+    }
+    // A side never negative against a literal at or below zero: the comparison is known, lane by lane.
+    {
+        const auto x = Spread(a, n), y = Spread(b, n);
+        std::vector<Component> known;
+        for (int k = 0; k < n; ++k) {
+            const Component& l = x[static_cast<std::size_t>(k)];
+            const Component& r = y[static_cast<std::size_t>(k)];
+            const bool leftKnown = r.IsLiteral() && !l.IsLiteral() && b_.NonNegative(l);
+            const bool rightKnown = l.IsLiteral() && !r.IsLiteral() && b_.NonNegative(r);
+            if (!leftKnown && !rightKnown) {
+                break;
+            }
+            // As "value op literal", the value at least 0.
+            const float c = leftKnown ? r.value : l.value;
+            const Operator o = leftKnown ? op : Swapped(op);
+            std::optional<bool> v;
+            if ((o == Operator::kGreaterEqual && c <= 0) || (o == Operator::kGreater && c < 0) ||
+                (o == Operator::kNotEqual && c < 0)) {
+                v = true;
+            } else if ((o == Operator::kLess && c <= 0) || (o == Operator::kLessEqual && c < 0) ||
+                       (o == Operator::kEqual && c < 0)) {
+                v = false;
+            }
+            if (!v) {
+                break;
+            }
+            known.push_back(Component::Literal(*v ? 1.0f : 0.0f));
+        }
+        if (static_cast<int>(known.size()) == n) {
+            out.components = std::move(known);
+            return out;
+        }
     }
     auto comparison = std::make_shared<Comparison>();
     comparison->op = op;

@@ -672,6 +672,28 @@ TEST(VectorSine, IsTheTrueValueInAFewSlots) {
     }
 }
 
+// A comparison of what cannot be negative (pow, exp, x * x) with a literal below zero is
+// known, as Microsoft's compiler knows it: the branch it guards takes no slot. Against a literal above zero
+// it is computed.
+TEST(ProvenComparisons, FoldWhereTheValueCannotBeNegative) {
+    for (const auto& [test, known] :
+         {std::pair{"pow(t.x, t.y) <= -1.84", true}, std::pair{"t.x * t.x < -0.5", true},
+          std::pair{"exp2(t.z) >= -1", true}, std::pair{"pow(t.x, t.y) <= 0.5", false}}) {
+        const hlsl::CompileResult result = CompileSource(
+            "proven", "ps_2_0",
+            std::string("float4 main(float4 t : TEXCOORD0) : COLOR0 { float4 r = t;\n    if (") + test +
+                ") r = t.yzwx * 0.5; return r; }\n");
+        ASSERT_TRUE(result.succeeded) << test << ": " << (result.messages.empty() ? "" : result.messages[0]);
+        int selections = 0; // what computes a comparison or picks by one
+        for (const shader::Element& element : result.shader.elements) {
+            const auto* i = std::get_if<shader::Instruction>(&element);
+            selections += i != nullptr && (i->opcode == shader::kCmp || i->opcode == shader::kSlt ||
+                                           i->opcode == shader::kSge || i->opcode == shader::kLrp);
+        }
+        EXPECT_EQ(selections == 0, known) << test;
+    }
+}
+
 // A blur's taps, dir * k * d for literal offsets k: dir * d once, then one mad a tap, as Microsoft's
 // compiler computes them (a sign is the operand's, not a product).
 TEST(LiteralProducts, ScaleAUniformProductOnce) {
