@@ -431,6 +431,153 @@ void FillUnreadLanes(Program& program) {
     }
 }
 
+// Two one-lane instructions of one kind over lanes of the same registers (frac(uv.x), frac(uv.y)) are one
+// instruction over two lanes, as Microsoft's compiler merges them: the first writes both, and what read the
+// second reads the first's new lane. Only straight code, temporaries written once.
+void MergeLanes(Program& program, const Version& version) {
+    // ps_2_0 swizzles are few: there only lanes read where they lie merge.
+    const bool fewSwizzles = !version.IsVertex() && version.major < 3;
+    auto& code = program.code;
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        Uses uses(program);
+        const auto single = [&](std::size_t n) {
+            const Instruction& i = code[n];
+            return ir::PerLane(i.opcode) && i.opcode != kMova && i.destination == File::kTemp &&
+                   std::popcount(i.mask) == 1 && uses.writers[i.index].size() == 1;
+        };
+        // The same kind of instruction into two lanes of one temporary, one after the other: one
+        // instruction writing both, each lane reading what it read.
+        for (std::size_t n = 0; n + 1 < code.size() && !changed; ++n) {
+            const Instruction& a = code[n];
+            // An output too, where the model writes outputs with any instruction (not ps_2_0).
+            const bool output = a.destination == File::kOutput && !fewSwizzles;
+            if (!ir::PerLane(a.opcode) || a.opcode == kMova || (a.destination != File::kTemp && !output)) {
+                continue;
+            }
+            std::size_t m = code.size();
+            if (output) {
+                for (std::size_t j = n + 1; j < code.size() && j < n + 8 && m == code.size(); ++j) {
+                    m = code[j].destination == a.destination && code[j].index == a.index ? j : m;
+                }
+            } else {
+                const auto& writers = uses.writers[a.index];
+                const auto at = std::find(writers.begin(), writers.end(), n);
+                m = at != writers.end() && std::next(at) != writers.end() ? *std::next(at) : code.size();
+            }
+            if (m >= code.size()) {
+                continue;
+            }
+            const Instruction& b = code[m];
+            bool ok = m < n + 8 && b.opcode == a.opcode && b.control == a.control &&
+                      b.saturate == a.saturate && b.sources.size() == a.sources.size() &&
+                      (a.mask & b.mask) == 0;
+            for (std::size_t j = n + 1; j < m && ok; ++j) {
+                ok = !ir::IsFlow(code[j].opcode) &&
+                     !(code[j].destination == File::kTemp && code[j].index == a.index);
+                for (const Operand& o : code[j].sources) {
+                    ok = ok && !ReadsTemp(o, a.index);
+                }
+            }
+            Instruction merged = a;
+            merged.mask = a.mask | b.mask;
+            for (std::size_t k = 0; k < a.sources.size() && ok; ++k) {
+                const Operand& x = a.sources[k];
+                const Operand& y = b.sources[k];
+                ok = x.file == y.file && x.index == y.index && x.negate == y.negate &&
+                     x.absolute == y.absolute && x.relative < 0 && y.relative < 0 && !x.loopRelative &&
+                     !y.loopRelative && x.file != File::kLiteral && !x.wholeRegister &&
+                     !ReadsTemp(x, a.index);
+                for (unsigned lane = 0; lane < 4 && ok; ++lane) {
+                    if (b.mask & (1u << lane)) {
+                        merged.sources[k].swizzle[lane] = y.swizzle[lane];
+                    }
+                    if (fewSwizzles && (merged.mask & (1u << lane))) {
+                        ok = merged.sources[k].swizzle[lane] == lane;
+                    }
+                }
+                for (std::size_t j = n + 1; j < m && ok; ++j) {
+                    ok = !(code[j].destination == y.file && code[j].index == y.index);
+                }
+            }
+            if (!ok) {
+                continue;
+            }
+            code[n] = merged;
+            code.erase(code.begin() + static_cast<std::ptrdiff_t>(m));
+            changed = true;
+        }
+        for (std::size_t n = 0; n < code.size() && !changed; ++n) {
+            if (!single(n)) {
+                continue;
+            }
+            for (std::size_t m = n + 1; m < code.size() && m < n + 8 && !changed; ++m) {
+                if (ir::IsFlow(code[m].opcode)) {
+                    break;
+                }
+                const Instruction& a = code[n];
+                const Instruction& b = code[m];
+                if (!single(m) || b.opcode != a.opcode || b.control != a.control ||
+                    b.saturate != a.saturate || b.sources.size() != a.sources.size() || b.index == a.index) {
+                    continue;
+                }
+                const unsigned laneA = static_cast<unsigned>(std::countr_zero(a.mask));
+                const unsigned laneB = static_cast<unsigned>(std::countr_zero(b.mask));
+                const unsigned free = laneA + 1; // the first's next lane, where the second's value goes
+                bool ok = free < 4 && laneB == 0 && laneA == 0;
+                for (std::size_t k = 0; k < a.sources.size() && ok; ++k) {
+                    const Operand& x = a.sources[k];
+                    const Operand& y = b.sources[k];
+                    ok = x.file == y.file && x.index == y.index && x.negate == y.negate &&
+                         x.absolute == y.absolute && x.relative < 0 && y.relative < 0 && !x.loopRelative &&
+                         !y.loopRelative && x.file != File::kLiteral && !x.wholeRegister &&
+                         !(x.file == File::kTemp && x.index == a.index);
+                    // Nothing between writes what the second reads.
+                    for (std::size_t j = n + 1; j < m && ok; ++j) {
+                        ok = !(code[j].destination == y.file && code[j].index == y.index) &&
+                             !(code[j].destination == File::kTemp && code[j].index == a.index);
+                    }
+                }
+                // The first's next lane is read by no one; the second's value is read only at its lane.
+                for (const auto& [reader, k] : uses.readers[a.index]) {
+                    ok = ok && k != SIZE_MAX &&
+                         (ir::LanesRead(code[reader].sources[k], ir::PositionsRead(code[reader], k)) &
+                          (1u << free)) == 0;
+                }
+                for (const auto& [reader, k] : uses.readers[b.index]) {
+                    ok = ok && k != SIZE_MAX && reader > m;
+                }
+                if (!ok) {
+                    continue;
+                }
+                Instruction merged = a;
+                merged.mask = a.mask | (1u << free);
+                bool inPlace = true;
+                for (std::size_t k = 0; k < merged.sources.size(); ++k) {
+                    merged.sources[k].swizzle[free] = b.sources[k].swizzle[laneB];
+                    inPlace = inPlace && merged.sources[k].swizzle[0] == 0 &&
+                              merged.sources[k].swizzle[free] == free;
+                }
+                if (fewSwizzles && !inPlace) {
+                    continue;
+                }
+                const int from = b.index;
+                for (const auto& [reader, k] : uses.readers[from]) {
+                    Operand& o = code[reader].sources[k];
+                    o.index = a.index;
+                    for (auto& lane : o.swizzle) {
+                        lane = lane == laneB ? static_cast<unsigned char>(free) : lane;
+                    }
+                }
+                code[n] = merged;
+                code.erase(code.begin() + static_cast<std::ptrdiff_t>(m));
+                changed = true;
+            }
+        }
+    }
+}
+
 void Optimize(Program& program, const Version& version) {
     RemoveDeadCode(program);
     FuseMultiplyAdd(program);
@@ -438,6 +585,7 @@ void Optimize(Program& program, const Version& version) {
     CoalesceCopies(program, version);
     RemoveDeadCode(program);
     FillUnreadLanes(program);
+    MergeLanes(program, version);
 }
 
 } // namespace vorask::hlsl

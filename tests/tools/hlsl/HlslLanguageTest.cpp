@@ -694,6 +694,25 @@ TEST(ProvenComparisons, FoldWhereTheValueCannotBeNegative) {
     }
 }
 
+// One kind of instruction over lanes of one register, written lane by lane (frac(uv.x), frac(uv.y)), is one
+// instruction, as Microsoft's compiler writes it; model 3 merges lanes read out of place too.
+TEST(MergedLanes, AreOneInstruction) {
+    for (const auto& [profile, body] : {std::pair{"ps_2_0", "float4(frac(uv.x), frac(uv.y), 0, 1)"},
+                                        std::pair{"ps_3_0", "float4(frac(uv.y), frac(uv.x), 0, 1)"}}) {
+        const hlsl::CompileResult result = CompileSource(
+            "merged_lanes", profile,
+            std::string("float4 main(float2 uv : TEXCOORD0) : COLOR0 { return ") + body + "; }\n");
+        ASSERT_TRUE(result.succeeded)
+            << profile << ": " << (result.messages.empty() ? "" : result.messages[0]);
+        int fractions = 0;
+        for (const shader::Element& element : result.shader.elements) {
+            const auto* i = std::get_if<shader::Instruction>(&element);
+            fractions += i != nullptr && i->opcode == shader::kFrc;
+        }
+        EXPECT_EQ(fractions, 1) << profile;
+    }
+}
+
 // A blur's taps, dir * k * d for literal offsets k: dir * d once, then one mad a tap, as Microsoft's
 // compiler computes them (a sign is the operand's, not a product).
 TEST(LiteralProducts, ScaleAUniformProductOnce) {
