@@ -329,10 +329,7 @@ void ConstantPlacement::PlaceFloats(ir::Program& program) {
                      [](const ShaderConstant& a, const ShaderConstant& b) { return a.index < b.index; });
 }
 
-void ConstantPlacement::PlaceSamplers(ir::Program& program) {
-    // The samplers the code reads without register(sN) take the registers those with it leave free, in
-    // order of declaration; one it does not read takes none. An array keeps its elements together, up to the
-    // last one the code reads.
+std::set<int> ConstantPlacement::SamplersRead(const ir::Program& program) {
     std::set<int> read;
     for (const ir::Instruction& i : program.code) {
         for (const ir::Operand& o : i.sources) {
@@ -341,6 +338,14 @@ void ConstantPlacement::PlaceSamplers(ir::Program& program) {
             }
         }
     }
+    return read;
+}
+
+void ConstantPlacement::PlaceSamplers(ir::Program& program) {
+    // The samplers the code reads without register(sN) take the registers those with it leave free, in
+    // order of declaration; one it does not read takes none. An array keeps its elements together, up to the
+    // last one the code reads.
+    const std::set<int> read = SamplersRead(program);
     std::set<int> taken;
     std::vector<std::pair<int, const VarDecl*>> unbound;
     for (const auto& [variable, index] : samplerRegisters_) {
@@ -401,14 +406,7 @@ void ConstantPlacement::PlaceSamplers(ir::Program& program) {
 }
 
 void ConstantPlacement::ListSamplersAndIntegers(const ir::Program& program) {
-    std::set<int> read;
-    for (const ir::Instruction& i : program.code) {
-        for (const ir::Operand& o : i.sources) {
-            if (o.file == ir::File::kSampler) {
-                read.insert(o.index);
-            }
-        }
-    }
+    const std::set<int> read = SamplersRead(program);
     for (const auto& [variable, first] : samplerRegisters_) {
         int used = 0; // the registers up to the last one read
         for (int k = 0; k < SamplersIn(variable->type); ++k) {

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace vorask::hlsl {
@@ -27,6 +28,8 @@ public:
     std::optional<int> Sampler(const VarDecl& variable) const; // an array's first element's
     // The sampler registers a type takes: one, or one for each element of an array.
     static int SamplersIn(const Type* type);
+    // The s registers the code reads.
+    static std::set<int> SamplersRead(const ir::Program& program);
     // The integer register an int uniform a kept loop counts by takes, and one that holds a literal count;
     // -1 when every one is taken.
     int IntegerRegisterFor(const VarDecl* uniform);

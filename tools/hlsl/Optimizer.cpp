@@ -431,6 +431,14 @@ void FillUnreadLanes(Program& program) {
     }
 }
 
+// Whether two operands read lanes of one register alike (same modifiers, no index, no literal), so one
+// operand can read both.
+bool Mergeable(const Operand& x, const Operand& y) {
+    return x.file == y.file && x.index == y.index && x.negate == y.negate && x.absolute == y.absolute &&
+           x.relative < 0 && y.relative < 0 && !x.loopRelative && !y.loopRelative &&
+           x.file != File::kLiteral && !x.wholeRegister;
+}
+
 // Two one-lane instructions of one kind over lanes of the same registers (frac(uv.x), frac(uv.y)) are one
 // instruction over two lanes, as Microsoft's compiler merges them: the first writes both, and what read the
 // second reads the first's new lane. Only straight code, temporaries written once.
@@ -485,10 +493,7 @@ void MergeLanes(Program& program, const Version& version) {
             for (std::size_t k = 0; k < a.sources.size() && ok; ++k) {
                 const Operand& x = a.sources[k];
                 const Operand& y = b.sources[k];
-                ok = x.file == y.file && x.index == y.index && x.negate == y.negate &&
-                     x.absolute == y.absolute && x.relative < 0 && y.relative < 0 && !x.loopRelative &&
-                     !y.loopRelative && x.file != File::kLiteral && !x.wholeRegister &&
-                     !ReadsTemp(x, a.index);
+                ok = Mergeable(x, y) && !ReadsTemp(x, a.index);
                 for (unsigned lane = 0; lane < 4 && ok; ++lane) {
                     if (b.mask & (1u << lane)) {
                         merged.sources[k].swizzle[lane] = y.swizzle[lane];
@@ -529,10 +534,7 @@ void MergeLanes(Program& program, const Version& version) {
                 for (std::size_t k = 0; k < a.sources.size() && ok; ++k) {
                     const Operand& x = a.sources[k];
                     const Operand& y = b.sources[k];
-                    ok = x.file == y.file && x.index == y.index && x.negate == y.negate &&
-                         x.absolute == y.absolute && x.relative < 0 && y.relative < 0 && !x.loopRelative &&
-                         !y.loopRelative && x.file != File::kLiteral && !x.wholeRegister &&
-                         !(x.file == File::kTemp && x.index == a.index);
+                    ok = Mergeable(x, y) && !ReadsTemp(x, a.index);
                     // Nothing between writes what the second reads.
                     for (std::size_t j = n + 1; j < m && ok; ++j) {
                         ok = !(code[j].destination == y.file && code[j].index == y.index) &&

@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kMaxIncludeDepth = 32;
 constexpr std::size_t kMaxExpansionNesting = 1024; // macros expanded one inside another
+constexpr std::size_t kMaxExpansionsInARow = std::size_t{1}
+                                             << 20; // expansions without a token between (empty macros)
 // Macro expansion's budget: the tokens every expansion together makes, and arguments expanded inside
 // arguments (F(F(F(...)))), each bounded so that no macro bomb or nest exhausts time or memory.
 constexpr std::size_t kMaxExpandedTokens = std::size_t{1} << 20;
@@ -432,7 +434,7 @@ Token Preprocessor::Fetch() {
         Token t = FetchUnexpanded();
         if (t.kind == TokenKind::kIdentifier && macros_.contains(t.text) && !Disabled(t.text)) {
             // A chain of macros each naming the next (M0 to M100000) nests its expansions that deep.
-            if (guard >= kMaxExpandedTokens || expansions_.size() >= kMaxExpansionNesting) {
+            if (guard >= kMaxExpansionsInARow || expansions_.size() >= kMaxExpansionNesting) {
                 Stop(t.where, Diag::kNestingTooDeep, "macro expansions",
                      std::to_string(kMaxExpansionNesting));
                 Token end = t;
