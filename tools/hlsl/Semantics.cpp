@@ -517,6 +517,11 @@ const Type* Semantics::CheckExpression(ExprPtr& ep) {
     }
     case ExprKind::kIncDec: {
         const Type* type = CheckExpression(e.operands[0]);
+        if (!type->IsError() && !type->IsNumeric()) {
+            // An array, a struct or a sampler has no value to step.
+            diagnostics_.Report(e.where, Diag::kNotNumeric);
+            return result(types_.Error());
+        }
         RequireLvalue(*e.operands[0]);
         return result(type);
     }

@@ -189,6 +189,11 @@ INSTANTIATE_TEST_SUITE_P(
              "float4 main(float2 uv : TEXCOORD0, float3 n : TEXCOORD1) : COLOR0 { return tex2D(b, uv) + "
              "texCUBE(c, n); }\n",
              "X4500"},
+        // Only a scalar, vector or matrix steps: ++ of an array is refused.
+        Case{"IncrementOfAnArray", "vs_3_0",
+             "float4 main(float4 p : POSITION) : POSITION { float4 k[3] = {p, p, p}; float4 a = 0;\n"
+             "    for (int i = 1; i < 3; k++) a += k[i]; return a; }\n",
+             "X3022"},
         // A file an editor saved with a UTF-8 byte-order mark.
         Case{"ByteOrderMark", "ps_2_0",
              "\xEF\xBB\xBF"
