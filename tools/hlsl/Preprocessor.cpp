@@ -555,23 +555,26 @@ bool Preprocessor::Expand(const Token& name) {
             result.push_back(std::move(s));
         }
     }
-    // Token pasting: the spellings on either side of ## read again as one token.
-    for (std::size_t k = 0; k < result.size();) {
-        if (!result[k].Is("##") || k == 0 || k + 1 >= result.size()) {
-            ++k;
+    // Token pasting: the spellings on either side of ## read again as one token, in one pass (each paste
+    // joins onto what was made so far, so a ## b ## c is one token).
+    std::vector<Token> pasted;
+    pasted.reserve(result.size());
+    for (std::size_t k = 0; k < result.size(); ++k) {
+        if (!result[k].Is("##") || pasted.empty() || k + 1 >= result.size()) {
+            pasted.push_back(std::move(result[k]));
             continue;
         }
-        const std::string joined = result[k - 1].text + result[k + 1].text;
+        const std::string joined = pasted.back().text + result[k + 1].text;
         Diagnostics scratch;
         Lexer lexer(joined, -1, scratch);
-        Token pasted = lexer.Next();
-        pasted.where = result[k - 1].where;
-        pasted.spaceBefore = result[k - 1].spaceBefore;
-        pasted.atLineStart = false;
-        result[k - 1] = pasted;
-        result.erase(result.begin() + static_cast<std::ptrdiff_t>(k),
-                     result.begin() + static_cast<std::ptrdiff_t>(k) + 2);
+        Token token = lexer.Next();
+        token.where = pasted.back().where;
+        token.spaceBefore = pasted.back().spaceBefore;
+        token.atLineStart = false;
+        pasted.back() = std::move(token);
+        ++k; // the right side is in the paste
     }
+    result = std::move(pasted);
     if (!result.empty()) {
         result[0].spaceBefore = name.spaceBefore;
     }
