@@ -1,8 +1,9 @@
 // Instruction slots of our compiler's code against Microsoft's, over the reference corpus (cases.tsv) or
 // the engines' jobs (world/jobs.tsv, Microsoft's count read from each listing): for every row that
 // compiles, ours / Microsoft's as each listing counts them; per profile the median, the largest and the
-// worst cases, as a Markdown table (standard output).
-//   vorask_slot_report CORPUS_DIR
+// worst cases, as a Markdown table (standard output); with --over RATIO, every case above that ratio after
+// the table.
+//   vorask_slot_report CORPUS_DIR [--over RATIO]
 #include "tools/hlsl/Compiler.h"
 
 #include <algorithm>
@@ -17,10 +18,11 @@
 int main(int count, char** values) {
     using namespace vorask;
     if (count < 2) {
-        std::fprintf(stderr, "usage: vorask_slot_report CORPUS_DIR\n");
+        std::fprintf(stderr, "usage: vorask_slot_report CORPUS_DIR [--over RATIO]\n");
         return 1;
     }
     const std::string corpus = values[1];
+    const double listedOver = count > 3 && std::string(values[2]) == "--over" ? std::atof(values[3]) : 0;
     struct Row {
         double ratio;
         std::string name;
@@ -141,6 +143,16 @@ int main(int count, char** values) {
         std::printf("| %s | %zu | %.3f (%ld / %ld) | %.3f | %.2f | %.2f | %ld | %s |\n", profile.c_str(), n,
                     static_cast<double>(ours) / theirs, ours, theirs, median, p90, rows.back().ratio, above,
                     worst.c_str());
+    }
+    if (listedOver > 0) {
+        std::printf("\ncases above %.2f:\n", listedOver);
+        for (const auto& [profile, rows] : profiles) {
+            for (const Row& r : rows) {
+                if (r.ratio > listedOver) {
+                    std::printf("%s %s %d/%d\n", profile.c_str(), r.name.c_str(), r.ours, r.theirs);
+                }
+            }
+        }
     }
     // Compile time: every case against the median case, in this process.
     if (!all.empty()) {

@@ -394,9 +394,19 @@ std::optional<int> AffineLanes::EmitLanes(const std::vector<Affine>& lanes, cons
             }
         }
     }
-    // One def register must hold the literals, and ps_2_0 reads only its few swizzles.
+    // One def register should hold the literals, and ps_2_0 reads only its few swizzles. Two of them are a
+    // copy of one more (an instruction reads one constant), which still pays where the lanes would
+    // otherwise take three instructions or more, one for each computed lane and one for the literals.
     if (values.size() > 4) {
-        return std::nullopt;
+        int apart = 0;
+        bool literal = false;
+        for (const Affine& a : lanes) {
+            literal = literal || a.file == ir::File::kLiteral;
+            apart += a.file != ir::File::kLiteral;
+        }
+        if (literalsApart || (b_.Pixel() && b_.Version().major < 3) || apart + (literal ? 1 : 0) < 3) {
+            return std::nullopt;
+        }
     }
     if (b_.Pixel() && b_.Version().major < 3) {
         const auto& w = source.swizzle;

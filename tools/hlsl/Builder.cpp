@@ -529,7 +529,8 @@ std::optional<std::vector<Component>>
 Builder::MultiplyScaledOut(const std::vector<std::vector<Component>>& spread, int count) {
     // (s * x) * y as s * (x * y) where y is a uniform, as Microsoft's compiler computes a literal's product
     // with a constant: x * y is then the same for every s (a loop's counter unrolled, a blur's offsets), and
-    // s goes into what reads the product.
+    // s goes into what reads the product. A scaled uniform times a register is so too: the uniform's
+    // scaling would first need a copy, two constants being one instruction's limit.
     for (std::size_t side = 0; side < 2; ++side) {
         const std::vector<Component>& scaled = spread[side];
         const std::vector<Component>& other = spread[1 - side];
@@ -541,7 +542,7 @@ Builder::MultiplyScaledOut(const std::vector<std::vector<Component>>& spread, in
             const auto lane = static_cast<std::size_t>(k);
             const auto a = affine_.Of(scaled[lane]);
             fits = a && a->offset == 0 && a->scale != 0 && other[lane].kind == Component::Kind::kRegister &&
-                   other[lane].file == ir::File::kConst;
+                   (other[lane].file == ir::File::kConst || a->file == ir::File::kConst);
             if (fits) {
                 worth = worth || std::fabs(a->scale) != 1; // a sign is the operand's modifier
                 base.components.push_back(Component::Register(a->file, a->index, a->lane));
