@@ -222,7 +222,11 @@ CompileResult Compile(const std::string& path, const CompileOptions& options, co
     }
     LiteralPool pool(*version, lowered.literalBase, ConstantsRead(lowered));
     const std::vector<Definition> definitions = pool.Place(lowered.program);
-    Legalize(lowered.program, *version);
+    std::set<int> literalRegisters;
+    for (const Definition& d : definitions) {
+        literalRegisters.insert(d.index);
+    }
+    Legalize(lowered.program, *version, literalRegisters);
     DropUnreadConstants(lowered);
     int slots = 0;
     if (!CheckSlots(lowered.program, *version, diagnostics, slots) ||

@@ -115,14 +115,16 @@ bool Ported(const Operand& o) {
 // goes in front of it.
 class Legalizer {
 public:
-    Legalizer(ir::Program& program, const Version& version)
+    Legalizer(ir::Program& program, const Version& version, const std::set<int>& literals)
         : program_(program), version_(version), vertex_(version.IsVertex()),
-          fewSwizzles_(!LimitsOf(version).anySwizzle) {}
+          fewSwizzles_(!LimitsOf(version).anySwizzle), literals_(literals) {}
 
     void Run() {
         std::vector<Instruction> out;
         out.reserve(program_.code.size());
-        for (Instruction& i : program_.code) {
+        for (std::size_t at = 0; at < program_.code.size(); ++at) {
+            Instruction& i = program_.code[at];
+            at_ = at;
             std::vector<Instruction> before;
             if (ir::IsFlow(i.opcode)) {
                 addressTemp_ = -1;
@@ -152,6 +154,9 @@ private:
     void ReadPorts(Instruction& i, std::vector<Instruction>& before);
     // ps_2_0's swizzles: a source whose swizzle the model does not have is gathered into a temporary.
     void FewSwizzles(Instruction& i, std::vector<Instruction>& before);
+    // The lanes of a literal register read, from here to the next flow control, by instructions that
+    // read another constant register too: what one copy of it serves.
+    unsigned LanesNeededAhead(int index) const;
 
     ir::Program& program_;
     const Version version_;
@@ -160,9 +165,34 @@ private:
     // What a0.x holds: the temporary and lane of the last mova, until flow control or a write to it.
     int addressTemp_ = -1;
     int addressLane_ = 0;
+    const std::set<int>& literals_;
+    std::size_t at_ = 0; // the instruction being legalised
     // Copies of constant and input registers made for the read ports, by block.
     std::vector<std::map<CopyKey, std::pair<int, unsigned>>> copies_{1};
 };
+
+unsigned Legalizer::LanesNeededAhead(int index) const {
+    unsigned lanes = 0;
+    for (std::size_t at = at_;
+         at < program_.code.size() && (at == at_ || !ir::IsFlow(program_.code[at].opcode)); ++at) {
+        const Instruction& i = program_.code[at];
+        unsigned read = 0;
+        bool other = false;
+        for (std::size_t k = 0; k < i.sources.size(); ++k) {
+            const Operand& o = i.sources[k];
+            if (!Ported(o) || o.file != File::kConst) {
+                continue;
+            }
+            if (o.index == index && o.relative < 0) {
+                read |= ir::LanesRead(o, std::max(1u, ir::PositionsRead(i, k)));
+            } else {
+                other = true;
+            }
+        }
+        lanes |= other ? read : 0u;
+    }
+    return lanes;
+}
 
 void Legalizer::Addressing(Instruction& i, std::vector<Instruction>& before) {
     int relative = -1;
@@ -221,11 +251,28 @@ void Legalizer::ReadPorts(Instruction& i, std::vector<Instruction>& before) {
             }
         }
     }
-    for (const auto& [file, registers] : distinct) {
+    for (auto& [file, registers] : distinct) {
         const unsigned ports =
             file == File::kConst ? 1u : std::max(1u, FileOf(version_, TypeOf(file, vertex_)).readPorts);
         if (registers.size() <= ports) {
             continue;
+        }
+        if (file == File::kConst) {
+            // The register read as it stands is the last; before it go those with a copy to share, then
+            // the literals' registers, whose one copy serves the code that follows.
+            const auto rank = [&](const std::pair<int, int>& r) {
+                if (r.second >= 0) {
+                    return 2;
+                }
+                for (const auto& level : copies_) {
+                    if (level.contains({file, r.first})) {
+                        return 0;
+                    }
+                }
+                return literals_.contains(r.first) ? 1 : 2;
+            };
+            std::stable_sort(registers.begin(), registers.end(),
+                             [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
         }
         for (std::size_t r = 0; r + ports < registers.size(); ++r) {
             const auto [index, relative] = registers[r];
@@ -245,6 +292,10 @@ void Legalizer::ReadPorts(Instruction& i, std::vector<Instruction>& before) {
             }
             whole.negate = false;
             whole.absolute = false;
+            if (file == File::kConst && relative < 0 && literals_.contains(index) && !fewSwizzles_) {
+                lanes |= LanesNeededAhead(index);
+                whole.swizzle = {0, 1, 2, 3};
+            }
             const CopyKey key{file, index};
             int copy = -1;
             if (relative < 0) {
@@ -306,8 +357,8 @@ void Legalizer::FewSwizzles(Instruction& i, std::vector<Instruction>& before) {
 
 } // namespace
 
-void Legalize(ir::Program& program, const Version& version) {
-    Legalizer(program, version).Run();
+void Legalize(ir::Program& program, const Version& version, const std::set<int>& literals) {
+    Legalizer(program, version, literals).Run();
 }
 
 } // namespace vorask::hlsl

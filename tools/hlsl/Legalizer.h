@@ -1,7 +1,8 @@
 // What the models forbid an instruction, mended with extra movs before register allocation:
 //   - a constant read through an index takes a0 (vertex shaders), set by mova from the index's temporary;
 //   - no instruction reads more different registers of a file than the file has read ports (vs_2_0 reads
-//     one constant register per instruction, every model one input register);
+//     one constant register per instruction, every model one input register): a literal's def register
+//     is copied rather than a uniform, its copy shared by the straight run of code it is read in;
 //   - ps_2_0's sources take only its few swizzles: the lanes it cannot reach are gathered first, one
 //     replicate mov per component;
 //   - an instruction that may not write over its own source (crs, the matrix products) gets a copy.
@@ -10,8 +11,11 @@
 #include "formats/shader/Bytecode.h"
 #include "tools/hlsl/Ir.h"
 
+#include <set>
+
 namespace vorask::hlsl {
 
-void Legalize(ir::Program& program, const shader::Version& version);
+// literals: the c registers the literal pool gave its def lines.
+void Legalize(ir::Program& program, const shader::Version& version, const std::set<int>& literals = {});
 
 } // namespace vorask::hlsl
