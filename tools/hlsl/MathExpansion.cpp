@@ -357,10 +357,32 @@ Value MathExpansion::Mul(const Value& a, const Value& b, const Type* type) {
     } else if (ta->IsMatrix() && tb->IsVector()) {
         out = product(b, a, false);
     } else {
+        // m times m: row by row (each of a's rows times b) where a's rows lie in registers; where its
+        // columns do (column-major a), column by column (a times each of b's columns), the sum of a's
+        // columns scaled, which reads them whole where the rows would first be gathered.
+        bool rowsWhole = true;
+        bool columnsWhole = true;
         for (int r = 0; r < ta->rows; ++r) {
-            const Value rowTimesB = product(vector(row(a, r)), b, true);
-            out.components.insert(out.components.end(), rowTimesB.components.begin(),
-                                  rowTimesB.components.end());
+            rowsWhole = rowsWhole && OneRegister(row(a, r));
+        }
+        for (int k = 0; k < ta->columns; ++k) {
+            columnsWhole = columnsWhole && OneRegister(column(a, k));
+        }
+        if (!rowsWhole && columnsWhole) {
+            out.components.resize(static_cast<std::size_t>(ta->rows * tb->columns));
+            for (int k = 0; k < tb->columns; ++k) {
+                const Value aTimesColumn = product(vector(column(b, k)), a, false);
+                for (int r = 0; r < ta->rows; ++r) {
+                    out.components[static_cast<std::size_t>(r * tb->columns + k)] =
+                        aTimesColumn.components[static_cast<std::size_t>(r)];
+                }
+            }
+        } else {
+            for (int r = 0; r < ta->rows; ++r) {
+                const Value rowTimesB = product(vector(row(a, r)), b, true);
+                out.components.insert(out.components.end(), rowTimesB.components.begin(),
+                                      rowTimesB.components.end());
+            }
         }
     }
     out.type = type;
