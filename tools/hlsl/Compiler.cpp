@@ -226,12 +226,22 @@ CompileResult Compile(const std::string& path, const CompileOptions& options, co
     for (const Definition& d : definitions) {
         literalRegisters.insert(d.index);
     }
+    ir::Program unlegalised = lowered.program;
     Legalize(lowered.program, *version, literalRegisters);
     DropUnreadConstants(lowered);
     int slots = 0;
-    if (!CheckSlots(lowered.program, *version, diagnostics, slots) ||
-        !AllocateRegisters(lowered.program, *version, diagnostics)) {
+    if (!CheckSlots(lowered.program, *version, diagnostics, slots)) {
         return finish();
+    }
+    if (Diagnostics trial; !AllocateRegisters(lowered.program, *version, trial)) {
+        // A literal register's copy shared by the code after it keeps a temporary live; where the
+        // temporaries then do not fit, every instruction copies what it reads for itself.
+        lowered.program = std::move(unlegalised);
+        Legalize(lowered.program, *version);
+        if (!CheckSlots(lowered.program, *version, diagnostics, slots) ||
+            !AllocateRegisters(lowered.program, *version, diagnostics)) {
+            return finish();
+        }
     }
     result.shader = WriteShader(lowered, definitions, *version, {options.creator, options.rowMajor});
     if (const Status valid = Validate(result.shader); !valid) {

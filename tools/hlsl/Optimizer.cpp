@@ -431,12 +431,15 @@ void FillUnreadLanes(Program& program) {
     }
 }
 
-// Whether two operands read lanes of one register alike (same modifiers, no index, no literal), so one
-// operand can read both.
+// Whether two operands read lanes of one register alike (same modifiers, no index), or are both literals,
+// so one operand can read both.
 bool Mergeable(const Operand& x, const Operand& y) {
+    if (x.file == File::kLiteral || y.file == File::kLiteral) {
+        return x.file == y.file && x.negate == y.negate && x.absolute == y.absolute && !x.wholeRegister &&
+               !y.wholeRegister;
+    }
     return x.file == y.file && x.index == y.index && x.negate == y.negate && x.absolute == y.absolute &&
-           x.relative < 0 && y.relative < 0 && !x.loopRelative && !y.loopRelative &&
-           x.file != File::kLiteral && !x.wholeRegister;
+           x.relative < 0 && y.relative < 0 && !x.loopRelative && !y.loopRelative && !x.wholeRegister;
 }
 
 // Two one-lane instructions of one kind over lanes of the same registers (frac(uv.x), frac(uv.y)) are one
@@ -497,8 +500,9 @@ void MergeLanes(Program& program, const Version& version) {
                 for (unsigned lane = 0; lane < 4 && ok; ++lane) {
                     if (b.mask & (1u << lane)) {
                         merged.sources[k].swizzle[lane] = y.swizzle[lane];
+                        merged.sources[k].literal[lane] = y.literal[lane];
                     }
-                    if (fewSwizzles && (merged.mask & (1u << lane))) {
+                    if (fewSwizzles && x.file != File::kLiteral && (merged.mask & (1u << lane))) {
                         ok = merged.sources[k].swizzle[lane] == lane;
                     }
                 }
@@ -558,8 +562,11 @@ void MergeLanes(Program& program, const Version& version) {
                 bool inPlace = true;
                 for (std::size_t k = 0; k < merged.sources.size(); ++k) {
                     merged.sources[k].swizzle[free] = b.sources[k].swizzle[laneB];
-                    inPlace = inPlace && merged.sources[k].swizzle[0] == 0 &&
-                              merged.sources[k].swizzle[free] == free;
+                    merged.sources[k].literal[free] = b.sources[k].literal[laneB];
+                    inPlace =
+                        inPlace &&
+                        (merged.sources[k].file == File::kLiteral ||
+                         (merged.sources[k].swizzle[0] == 0 && merged.sources[k].swizzle[free] == free));
                 }
                 if (fewSwizzles && !inPlace) {
                     continue;

@@ -76,10 +76,15 @@ TEST_P(RandomPrograms, CompileAlikeOptimisedOrNot) {
     EXPECT_GT(compiled, 0u) << "no program of the block compiled";
 }
 
-INSTANTIATE_TEST_SUITE_P(Hlsl, RandomPrograms, testing::Range(0u, 40u),
-                         [](const testing::TestParamInfo<unsigned>& info) {
-                             return "Seeds" + std::to_string(info.param * kProgramsPerBlock);
-                         });
+const auto kBlockName = [](const testing::TestParamInfo<unsigned>& info) {
+    return "Seeds" + std::to_string(info.param * kProgramsPerBlock);
+};
+
+INSTANTIATE_TEST_SUITE_P(Hlsl, RandomPrograms, testing::Range(0u, 40u), kBlockName);
+
+// Blocks beyond those that once found a fault, kept: 43 (seed 1099, vs_2_0, whose temporaries did not fit
+// when the copies of literal registers were shared).
+INSTANTIATE_TEST_SUITE_P(Kept, RandomPrograms, testing::Values(43u), kBlockName);
 
 } // namespace
 } // namespace vorask
