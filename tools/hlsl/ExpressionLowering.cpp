@@ -327,9 +327,23 @@ Value ExpressionLowering::Element(const Value& aggregate, const Type* type, cons
         std::size_t at = 0;
         return FromComponents(elementType, components, at);
     }
-    // Anything else: every element, selected by comparing the index.
-    Value result = part(0);
-    for (int k = 1; k < count; ++k) {
+    // Anything else: every element, selected by comparing the index; where it is a kept loop's counter,
+    // only the elements it reaches.
+    int lowest = 0;
+    int highest = count - 1;
+    if (const Component& c = index.components[0]; c.kind == Component::Kind::kRegister &&
+                                                  c.file == ir::File::kTemp && c.relative < 0 && !c.negate &&
+                                                  !c.absolute) {
+        if (const auto range = cx_.counterRanges.find({c.index, c.lane}); range != cx_.counterRanges.end()) {
+            const auto [from, to] = range->second;
+            if (std::max(from, 0) <= std::min(to, count - 1)) {
+                lowest = std::max(from, 0);
+                highest = std::min(to, count - 1);
+            }
+        }
+    }
+    Value result = part(lowest);
+    for (int k = lowest + 1; k <= highest; ++k) {
         const Value is = select_.Compare(Operator::kGreaterEqual, index,
                                          builder_.Literal(index.type, static_cast<float>(k) - 0.5f));
         result = select_.Select(is, part(k), result);

@@ -153,6 +153,7 @@ bool KeptFlow::KeepLoop(const Stmt& s) {
     const int start = WholeNumber(current->second.components[0].value);
     const Expr* bound = Strip(condition->operands[1].get());
     int registerIndex = -1;
+    std::optional<std::pair<int, int>> range; // the counter's values, where the count is known
     if (bound->kind == ExprKind::kName && bound->variable != nullptr && bound->variable->global &&
         (bound->variable->storage & kUniform) != 0 && bound->variable->type->IsScalar() &&
         bound->variable->type->IsIntegral()) {
@@ -175,11 +176,12 @@ bool KeptFlow::KeepLoop(const Stmt& s) {
             return false; // more than an integer register counts
         }
         registerIndex = cx_.constants->IntegerLiteralRegister(count);
+        range = {start, start + count - 1};
     }
     if (registerIndex < 0) {
         return false;
     }
-    EmitKeptLoop(s, registerIndex, false);
+    EmitKeptLoop(s, registerIndex, false, counter, range);
     return true;
 }
 
@@ -227,11 +229,12 @@ bool KeptFlow::KeepConditionLoop(const Stmt& s) {
     if (registerIndex < 0) {
         return false;
     }
-    EmitKeptLoop(s, registerIndex, true);
+    EmitKeptLoop(s, registerIndex, true, nullptr, std::nullopt);
     return true;
 }
 
-void KeptFlow::EmitKeptLoop(const Stmt& s, int registerIndex, bool testCondition) {
+void KeptFlow::EmitKeptLoop(const Stmt& s, int registerIndex, bool testCondition, const VarDecl* counter,
+                            std::optional<std::pair<int, int>> range) {
     std::vector<const VarDecl*> written;
     std::set<const FunctionDecl*> seen;
     Written(s.then.get(), written, seen);
@@ -253,7 +256,21 @@ void KeptFlow::EmitKeptLoop(const Stmt& s, int registerIndex, bool testCondition
     if (testCondition && s.expr && s.kind != StmtKind::kDo) {
         LeaveUnless(cx_.Evaluate(*s.expr));
     }
+    // The counter, which the body leaves alone, takes the loop's whole numbers there.
+    std::optional<std::pair<int, int>> counterLane;
+    if (counter != nullptr && range) {
+        const Value& held = state_.variables[counter];
+        const Component& c = held.components[0];
+        if (held.Size() == 1 && c.kind == Component::Kind::kRegister && c.file == ir::File::kTemp &&
+            c.relative < 0 && !c.negate && !c.absolute) {
+            counterLane = {c.index, c.lane};
+            cx_.counterRanges[*counterLane] = *range;
+        }
+    }
     cx_.Execute(*s.then);
+    if (counterLane) {
+        cx_.counterRanges.erase(*counterLane);
+    }
     if (returns) {
         LeaveIfReturned();
     }

@@ -8,6 +8,8 @@
 #include "tools/hlsl/LoweringContext.h"
 
 #include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace vorask::hlsl {
@@ -35,7 +37,9 @@ private:
     // The counter a loop advances by one each iteration, at its end; null for another loop.
     static const VarDecl* CountedBy(const Stmt& loop);
     bool KeepConditionLoop(const Stmt& loop);
-    void EmitKeptLoop(const Stmt& loop, int countRegister, bool testCondition);
+    // counter and range: a counted loop's counter and the values it takes in the body, else null.
+    void EmitKeptLoop(const Stmt& loop, int countRegister, bool testCondition, const VarDecl* counter,
+                      std::optional<std::pair<int, int>> range);
     void LeaveUnless(const Value& condition);
     void ConditionOperands(const Value& condition, unsigned& control, ir::Operand& left, ir::Operand& right);
     // The block's variables into fixed temporaries (and, for a loop a return leaves, the frame's state).

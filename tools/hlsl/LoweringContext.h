@@ -76,6 +76,8 @@ struct LoweringContext {
     bool failed = false;        // after the first error the rest is not evaluated
     bool preferFlowControl =
         false; // loops kept and branches taken where the model can, as [loop] and [branch]
+    // The whole numbers a kept loop's counter takes in its body, by the temporary and lane holding it.
+    std::map<std::pair<int, int>, std::pair<int, int>> counterRanges;
 
     ConstantPlacement* constants = nullptr;
     ShaderInterface* interface = nullptr;

@@ -460,6 +460,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "int q = 0; while (q < n) { r += 0.25; q++; }\n"
                  "return r; }\n",
                  2.5f, true},
+        // A kept loop's counter indexes a static array: the elements it reaches (from its start), and
+        // nothing of those it does not.
+        FlowCase{"KeptLoopIndexesAStaticArray",
+                 "static const float w[8] = {1, 2, 3, 4, 5, 6, 7, 8};\n" FLOW_MAIN
+                 "float s = 0; [loop] for (int i = 2; i <= 4; i++) s += w[i] * t0.x;\n"
+                 "return s; }\n",
+                 9},
         // A kept branch inside an if/else of an unrolled loop runs in every iteration.
         FlowCase{"BranchInIfElseInUnrolledLoop",
                  FLOW_MAIN "float v = 0; for (int i = 0; i < 3; i++) {\n"
