@@ -434,9 +434,15 @@ std::optional<int> AffineLanes::EmitLanes(const std::vector<Affine>& lanes, cons
     for (std::size_t k = 0; k < lanes.size(); ++k) {
         literalMask |= lanes[k].file == ir::File::kLiteral ? 1u << k : 0u;
     }
+    // Every lane of the register as it stands plus an offset is an add.
+    bool unscaled = true;
+    for (std::size_t k = 0; k < lanes.size(); ++k) {
+        unscaled = unscaled && lanes[k].file != ir::File::kLiteral && lanes[k].scale == 1;
+    }
     if (!literalsApart || literalMask == 0) {
-        const auto made =
-            anyOffset ? b_.Emit(kMad, width, {source, scale, offset}) : b_.Emit(kMul, width, {source, scale});
+        const auto made = unscaled && anyOffset ? b_.Emit(kAdd, width, {source, offset})
+                          : anyOffset           ? b_.Emit(kMad, width, {source, scale, offset})
+                                                : b_.Emit(kMul, width, {source, scale});
         return made[0].index;
     }
     // A literal lane is written as the literal, not computed through the register.
