@@ -119,8 +119,8 @@ int main(int count, char** values) {
     std::printf("| profile | cases | total ours / Microsoft's | median | p90 | largest | above 1.5 | worst "
                 "cases |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
-    std::vector<const Row*> all;
-    for (auto& [profile, rows] : profiles) {
+    // One row of the table: a profile's cases, or every case.
+    const auto summarise = [](const std::string& label, std::vector<Row> rows) {
         std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.ratio < b.ratio; });
         const std::size_t n = rows.size();
         const double median = n % 2 ? rows[n / 2].ratio : (rows[n / 2 - 1].ratio + rows[n / 2].ratio) / 2;
@@ -129,7 +129,6 @@ int main(int count, char** values) {
         for (const Row& r : rows) {
             ours += r.ours;
             theirs += r.theirs;
-            all.push_back(&r);
         }
         const long above =
             std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.ratio > 1.5; });
@@ -140,9 +139,21 @@ int main(int count, char** values) {
                           rows[k].ours, rows[k].theirs);
             worst += text;
         }
-        std::printf("| %s | %zu | %.3f (%ld / %ld) | %.3f | %.2f | %.2f | %ld | %s |\n", profile.c_str(), n,
+        std::printf("| %s | %zu | %.3f (%ld / %ld) | %.3f | %.2f | %.2f | %ld | %s |\n", label.c_str(), n,
                     static_cast<double>(ours) / theirs, ours, theirs, median, p90, rows.back().ratio, above,
                     worst.c_str());
+    };
+    std::vector<Row> every;
+    for (auto& [profile, rows] : profiles) {
+        summarise(profile, rows);
+        every.insert(every.end(), rows.begin(), rows.end());
+    }
+    if (!every.empty()) {
+        summarise("all", every);
+    }
+    std::vector<const Row*> all;
+    for (const Row& r : every) {
+        all.push_back(&r);
     }
     if (listedOver > 0) {
         std::printf("\ncases above %.2f:\n", listedOver);
