@@ -382,9 +382,16 @@ std::optional<int> AffineLanes::EmitLanes(const std::vector<Affine>& lanes, cons
     scale.file = offset.file = ir::File::kLiteral;
     std::vector<float> values;
     bool anyOffset = false;
+    bool inOrder = true; // the lanes read are the lanes written
+    for (std::size_t k = 0; k < lanes.size(); ++k) {
+        inOrder = inOrder && (lanes[k].file == ir::File::kLiteral ? base.lane : lanes[k].lane) == k;
+    }
     for (std::size_t k = 0; k < 4; ++k) {
         const Affine& a = lanes[std::min(k, lanes.size() - 1)];
         source.swizzle[k] = a.file == ir::File::kLiteral ? base.lane : a.lane;
+        if (k >= lanes.size() && inOrder) {
+            source.swizzle[k] = static_cast<unsigned char>(k); // unread: .xyz as .xyzw, which ps_2_0 has
+        }
         scale.literal[k] = a.file == ir::File::kLiteral ? 0 : a.scale;
         offset.literal[k] = a.offset;
         anyOffset = anyOffset || a.offset != 0;
