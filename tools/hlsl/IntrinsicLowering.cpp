@@ -252,7 +252,9 @@ Value IntrinsicLowering::ExpandLength(const IntrinsicCall& call) {
 Value IntrinsicLowering::ExpandLerp(const IntrinsicCall& call) {
     const Value& x = call.X();
     const Value& t = call.arguments[2];
-    if (AllLiteral(t)) {
+    // A literal weight: x + t * (y - x), which folds where x or y is a literal too; between two computed
+    // values one lrp, as Microsoft's compiler takes it, where a difference and a mad would be two.
+    if (AllLiteral(t) && (AllLiteral(x) || AllLiteral(call.arguments[1]))) {
         return call.Typed(b_.MultiplyAdd(b_.Subtract(call.arguments[1], x), t, x));
     }
     return call.Typed(b_.Map(kLrp, {t, call.arguments[1], x}));
