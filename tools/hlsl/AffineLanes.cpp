@@ -401,38 +401,38 @@ std::optional<int> AffineLanes::EmitLanes(const std::vector<Affine>& lanes, cons
             }
         }
     }
-    // One def register should hold the literals, and ps_2_0 reads only its few swizzles. Two of them are a
-    // copy of one more (an instruction reads one constant), which still pays where the lanes would
-    // otherwise take three instructions or more, one for each computed lane and one for the literals.
-    if (values.size() > 4) {
-        int apart = 0;
-        bool literal = false;
-        for (const Affine& a : lanes) {
-            literal = literal || a.file == ir::File::kLiteral;
-            apart += a.file != ir::File::kLiteral;
-        }
-        if (literalsApart || (b_.Pixel() && b_.Version().major < 3) || apart + (literal ? 1 : 0) < 3) {
-            return std::nullopt;
-        }
-    }
-    if (b_.Pixel() && b_.Version().major < 3) {
+    // One def register should hold the literals, and ps_2_0 reads only its few swizzles, and reads its def
+    // registers at the lanes that use them (there two vectors of literals take two registers). Two
+    // registers are a copy of one more (an instruction reads one constant), which still pays where the
+    // lanes would otherwise take three instructions or more: one for each scale and offset among them,
+    // one for the literals.
+    const bool fewSwizzles = b_.Pixel() && b_.Version().major < 3;
+    if (fewSwizzles) {
         const auto& w = source.swizzle;
         const bool identity = w[0] == 0 && w[1] == 1 && w[2] == 2 && w[3] == 3;
         const bool replicate = w[0] == w[1] && w[1] == w[2] && w[2] == w[3];
         if (!identity && !replicate) {
             return std::nullopt;
         }
-        // Its def registers are read at the lanes that use them: two vectors of literals take two
-        // registers, and an instruction reads one; one of them must be a single value.
-        const auto single = [&](const ir::Operand& o) {
-            for (std::size_t k = 1; k < lanes.size(); ++k) {
-                if (o.literal[k] != o.literal[0]) {
-                    return false;
-                }
+    }
+    const auto single = [&](const ir::Operand& o) {
+        for (std::size_t k = 1; k < lanes.size(); ++k) {
+            if (o.literal[k] != o.literal[0]) {
+                return false;
             }
-            return true;
-        };
-        if (anyOffset && !single(scale) && !single(offset)) {
+        }
+        return true;
+    };
+    if (values.size() > 4 || (fewSwizzles && anyOffset && !single(scale) && !single(offset))) {
+        std::set<std::pair<float, float>> apart;
+        bool literal = false;
+        for (const Affine& a : lanes) {
+            literal = literal || a.file == ir::File::kLiteral;
+            if (a.file != ir::File::kLiteral) {
+                apart.insert({a.scale, a.offset});
+            }
+        }
+        if (literalsApart || apart.size() + (literal ? 1 : 0) < 3) {
             return std::nullopt;
         }
     }
