@@ -191,6 +191,9 @@ TEST_F(AssetCommand, EveryMistakeGetsOneLineAndExitStatusOne) {
         {{"compile", "@s.hlsl=float4 main() : COLOR0 { return 1; }\n", "--profile", "ps_2_0", "--entry",
           "shade"},
          "@: error X3501: 'shade': entrypoint not found"},
+        {{"compile", "@s.hlsl=float4 main() : COLOR0 { return 1; }\n", "--profile", "ps_2_0",
+          "--optimization-level", "4"},
+         "vorask-asset compile: --optimization-level takes 0, 1, 2 or 3, not '4'"},
         // Effects: the shaders they pair.
         {{"effect", "@e.txt=vertex v2.vs.binary\nfragment p3.ps.binary\n", "-o", out},
          "@:1:8: a vs_2_0 vertex shader does not pair with a ps_3_0 pixel shader"},

@@ -90,7 +90,7 @@ int RunAssemble(Arguments& arguments, const Bytes& input) {
 }
 
 // compile's settings: "--profile P", "--entry NAME", "-D NAME[=VALUE]" (or "-DNAME"), "-I DIR",
-// "--pack-matrix row|column", "--skip-optimization", "--prefer-flow-control".
+// "--pack-matrix row|column", "--skip-optimization", "--prefer-flow-control", "--optimization-level N".
 std::string ParseCompileSettings(const std::vector<std::string>& settings, hlsl::CompileOptions& options,
                                  bool& profileGiven) {
     for (std::size_t i = 0; i < settings.size(); ++i) {
@@ -135,6 +135,12 @@ std::string ParseCompileSettings(const std::vector<std::string>& settings, hlsl:
             options.skipOptimization = true;
         } else if (setting == "--prefer-flow-control") {
             options.preferFlowControl = true;
+        } else if (setting == "--optimization-level") {
+            error = value(word);
+            if (error.empty() && (word.size() != 1 || word[0] < '0' || word[0] > '3')) {
+                error = "--optimization-level takes 0, 1, 2 or 3, not '" + word + "'";
+            }
+            options.optimizationLevel = error.empty() ? word[0] - '0' : 1;
         } else {
             error = "unexpected argument '" + setting + "'";
         }
@@ -310,7 +316,7 @@ Directives:
      R"(usage: vorask-asset compile SOURCE --profile vs_2_0|vs_3_0|ps_2_0|ps_3_0 -o OUTPUT
                               [--entry NAME] [-D NAME[=VALUE]]... [-I DIR]...
                               [--pack-matrix column|row] [--skip-optimization] [--prefer-flow-control]
-                              [--depfile FILE]
+                              [--optimization-level 0|1|2|3] [--depfile FILE]
 
 Compiles an HLSL source for a Direct3D 9 profile, as Microsoft's compiler does: the entry point (main
 unless --entry) and the functions it calls inlined, constants placed in registers (register(cN) and
@@ -318,7 +324,8 @@ register(sN) honoured) and listed in the constant table D3DX reads, branches fla
 where the model needs it. -D defines a macro (value 1 unless given), -I adds a folder #include looks in
 after the source's own; --pack-matrix row makes matrices row-major unless declared otherwise;
 --skip-optimization is Microsoft's /Od, --prefer-flow-control its /Gfp (loops kept and branches taken where
-the model has the instructions, as [loop] and [branch] ask). The result
+the model has the instructions, as [loop] and [branch] ask), --optimization-level its /O0 to /O3 (taken
+for the build lines that name one; the code is the same at every level). The result
 passes the same validator Direct3D's runtime applies before it is written. Errors and warnings go to
 standard error as SOURCE:LINE:COLUMN: error X####: message, with Microsoft's numbers; after an error the
 exit status is 1 and nothing is written.

@@ -25,6 +25,9 @@ struct CompileOptions {
     bool rowMajor = false;                                    // --pack-matrix row
     bool skipOptimization = false;                            // no mad forming, no copy merging
     bool preferFlowControl = false;                           // --prefer-flow-control, Microsoft's /Gfp
+    // --optimization-level, Microsoft's /O0 to /O3 (its default 1): taken for the build lines that name it;
+    // the code made is the same at every level (the engines' level-3 jobs are measured against it).
+    int optimizationLevel = 1;
     std::string creator = "vorask-asset HLSL compiler";
 };
 
