@@ -441,10 +441,10 @@ std::optional<int> AffineLanes::EmitLanes(const std::vector<Affine>& lanes, cons
     for (std::size_t k = 0; k < lanes.size(); ++k) {
         literalMask |= lanes[k].file == ir::File::kLiteral ? 1u << k : 0u;
     }
-    // Every lane of the register as it stands plus an offset is an add.
-    bool unscaled = true;
+    // Every lane of the register as it stands plus an offset is an add (the literal lanes apart, or none).
+    bool unscaled = literalsApart || literalMask == 0;
     for (std::size_t k = 0; k < lanes.size(); ++k) {
-        unscaled = unscaled && lanes[k].file != ir::File::kLiteral && lanes[k].scale == 1;
+        unscaled = unscaled && (lanes[k].file == ir::File::kLiteral || lanes[k].scale == 1);
     }
     if (!literalsApart || literalMask == 0) {
         const auto made = unscaled && anyOffset ? b_.Emit(kAdd, width, {source, offset})
@@ -455,7 +455,9 @@ std::optional<int> AffineLanes::EmitLanes(const std::vector<Affine>& lanes, cons
     // A literal lane is written as the literal, not computed through the register.
     const int temporary = b_.NewTemporary();
     const unsigned computed = ((1u << width) - 1) & ~literalMask;
-    if (anyOffset) {
+    if (anyOffset && unscaled) {
+        b_.EmitInto(temporary, computed, kAdd, {source, offset});
+    } else if (anyOffset) {
         b_.EmitInto(temporary, computed, kMad, {source, scale, offset});
     } else {
         b_.EmitInto(temporary, computed, kMul, {source, scale});
