@@ -317,7 +317,8 @@ void CoalesceCopies(Program& program, const Version& version) {
                     (i.saturate && !mov.saturate && false) ||
                     (mov.saturate && (!saturateAllowed || texture || i.opcode == kMova)) ||
                     (texture && mov.destination == File::kOutput && version.IsVertex()) ||
-                    (scalar && std::popcount(i.mask) != 1) || i.opcode == kMova) {
+                    (scalar && std::popcount(i.mask) != 1 && !(identity && into == i.mask)) ||
+                    i.opcode == kMova) {
                     clear = false;
                 }
                 plan.emplace_back(w, into);
