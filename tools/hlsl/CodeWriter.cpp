@@ -186,7 +186,7 @@ public:
             s.modifier = o.negate ? kModNot : kModNone; // if !b0
         }
         if (o.relative >= 0) {
-            s.relative = RelativeAddress{RegisterType::Address, 0, 0};
+            s.relative = RelativeAddress{RegisterType::Address, 0, o.addressLane};
         } else if (o.loopRelative) {
             s.relative = RelativeAddress{RegisterType::Loop, 0, 0};
         }

@@ -47,6 +47,7 @@ struct Operand {
     std::array<float, 4> literal{}; // kLiteral: the value read in each lane
     int relative = -1;              // c[a0.x + index]: the virtual temporary holding the index, or -1
     unsigned char relativeLane = 0; // its component
+    unsigned char addressLane = 0;  // the lane of a0 the legaliser loaded it into
     bool loopRelative = false;      // c[aL + index], v[aL + index]
     bool wholeRegister = false;     // a literal read as a whole register, without a swizzle (sincos)
 };

@@ -3,6 +3,7 @@
 #include "formats/shader/ShaderModel.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <map>
 #include <set>
@@ -127,15 +128,17 @@ public:
             at_ = at;
             std::vector<Instruction> before;
             if (ir::IsFlow(i.opcode)) {
-                addressTemp_ = -1;
+                address_.fill({-1, 0});
             }
             Addressing(i, before);
             ReadPorts(i, before);
             if (fewSwizzles_) {
                 FewSwizzles(i, before);
             }
-            if (i.destination == File::kTemp && addressTemp_ == i.index) {
-                addressTemp_ = -1;
+            for (auto& held : address_) {
+                if (i.destination == File::kTemp && held.first == i.index) {
+                    held = {-1, 0};
+                }
             }
             for (Instruction& b : before) {
                 out.push_back(std::move(b));
@@ -162,9 +165,12 @@ private:
     const Version version_;
     const bool vertex_;
     const bool fewSwizzles_;
-    // What a0.x holds: the temporary and lane of the last mova, until flow control or a write to it.
-    int addressTemp_ = -1;
-    int addressLane_ = 0;
+    // What each lane of a0 holds: the temporary and lane a mova loaded it from, until flow control or a
+    // write to it; -1 for nothing.
+    std::array<std::pair<int, int>, 4> address_{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
+    // The lanes of a temporary the straight code from here reads as indices, the one needed now first (up
+    // to four, before anything writes the temporary): what one mova loads into a0 together.
+    std::vector<int> IndexLanesAhead(int temporary, int lane) const;
     const std::set<int>& literals_;
     std::size_t at_ = 0; // the instruction being legalised
     // Copies of constant and input registers made for the read ports, by block.
@@ -219,13 +225,65 @@ void Legalizer::Addressing(Instruction& i, std::vector<Instruction>& before) {
         o.file = File::kTemp;
         o.index = copy;
         o.relative = -1;
-        addressTemp_ = -1;
+        address_.fill({-1, 0});
     }
-    if (relative >= 0 && vertex_ && (addressTemp_ != relative || addressLane_ != relativeLane)) {
-        before.push_back(Mova(relative, relativeLane, i.where));
-        addressTemp_ = relative;
-        addressLane_ = relativeLane;
+    if (relative < 0 || !vertex_) {
+        return;
     }
+    int held = -1;
+    for (int k = 0; k < 4 && held < 0; ++k) {
+        held = address_[static_cast<std::size_t>(k)] == std::pair{relative, relativeLane} ? k : -1;
+    }
+    if (held < 0) {
+        // One mova for the indices that follow in the same temporary, each in a lane of a0, as Microsoft's
+        // compiler loads a skinned vertex's four bone indices.
+        const std::vector<int> lanes = IndexLanesAhead(relative, relativeLane);
+        Instruction mova = Mova(relative, relativeLane, i.where);
+        mova.mask = (1u << lanes.size()) - 1;
+        address_.fill({-1, 0});
+        for (std::size_t k = 0; k < 4; ++k) {
+            mova.sources[0].swizzle[k] = static_cast<unsigned char>(lanes[std::min(k, lanes.size() - 1)]);
+            if (k < lanes.size()) {
+                address_[k] = {relative, lanes[k]};
+            }
+        }
+        before.push_back(std::move(mova));
+        held = 0;
+    }
+    for (Operand& o : i.sources) {
+        if (o.relative == relative && o.relativeLane == relativeLane) {
+            o.addressLane = static_cast<unsigned char>(held);
+        }
+    }
+}
+
+std::vector<int> Legalizer::IndexLanesAhead(int temporary, int lane) const {
+    std::vector<int> lanes{lane};
+    for (std::size_t at = at_; at < program_.code.size() && lanes.size() < 4; ++at) {
+        const Instruction& i = program_.code[at];
+        if (at > at_ && ir::IsFlow(i.opcode)) {
+            break;
+        }
+        int relative = -1;
+        bool second = false; // an instruction with two indices loads its second apart
+        for (const Operand& o : i.sources) {
+            if (o.relative < 0) {
+                continue;
+            }
+            second = second || (relative >= 0 && o.relative != relative);
+            relative = relative < 0 ? o.relative : relative;
+        }
+        for (const Operand& o : i.sources) {
+            if (!second && o.relative == temporary &&
+                std::find(lanes.begin(), lanes.end(), o.relativeLane) == lanes.end() && lanes.size() < 4) {
+                lanes.push_back(o.relativeLane);
+            }
+        }
+        if (i.destination == File::kTemp && i.index == temporary) {
+            break;
+        }
+    }
+    return lanes;
 }
 
 void Legalizer::ReadPorts(Instruction& i, std::vector<Instruction>& before) {

@@ -546,14 +546,20 @@ void MergeLanes(Program& program, const Version& version) {
                              !(code[j].destination == File::kTemp && code[j].index == a.index);
                     }
                 }
-                // The first's next lane is read by no one; the second's value is read only at its lane.
+                // The first's next lane is read by no one; the second's value is read only at its lane (an
+                // index read through a0 too).
                 for (const auto& [reader, k] : uses.readers[a.index]) {
-                    ok = ok && k != SIZE_MAX &&
-                         (ir::LanesRead(code[reader].sources[k], ir::PositionsRead(code[reader], k)) &
-                          (1u << free)) == 0;
+                    if (k == SIZE_MAX) {
+                        for (const Operand& o : code[reader].sources) {
+                            ok = ok && !(o.relative == a.index && o.relativeLane == free);
+                        }
+                        continue;
+                    }
+                    ok = ok && (ir::LanesRead(code[reader].sources[k], ir::PositionsRead(code[reader], k)) &
+                                (1u << free)) == 0;
                 }
                 for (const auto& [reader, k] : uses.readers[b.index]) {
-                    ok = ok && k != SIZE_MAX && reader > m;
+                    ok = ok && reader > m;
                 }
                 if (!ok) {
                     continue;
@@ -574,6 +580,15 @@ void MergeLanes(Program& program, const Version& version) {
                 }
                 const int from = b.index;
                 for (const auto& [reader, k] : uses.readers[from]) {
+                    if (k == SIZE_MAX) {
+                        for (Operand& o : code[reader].sources) {
+                            if (o.relative == from) {
+                                o.relative = a.index;
+                                o.relativeLane = static_cast<unsigned char>(free);
+                            }
+                        }
+                        continue;
+                    }
                     Operand& o = code[reader].sources[k];
                     o.index = a.index;
                     for (auto& lane : o.swizzle) {

@@ -656,6 +656,57 @@ TEST(LiteralLoops, AreKeptWherePreferringFlowControlAsks) {
     }
 }
 
+// A uniform array read at four indices of one vector (a skinned vertex's bones): each element where its
+// index says, the four indices loaded into a0's lanes by one mova.
+TEST(IndexedUniforms, TakeFourIndicesInOneMova) {
+    for (const char* profile : {"vs_2_0", "vs_3_0"}) {
+        const hlsl::CompileResult result = CompileSource(
+            std::string("bones_") + profile, profile,
+            "float4 bones[8];\n"
+            "float4 main(float4 p : POSITION, float4 idx : BLENDINDICES, float4 w : BLENDWEIGHT)"
+            " : POSITION {\n"
+            "    float4 s = 0; for (int i = 0; i < 4; i++) s += bones[idx[i]] * w[i];\n"
+            "    return s; }\n");
+        ASSERT_TRUE(result.succeeded) << (result.messages.empty() ? "" : result.messages[0]);
+        shader::InterpreterInputs inputs;
+        int movas = 0;
+        int positionOutput = -1; // vs_3_0's o# that holds the position
+        for (const shader::Element& element : result.shader.elements) {
+            const auto* i = std::get_if<shader::Instruction>(&element);
+            movas += i != nullptr && i->opcode == shader::kMova;
+            if (i != nullptr && i->opcode == shader::kDcl && i->destination &&
+                i->destination->type == shader::RegisterType::Output &&
+                i->declaration.usage == shader::kUsagePosition) {
+                positionOutput = static_cast<int>(i->destination->number);
+            }
+            if (i != nullptr && i->opcode == shader::kDcl && i->destination &&
+                i->destination->type == shader::RegisterType::Input) {
+                const unsigned usage = i->declaration.usage;
+                inputs.inputs[0][i->destination->number] =
+                    usage == shader::kUsageBlendIndices ? shader::Vec4{5, 2, 7, 0}
+                    : usage == shader::kUsagePosition   ? shader::Vec4{9, 9, 9, 9}
+                                                        : shader::Vec4{1, 2, 3, 4};
+            }
+        }
+        const auto table = shader::FindConstantTable(result.shader);
+        ASSERT_TRUE(table && table->constants.size() == 1) << profile;
+        for (int k = 0; k < 8; ++k) {
+            const float f = static_cast<float>(k);
+            inputs.floats[table->constants[0].registerIndex + k] = {f, 10 * f, 100 * f, 1};
+        }
+        const auto run = shader::Interpret(result.shader, inputs);
+        ASSERT_TRUE(run) << run.Error().Text();
+        // bones[5] + 2 bones[2] + 3 bones[7] + 4 bones[0]
+        const shader::Vec4 expected{30, 300, 3000, 10};
+        const shader::Vec4& position =
+            positionOutput >= 0 ? run->lanes[0].outputs[positionOutput] : run->lanes[0].position;
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_FLOAT_EQ(position[k], expected[k]) << profile << " component " << k;
+        }
+        EXPECT_LE(movas, 2) << profile;
+    }
+}
+
 // ps_2_0's sine and cosine of several lanes: one polynomial over them, within 2e-5 of the true value over
 // many periods either way, in far fewer slots than a sincos a lane (8 each).
 TEST(VectorSine, IsTheTrueValueInAFewSlots) {
