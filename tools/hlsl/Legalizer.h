@@ -1,5 +1,6 @@
 // What the models forbid an instruction, mended with extra movs before register allocation:
-//   - a constant read through an index takes a0 (vertex shaders), set by mova from the index's temporary;
+//   - a constant read through an index takes a0 (vertex shaders), set by mova from the index's temporary,
+//     one mova loading a lane of a0 for each index the straight code after it reads from that temporary;
 //   - no instruction reads more different registers of a file than the file has read ports (vs_2_0 reads
 //     one constant register per instruction, every model one input register): a literal's def register
 //     is copied rather than a uniform, its copy shared by the straight run of code it is read in;
