@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -107,20 +108,36 @@ struct Build {
 
 // The settled frame a build draws of the pair, or nothing (with the reason as a failure).
 std::optional<Screenshot> Frame(XServer& server, const Build& build, const fs::path& folder) {
-    ChildProcess game(build.command, folder.string(), build.environment);
-    const auto window = server.WaitForWindow(kTitle, kStartTimeout);
+    auto game = std::make_unique<ChildProcess>(build.command, folder.string(), build.environment);
+    // Waited for while the program runs: one that has ended shows no window later.
+    std::optional<Window> window;
+    const auto waitForWindow = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+        while (!window && game->Running() && std::chrono::steady_clock::now() < deadline) {
+            window = server.WaitForWindow(kTitle, 1s);
+        }
+    };
+    waitForWindow();
+    if (!window && !game->Running() && testing_support::WineCouldNotStart(game->Stderr())) {
+        game = std::make_unique<ChildProcess>(build.command, folder.string(), build.environment);
+        waitForWindow();
+    }
     if (!window) {
-        ADD_FAILURE() << build.name << " showed no window in " << kStartTimeout.count() << " s; stderr:\n"
-                      << game.Stderr().substr(0, 4000);
+        const auto status = game->WaitForExit(std::chrono::milliseconds(0));
+        ADD_FAILURE() << build.name << " showed no window in " << kStartTimeout.count() << " s ("
+                      << (status ? "it ended with status " + std::to_string(*status)
+                                 : std::string("still running"))
+                      << "); stderr:\n"
+                      << game->Stderr().substr(0, 4000);
         return std::nullopt;
     }
     const bool presented = WaitFor(
-        [&] { return server.ClientGeometry(*window).width == 800 && build.presented(game.Stderr()); }, 30s);
+        [&] { return server.ClientGeometry(*window).width == 800 && build.presented(game->Stderr()); }, 30s);
     auto shot = presented ? server.SettledCapture(*window, 20s) : std::nullopt;
     if (!shot) {
         ADD_FAILURE() << build.name << (presented ? " never settled" : " presented no frame");
     }
-    game.Kill();
+    game->Kill();
     EXPECT_TRUE(server.WaitUntilGone(kTitle, 10s)) << build.name << "'s window stayed after it was ended";
     return shot;
 }
@@ -144,7 +161,7 @@ Builds BuildsOn(XServer& server, const std::string& prefix = VORASK_WINE_PREFIX)
                   display,
                   [](const std::string& text) { return Count(text, "d3d9_device_Present") >= 6; }};
     windows.environment.emplace("WINEPREFIX", prefix);
-    windows.environment.emplace("WINEDEBUG", "-all,trace+d3d9");
+    windows.environment.emplace("WINEDEBUG", "-all,err+virtual,trace+d3d9");
     windows.environment.emplace("WINEDLLOVERRIDES", "mscoree,mshtml=");
     return {native, windows};
 }

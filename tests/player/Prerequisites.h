@@ -36,4 +36,12 @@ inline std::optional<std::string> WithoutTheWindowsBuild(const std::string& pack
     return std::nullopt;
 }
 
+// Whether Wine ended before the program began for a reason of its own start, not the program's: now and
+// then, with the address space laid out at random, it finds the place of its shared user data taken and
+// ends at once ("failed to map the shared user data", on its err+virtual channel). Such a start is worth
+// making again.
+inline bool WineCouldNotStart(const std::string& stderrText) {
+    return stderrText.find("failed to map the shared user data") != std::string::npos;
+}
+
 } // namespace vorask::testing_support
