@@ -603,6 +603,77 @@ void MergeLanes(Program& program, const Version& version) {
     }
 }
 
+// A value made of another's lanes with some of them recomputed (colour.rgb += x; return colour;): where the
+// other value's recomputed lanes are read nowhere after, the instruction that recomputes them writes them
+// into that value itself, and the copy of its remaining lanes goes. Only straight code.
+void WriteInPlace(Program& program) {
+    auto& code = program.code;
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        Uses uses(program);
+        for (std::size_t m = 0; m < code.size() && !changed; ++m) {
+            const Instruction& mov = code[m];
+            if (mov.opcode != kMov || mov.destination != File::kTemp || mov.saturate ||
+                mov.sources.size() != 1) {
+                continue;
+            }
+            const Operand& s = mov.sources[0];
+            bool identity = s.file == File::kTemp && s.index != mov.index && !s.negate && !s.absolute &&
+                            s.relative < 0 && !s.loopRelative;
+            for (unsigned j = 0; j < 4 && identity; ++j) {
+                identity = !(mov.mask & (1u << j)) || s.swizzle[j] == j;
+            }
+            const auto& targetWriters = uses.writers[mov.index];
+            if (!identity || targetWriters.size() != 2 || targetWriters[1] != m) {
+                continue;
+            }
+            const std::size_t n = targetWriters[0];
+            const int from = s.index;
+            const auto& fromWriters = uses.writers[from];
+            if ((code[n].mask & mov.mask) != 0 || fromWriters.empty() || fromWriters.back() >= n) {
+                continue;
+            }
+            bool ok = true;
+            for (std::size_t k = fromWriters.front(); k < m && ok; ++k) {
+                ok = !ir::IsFlow(code[k].opcode);
+            }
+            // Nothing after the recomputing instruction reads the lanes it overwrites.
+            const unsigned overwritten = code[n].mask;
+            for (const auto& [reader, k] : uses.readers[from]) {
+                if (reader <= n || !ok) {
+                    continue;
+                }
+                if (k == SIZE_MAX) {
+                    for (const Operand& o : code[reader].sources) {
+                        ok = ok && !(o.relative == from && (overwritten & (1u << o.relativeLane)));
+                    }
+                } else {
+                    ok = (ir::LanesRead(code[reader].sources[k], ir::PositionsRead(code[reader], k)) &
+                          overwritten) == 0;
+                }
+            }
+            if (!ok) {
+                continue;
+            }
+            const int target = mov.index;
+            for (const auto& [reader, k] : uses.readers[target]) {
+                for (Operand& o : code[reader].sources) {
+                    if (o.file == File::kTemp && o.index == target) {
+                        o.index = from;
+                    }
+                    if (o.relative == target) {
+                        o.relative = from;
+                    }
+                }
+            }
+            code[n].index = from;
+            code.erase(code.begin() + static_cast<std::ptrdiff_t>(m));
+            changed = true;
+        }
+    }
+}
+
 void Optimize(Program& program, const Version& version) {
     RemoveDeadCode(program);
     FuseMultiplyAdd(program);
@@ -611,6 +682,7 @@ void Optimize(Program& program, const Version& version) {
     RemoveDeadCode(program);
     FillUnreadLanes(program);
     MergeLanes(program, version);
+    WriteInPlace(program);
 }
 
 } // namespace vorask::hlsl

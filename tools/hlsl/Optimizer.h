@@ -4,7 +4,11 @@
 //     that are read (so that scalars pack into the lanes of one register);
 //   - FuseMultiplyAdd: a mul read only by an add becomes one mad;
 //   - CoalesceCopies: a mov from a temporary read nowhere else has the instructions that wrote it write
-//     its destination instead (an output, another temporary's lanes), taking its _sat along.
+//     its destination instead (an output, another temporary's lanes), taking its _sat along;
+//   - FillUnreadLanes and MergeLanes: one-lane instructions of one kind over lanes of the same registers
+//     become one instruction over several lanes;
+//   - WriteInPlace: a value made of another's lanes with some recomputed has them written over the other's
+//     where nothing reads the old ones again (colour.rgb += x), without a copy of the rest.
 // Flow control is respected: nothing moves across a block's edge.
 #pragma once
 

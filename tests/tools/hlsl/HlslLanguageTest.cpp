@@ -776,6 +776,32 @@ TEST(MergedLanes, AreOneInstruction) {
     }
 }
 
+// A colour's rgb recomputed and the colour returned: the new lanes written over the old ones, which
+// nothing reads again, and no copy of its alpha (texld, mul, mad, mov to oC0), and the value as computed.
+TEST(RecomputedLanes, AreWrittenInPlace) {
+    const hlsl::CompileResult result =
+        CompileSource("in_place", "ps_2_0",
+                      "sampler2D s;\n"
+                      "float4 main(float2 uv : TEXCOORD0, float4 d : COLOR0, float4 e : COLOR1) : COLOR0 {\n"
+                      "    float4 c = tex2D(s, uv) * d; c.rgb += e.rgb * c.a; return c; }\n");
+    ASSERT_TRUE(result.succeeded) << (result.messages.empty() ? "" : result.messages[0]);
+    EXPECT_EQ(result.instructionSlots, 4);
+    shader::InterpreterInputs inputs;
+    inputs.sample = [](unsigned, const shader::Vec4&, shader::Lookup) {
+        return shader::Vec4{0.5f, 0.25f, 1, 0.5f};
+    };
+    for (auto& lane : inputs.inputs) {
+        lane[0] = {1, 1, 0.5f, 1};     // v0
+        lane[1] = {0.25f, 0.5f, 1, 0}; // v1
+    }
+    const auto run = shader::Interpret(result.shader, inputs);
+    ASSERT_TRUE(run) << run.Error().Text();
+    const shader::Vec4 expected{0.625f, 0.5f, 1, 0.5f};
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_FLOAT_EQ(run->lanes[0].colorOuts[0][k], expected[k]) << "component " << k;
+    }
+}
+
 // A blur's taps, dir * k * d for literal offsets k: dir * d once, then one mad a tap, as Microsoft's
 // compiler computes them (a sign is the operand's, not a product).
 TEST(LiteralProducts, ScaleAUniformProductOnce) {
