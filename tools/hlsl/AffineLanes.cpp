@@ -251,16 +251,19 @@ AffineLanes::Map(Opcode opcode, const std::vector<std::vector<Component>>& sprea
         base = &a;
     }
     for (const auto& operand : spread) {
-        // An operand of another register, or of registers and literals mixed, would need gathering.
-        bool registers = false, literals = false;
+        // An operand of another register, of registers and literals mixed, or of lanes negated and not
+        // (float2(s.x, -s.y)) would need gathering.
+        bool registers = false, literals = false, negated = false, plain = false;
         for (int k = 0; k < count; ++k) {
             const Component& c = operand[static_cast<std::size_t>(k)];
             registers = registers || c.kind == Component::Kind::kRegister;
             literals = literals || c.IsLiteral();
+            negated = negated || (c.kind == Component::Kind::kRegister && c.negate);
+            plain = plain || (c.kind == Component::Kind::kRegister && !c.negate);
             changed = changed || (c.kind == Component::Kind::kRegister &&
                                   (base == nullptr || c.file != base->file || c.index != base->index));
         }
-        changed = changed || (registers && literals);
+        changed = changed || (registers && literals) || (negated && plain);
     }
     // Lanes some instruction has computed already, all in one register: read there.
     int found = -1;
