@@ -97,7 +97,10 @@ void StatementLowering::Kill(const Value& x) {
     const Type* float1 = types_.Scalar(Base::kFloat);
     const Value value = known ? convert_.Concrete(x)
                               : select_.Select(condition, convert_.Concrete(x), builder_.Literal(float1, 0));
-    const auto gathered = builder_.Gather(Spread(value, 4));
+    // texkill tests four lanes: those the value lacks are 0, which kills nothing.
+    std::vector<Component> lanes = value.components;
+    lanes.resize(4, Component::Literal(0));
+    const auto gathered = builder_.Gather(value.Size() == 1 ? Spread(value, 4) : lanes);
     ir::Operand o;
     o.file = ir::File::kTemp;
     o.index = gathered[0].index;
