@@ -88,6 +88,10 @@ std::vector<Component> Builder::Gather(const std::vector<Component>& components)
     } else if (const auto affine = affine_.Gather(components)) {
         temporary = *affine;
         computed_.Remember(key, temporary);
+    } else if (const auto bases = GatherByBase(components)) {
+        temporary = *bases;
+        computed_.Remember(key, temporary);
+        computed_.RememberHeld(components, temporary);
     } else {
         temporary = NewTemporary();
         std::vector<bool> done(components.size(), false);
@@ -145,6 +149,95 @@ std::vector<Component> Builder::Gather(const std::vector<Component>& components)
         out.push_back(Component::Register(ir::File::kTemp, temporary, k));
     }
     return out;
+}
+
+std::optional<int> Builder::GatherByBase(const std::vector<Component>& components) {
+    // Lanes by where they come from: the register each reads, or, where a lane is scale * base + offset
+    // of another register's lane, that register, so that lanes computed apart from one input (v.x and
+    // v.y * 2) are written together by one instruction over it (mul r.xy, v, (1, 2)). Worth it only where
+    // that takes fewer instructions than a mov for each register read.
+    struct Group {
+        ir::File file = ir::File::kNone;
+        int index = 0;
+        unsigned mask = 0;
+    };
+    const auto groupsOf = [&](bool byBase) {
+        std::vector<Group> groups;
+        for (std::size_t k = 0; k < components.size(); ++k) {
+            const Component& c = components[k];
+            Group g;
+            if (c.IsLiteral()) {
+                g.file = ir::File::kLiteral;
+            } else if (c.kind != Component::Kind::kRegister || c.relative >= 0 || c.loopRelative) {
+                return std::vector<Group>{};
+            } else if (const auto a = affine_.Of(c); byBase && a) {
+                g.file = a->file;
+                g.index = a->index;
+            } else {
+                g.file = c.file;
+                g.index = c.index + (c.negate ? 1 << 20 : 0) + (c.absolute ? 1 << 21 : 0);
+            }
+            auto same = std::find_if(groups.begin(), groups.end(),
+                                     [&](const Group& h) { return h.file == g.file && h.index == g.index; });
+            if (same == groups.end()) {
+                groups.push_back(g);
+                same = groups.end() - 1;
+            }
+            same->mask |= 1u << k;
+        }
+        return groups;
+    };
+    const std::vector<Group> byRegister = groupsOf(false);
+    const std::vector<Group> byBase = groupsOf(true);
+    if (byRegister.empty() || byBase.empty() || byBase.size() >= byRegister.size()) {
+        return std::nullopt;
+    }
+    const bool fewSwizzles = Pixel() && !Model3();
+    const int temporary = NewTemporary();
+    for (const Group& g : byBase) {
+        if (g.file == ir::File::kLiteral) {
+            std::vector<Component> lanes(4, Component::Literal(0));
+            for (std::size_t k = 0; k < components.size(); ++k) {
+                if (g.mask & (1u << k)) {
+                    lanes[k] = components[k];
+                }
+            }
+            EmitInto(temporary, g.mask, kMov, {LiteralOperand(lanes)});
+            continue;
+        }
+        ir::Operand source, scale, offset;
+        source.file = g.file;
+        source.index = g.index;
+        scale.file = offset.file = ir::File::kLiteral;
+        bool scaled = false, offsetted = false;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::size_t from =
+                (g.mask & (1u << k)) ? k : static_cast<std::size_t>(std::countr_zero(g.mask));
+            const auto a = affine_.Of(components[from]);
+            source.swizzle[k] = a->lane;
+            scale.literal[k] = a->scale;
+            offset.literal[k] = a->offset;
+            if (g.mask & (1u << k)) {
+                scaled = scaled || a->scale != 1;
+                offsetted = offsetted || a->offset != 0;
+                // ps_2_0 reads a register's lanes where they lie.
+                if (fewSwizzles && a->lane != k) {
+                    return std::nullopt;
+                }
+            }
+        }
+        if (scaled && offsetted) {
+            return std::nullopt; // two literal registers: no fewer instructions than the movs
+        }
+        if (offsetted) {
+            EmitInto(temporary, g.mask, kAdd, {source, offset});
+        } else if (scaled) {
+            EmitInto(temporary, g.mask, kMul, {source, scale});
+        } else {
+            EmitInto(temporary, g.mask, kMov, {source});
+        }
+    }
+    return temporary;
 }
 
 ir::Operand Builder::Use(const std::vector<Component>& components) {

@@ -123,6 +123,9 @@ private:
     // bring them into place.
     // x * y where x's lanes are literals times a uniform's and y's a uniform's: the uniforms' product, then
     // the literals.
+    // A gather whose lanes come from fewer registers when computed lanes are taken from what they were
+    // computed from (scale * base + offset), one instruction a register; empty where that is no gain.
+    std::optional<int> GatherByBase(const std::vector<Component>& components);
     std::optional<std::vector<Component>> MultiplyScaledOut(const std::vector<std::vector<Component>>& spread,
                                                             int count);
     std::optional<std::vector<Component>> MapInPlace(shader::Opcode opcode,
