@@ -382,7 +382,79 @@ void Legalizer::ReadPorts(Instruction& i, std::vector<Instruction>& before) {
     }
 }
 
+// Whether every source of a per-lane instruction reads the given lanes with a swizzle ps_2_0 has.
+bool FitsAt(const Instruction& i, unsigned lanes) {
+    for (const Operand& o : i.sources) {
+        Operand tried = o;
+        if (o.file != File::kSampler && o.file != File::kNone && !FitFewSwizzles(tried, lanes)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A per-lane instruction's lanes in groups each of which every source reads with a swizzle ps_2_0 has,
+// the largest first; empty where the instruction reads what it writes (a group would read what another
+// wrote).
+std::vector<unsigned> LaneGroups(const Instruction& i) {
+    for (const Operand& o : i.sources) {
+        if (o.file == i.destination && o.index == i.index) {
+            return {};
+        }
+    }
+    std::vector<unsigned> groups;
+    for (unsigned left = i.mask; left != 0;) {
+        unsigned best = 0;
+        for (unsigned subset = left; subset != 0; subset = (subset - 1) & left) {
+            if (std::popcount(subset) > std::popcount(best) && FitsAt(i, subset)) {
+                best = subset;
+            }
+        }
+        groups.push_back(best);
+        left &= ~best;
+    }
+    return groups;
+}
+
 void Legalizer::FewSwizzles(Instruction& i, std::vector<Instruction>& before) {
+    // As Microsoft's compiler does, a per-lane instruction whose sources ps_2_0 cannot swizzle is split
+    // into instructions over groups of its lanes that they can, where that takes fewer instructions than
+    // gathering the sources a lane at a time.
+    if (ir::PerLane(i.opcode) && i.destination == File::kTemp && std::popcount(i.mask) > 1 &&
+        !FitsAt(i, i.mask)) {
+        unsigned gathered = 0;
+        for (const Operand& o : i.sources) {
+            Operand tried = o;
+            if (o.file == File::kSampler || o.file == File::kNone || FitFewSwizzles(tried, i.mask)) {
+                continue;
+            }
+            std::set<unsigned char> lanes;
+            for (unsigned p = 0; p < 4; ++p) {
+                if (i.mask & (1u << p)) {
+                    lanes.insert(o.swizzle[p]);
+                }
+            }
+            gathered += static_cast<unsigned>(lanes.size());
+        }
+        const std::vector<unsigned> groups = LaneGroups(i);
+        if (!groups.empty() && groups.size() < gathered + 1) {
+            for (std::size_t g = 0; g < groups.size(); ++g) {
+                Instruction part = i;
+                part.mask = groups[g];
+                for (Operand& o : part.sources) {
+                    if (o.file != File::kSampler && o.file != File::kNone) {
+                        FitFewSwizzles(o, part.mask);
+                    }
+                }
+                if (g + 1 < groups.size()) {
+                    before.push_back(std::move(part));
+                } else {
+                    i = std::move(part);
+                }
+            }
+            return;
+        }
+    }
     for (std::size_t k = 0; k < i.sources.size(); ++k) {
         Operand& o = i.sources[k];
         if (o.file == File::kSampler || o.file == File::kNone) {
