@@ -4,8 +4,9 @@
 //   - no instruction reads more different registers of a file than the file has read ports (vs_2_0 reads
 //     one constant register per instruction, every model one input register): a literal's def register
 //     is copied rather than a uniform, its copy shared by the straight run of code it is read in;
-//   - ps_2_0's sources take only its few swizzles: the lanes it cannot reach are gathered first, one
-//     replicate mov per component;
+//   - ps_2_0's sources take only its few swizzles: a per-lane instruction is split into groups of lanes
+//     its sources can be read at where that is fewer instructions, else the lanes it cannot reach are
+//     gathered first, one replicate mov per component;
 //   - an instruction that may not write over its own source (crs, the matrix products) gets a copy.
 #pragma once
 
