@@ -674,6 +674,29 @@ void WriteInPlace(Program& program) {
     }
 }
 
+// x * 2 as x + x, as Microsoft's compiler writes it: no literal to hold, and an add that merges with the
+// adds beside it.
+void DoubleAsSum(Program& program) {
+    for (Instruction& i : program.code) {
+        if (i.opcode != kMul || i.sources.size() != 2 || i.saturate) {
+            continue;
+        }
+        for (std::size_t k = 0; k < 2; ++k) {
+            const Operand& literal = i.sources[k];
+            const Operand& x = i.sources[1 - k];
+            bool two = literal.file == File::kLiteral && !literal.negate && x.file != File::kLiteral;
+            for (unsigned lane = 0; lane < 4 && two; ++lane) {
+                two = !(i.mask & (1u << lane)) || literal.literal[lane] == 2;
+            }
+            if (two) {
+                i.opcode = kAdd;
+                i.sources = {x, x};
+                break;
+            }
+        }
+    }
+}
+
 void Optimize(Program& program, const Version& version) {
     RemoveDeadCode(program);
     FuseMultiplyAdd(program);
@@ -681,6 +704,8 @@ void Optimize(Program& program, const Version& version) {
     CoalesceCopies(program, version);
     RemoveDeadCode(program);
     FillUnreadLanes(program);
+    MergeLanes(program, version);
+    DoubleAsSum(program); // what no mul merged with may merge as an add
     MergeLanes(program, version);
     WriteInPlace(program);
 }
