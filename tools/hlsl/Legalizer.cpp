@@ -323,7 +323,7 @@ void Legalizer::ReadPorts(Instruction& i, std::vector<Instruction>& before) {
                     return 2;
                 }
                 for (const auto& level : copies_) {
-                    if (level.contains({file, r.first})) {
+                    if (level.contains({File::kConst, r.first})) {
                         return 0;
                     }
                 }
