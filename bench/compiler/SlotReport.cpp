@@ -2,13 +2,15 @@
 // the engines' jobs (world/jobs.tsv, Microsoft's count read from each listing): for every row that
 // compiles, ours / Microsoft's as each listing counts them; per profile the median, the largest and the
 // worst cases, as a Markdown table (standard output); with --over RATIO, every case above that ratio after
-// the table.
-//   vorask_slot_report CORPUS_DIR [--over RATIO]
+// the table; with --command TOOL, each corpus case's compile also timed as the command a build runs (TOOL
+// compile, its process included), against the median case's.
+//   vorask_slot_report CORPUS_DIR [--over RATIO] [--command VORASK_ASSET]
 #include "tools/hlsl/Compiler.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -22,7 +24,38 @@ int main(int count, char** values) {
         return 1;
     }
     const std::string corpus = values[1];
-    const double listedOver = count > 3 && std::string(values[2]) == "--over" ? std::atof(values[3]) : 0;
+    double listedOver = 0;
+    std::string command;
+    for (int k = 2; k + 1 < count; k += 2) {
+        const std::string option = values[k];
+        if (option == "--over") {
+            listedOver = std::atof(values[k + 1]);
+        } else if (option == "--command") {
+            command = values[k + 1];
+        }
+    }
+    // A compile as its command, three times: the median in microseconds.
+    const auto commandTime = [&](const std::string& path, const std::string& profile,
+                                 const std::string& flags) {
+        const std::string line = command + " compile '" + path + "' --profile " + profile +
+                                 (flags == "0x4"   ? " --skip-optimization"
+                                  : flags == "0x8" ? " --pack-matrix row"
+                                                   : "") +
+                                 " -o /dev/null 2>/dev/null";
+        std::vector<double> times;
+        for (int run = 0; run < 3; ++run) {
+            const auto started = std::chrono::steady_clock::now();
+            if (std::system(line.c_str()) != 0) {
+                return -1.0;
+            }
+            times.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started)
+                    .count());
+        }
+        std::sort(times.begin(), times.end());
+        return times[1];
+    };
+    std::vector<std::pair<double, std::string>> commandTimes;
     struct Row {
         double ratio;
         std::string name;
@@ -115,6 +148,10 @@ int main(int count, char** values) {
                                                          : "");
         profiles[f[1]].push_back({static_cast<double>(result.instructionSlots) / theirs, name,
                                   result.instructionSlots, theirs, micros});
+        if (!command.empty()) {
+            commandTimes.emplace_back(commandTime(corpus + "/cases/" + f[0] + ".hlsl", f[1], f[2]),
+                                      name + " " + f[1]);
+        }
     }
     std::printf("| profile | cases | total ours / Microsoft's | median | p90 | largest | above 1.5 | worst "
                 "cases |\n");
@@ -178,6 +215,18 @@ int main(int count, char** values) {
             std::printf(" %s %.1fx", all[k]->name.c_str(), all[k]->micros / median);
         }
         std::printf("\n");
+    }
+    if (!commandTimes.empty()) {
+        std::sort(commandTimes.begin(), commandTimes.end());
+        const double median = commandTimes[commandTimes.size() / 2].first;
+        const long over = std::count_if(commandTimes.begin(), commandTimes.end(),
+                                        [&](const auto& t) { return t.first > 5 * median || t.first < 0; });
+        std::printf(
+            "\nas the command (%s compile, its process included): median %.1f ms; slowest %.1f ms (%s), "
+            "%.1fx the median; %ld above 5x the median or failed\n",
+            command.c_str(), median / 1000, commandTimes.back().first / 1000,
+            commandTimes.back().second.c_str(), commandTimes.back().first / median, over);
+        failures += commandTimes.front().first < 0 ? 1 : 0;
     }
     if (failures > 0) {
         std::printf("\n%d rows did not compile\n", failures);
