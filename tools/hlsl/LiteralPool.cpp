@@ -103,6 +103,9 @@ bool LiteralPool::Fit(Slot& slot, const std::array<float, 4>& wanted, unsigned p
 std::vector<Definition> LiteralPool::Place(ir::Program& program) {
     const bool fewSwizzles = !version_.IsVertex() && version_.major < 3;
     for (ir::Instruction& i : program.code) {
+        // The register this instruction's first literal went to: its other literals go there too where
+        // they fit, since an instruction reads one constant register.
+        int shared = -1;
         for (std::size_t k = 0; k < i.sources.size(); ++k) {
             ir::Operand& o = i.sources[k];
             if (o.file != ir::File::kLiteral) {
@@ -153,6 +156,17 @@ std::vector<Definition> LiteralPool::Place(ir::Program& program) {
             const bool positional = fewSwizzles && !single;
             bool placed = false;
             const bool baseNegate = o.negate;
+            for (Slot& s : slots_) {
+                for (int negated = 0; negated < 2 && !placed && s.index == shared && !s.whole; ++negated) {
+                    Slot copy = s;
+                    ir::Operand trial = o;
+                    if (Fit(copy, wanted, positions, positional, negated == 1, trial)) {
+                        s = copy;
+                        o = trial;
+                        placed = true;
+                    }
+                }
+            }
             // A register holding the values, or their negations; then one with room for them.
             for (int pass = 0; pass < 2 && !placed; ++pass) {
                 for (Slot& s : slots_) {
@@ -178,6 +192,7 @@ std::vector<Definition> LiteralPool::Place(ir::Program& program) {
                 Fit(slots_.back(), wanted, positions, positional, false, o);
             }
             o.negate = o.negate != baseNegate;
+            shared = shared < 0 ? o.index : shared;
         }
     }
     std::vector<Definition> out;
