@@ -207,6 +207,7 @@ CompileResult Compile(const std::string& path, const CompileOptions& options, co
     }
     if (options.skipOptimization) {
         RemoveDeadCode(lowered.program);
+        CoalesceCopies(lowered.program, *version, true);
     } else {
         Optimize(lowered.program, *version);
     }

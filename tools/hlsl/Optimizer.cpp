@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <map>
 
 namespace vorask::hlsl {
@@ -252,7 +253,7 @@ void FuseMultiplyAdd(Program& program) {
     code = std::move(kept);
 }
 
-void CoalesceCopies(Program& program, const Version& version) {
+void CoalesceCopies(Program& program, const Version& version, bool outputsOnly) {
     auto& code = program.code;
     const bool saturateAllowed = LimitsOf(version).saturate;
     bool changed = true;
@@ -261,7 +262,8 @@ void CoalesceCopies(Program& program, const Version& version) {
         Uses uses(program);
         for (std::size_t n = 0; n < code.size() && !changed; ++n) {
             const Instruction& mov = code[n];
-            if (mov.opcode != kMov || mov.sources.size() != 1) {
+            if (mov.opcode != kMov || mov.sources.size() != 1 ||
+                (outputsOnly && mov.destination != File::kOutput)) {
                 continue;
             }
             const Operand& s = mov.sources[0];
@@ -685,8 +687,10 @@ void DoubleAsSum(Program& program) {
             const Operand& literal = i.sources[k];
             const Operand& x = i.sources[1 - k];
             bool two = literal.file == File::kLiteral && !literal.negate && x.file != File::kLiteral;
+            // (A literal that is not finite in a lane no one reads is still refused later, as without.)
             for (unsigned lane = 0; lane < 4 && two; ++lane) {
-                two = !(i.mask & (1u << lane)) || literal.literal[lane] == 2;
+                two = std::isfinite(literal.literal[lane]) &&
+                      (!(i.mask & (1u << lane)) || literal.literal[lane] == 2);
             }
             if (two) {
                 i.opcode = kAdd;

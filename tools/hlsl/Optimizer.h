@@ -19,7 +19,8 @@ namespace vorask::hlsl {
 
 void RemoveDeadCode(ir::Program& program);
 void FuseMultiplyAdd(ir::Program& program);
-void CoalesceCopies(ir::Program& program, const shader::Version& version);
+// outputsOnly: only the copies into outputs, as Microsoft's compiler makes them without optimising too.
+void CoalesceCopies(ir::Program& program, const shader::Version& version, bool outputsOnly = false);
 // All of them, until nothing changes.
 void Optimize(ir::Program& program, const shader::Version& version);
 
