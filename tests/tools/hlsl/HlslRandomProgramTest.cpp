@@ -11,6 +11,8 @@
 
 #include <fstream>
 
+#include <unistd.h>
+
 namespace vorask {
 namespace {
 
@@ -52,7 +54,9 @@ TEST_P(RandomPrograms, CompileAlikeOptimisedOrNot) {
     for (unsigned seed = GetParam() * kProgramsPerBlock; seed < (GetParam() + 1) * kProgramsPerBlock;
          ++seed) {
         const testing_support::RandomProgram program = testing_support::MakeRandomProgram(seed);
-        const std::string path = testing::TempDir() + "/random" + std::to_string(seed) + ".hlsl";
+        // Named for this process too: another run of the tests may be writing the same seed's program.
+        const std::string path = testing::TempDir() + "/random" + std::to_string(seed) + "-" +
+                                 std::to_string(::getpid()) + ".hlsl";
         std::ofstream(path) << program.source;
         const Compiled optimised = CompileProgram(path, program.profile, false);
         const Compiled plain = CompileProgram(path, program.profile, true);
@@ -83,8 +87,9 @@ const auto kBlockName = [](const testing::TestParamInfo<unsigned>& info) {
 INSTANTIATE_TEST_SUITE_P(Hlsl, RandomPrograms, testing::Range(0u, 40u), kBlockName);
 
 // Blocks beyond those that once found a fault, kept: 43 (seed 1099, vs_2_0, whose temporaries did not fit
-// when the copies of literal registers were shared).
-INSTANTIATE_TEST_SUITE_P(Kept, RandomPrograms, testing::Values(43u), kBlockName);
+// when the copies of literal registers were shared), 83 (seed 2076, vs_2_0, whose literal not finite in a
+// lane no one reads went unrefused once a doubling became a sum).
+INSTANTIATE_TEST_SUITE_P(Kept, RandomPrograms, testing::Values(43u, 83u), kBlockName);
 
 } // namespace
 } // namespace vorask
