@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <set>
 
 namespace vorask::hlsl {
 
@@ -154,29 +155,25 @@ std::vector<Component> Builder::Gather(const std::vector<Component>& components)
 std::optional<int> Builder::GatherByBase(const std::vector<Component>& components) {
     // Lanes by where they come from: the register each reads, or, where a lane is scale * base + offset
     // of another register's lane, that register, so that lanes computed apart from one input (v.x and
-    // v.y * 2) are written together by one instruction over it (mul r.xy, v, (1, 2)). Worth it only where
-    // that takes fewer instructions than a mov for each register read.
+    // v.y * 2) are written together by one instruction over it (mul r.xy, v, (1, 2)); literal lanes go
+    // with an input's, as scale 0 (as Microsoft's compiler takes them). Worth it only where that takes
+    // fewer instructions than a mov for each register read.
     struct Group {
         ir::File file = ir::File::kNone;
         int index = 0;
         unsigned mask = 0;
     };
-    const auto groupsOf = [&](bool byBase) {
-        std::vector<Group> groups;
-        for (std::size_t k = 0; k < components.size(); ++k) {
-            const Component& c = components[k];
-            Group g;
-            if (c.IsLiteral()) {
-                g.file = ir::File::kLiteral;
-            } else if (c.kind != Component::Kind::kRegister || c.relative >= 0 || c.loopRelative) {
-                return std::vector<Group>{};
-            } else if (const auto a = affine_.Of(c); byBase && a) {
-                g.file = a->file;
-                g.index = a->index;
-            } else {
-                g.file = c.file;
-                g.index = c.index + (c.negate ? 1 << 20 : 0) + (c.absolute ? 1 << 21 : 0);
-            }
+    std::vector<Group> byRegister, byBase;
+    std::vector<AffineLanes::Affine> affine(components.size());
+    for (std::size_t k = 0; k < components.size(); ++k) {
+        const Component& c = components[k];
+        const auto a = affine_.Of(c);
+        if (!a ||
+            (!c.IsLiteral() && (c.kind != Component::Kind::kRegister || c.relative >= 0 || c.loopRelative))) {
+            return std::nullopt;
+        }
+        affine[k] = *a;
+        const auto add = [&](std::vector<Group>& groups, Group g) {
             auto same = std::find_if(groups.begin(), groups.end(),
                                      [&](const Group& h) { return h.file == g.file && h.index == g.index; });
             if (same == groups.end()) {
@@ -184,16 +181,30 @@ std::optional<int> Builder::GatherByBase(const std::vector<Component>& component
                 same = groups.end() - 1;
             }
             same->mask |= 1u << k;
-        }
-        return groups;
-    };
-    const std::vector<Group> byRegister = groupsOf(false);
-    const std::vector<Group> byBase = groupsOf(true);
-    if (byRegister.empty() || byBase.empty() || byBase.size() >= byRegister.size()) {
-        return std::nullopt;
+        };
+        add(byRegister, c.IsLiteral() ? Group{ir::File::kLiteral, 0, 0}
+                                      : Group{c.file, c.index + (c.negate ? 1 << 20 : 0), 0});
+        add(byBase, Group{a->file, a->file == ir::File::kLiteral ? 0 : a->index, 0});
     }
     const bool fewSwizzles = Pixel() && !Model3();
-    const int temporary = NewTemporary();
+    const auto literals = std::find_if(byBase.begin(), byBase.end(),
+                                       [](const Group& g) { return g.file == ir::File::kLiteral; });
+    const auto input =
+        std::find_if(byBase.begin(), byBase.end(), [](const Group& g) { return g.file == ir::File::kInput; });
+    if (!fewSwizzles && literals != byBase.end() && input != byBase.end()) {
+        input->mask |= literals->mask;
+        byBase.erase(literals);
+    }
+    if (byBase.size() >= byRegister.size()) {
+        return std::nullopt;
+    }
+    // Each group's instruction, checked before any is written.
+    struct Planned {
+        unsigned mask;
+        Opcode opcode;
+        std::vector<ir::Operand> sources;
+    };
+    std::vector<Planned> planned;
     for (const Group& g : byBase) {
         if (g.file == ir::File::kLiteral) {
             std::vector<Component> lanes(4, Component::Literal(0));
@@ -202,7 +213,7 @@ std::optional<int> Builder::GatherByBase(const std::vector<Component>& component
                     lanes[k] = components[k];
                 }
             }
-            EmitInto(temporary, g.mask, kMov, {LiteralOperand(lanes)});
+            planned.push_back({g.mask, kMov, {LiteralOperand(lanes)}});
             continue;
         }
         ir::Operand source, scale, offset;
@@ -210,32 +221,37 @@ std::optional<int> Builder::GatherByBase(const std::vector<Component>& component
         source.index = g.index;
         scale.file = offset.file = ir::File::kLiteral;
         bool scaled = false, offsetted = false;
+        std::set<float> values;
+        const auto first = static_cast<std::size_t>(std::countr_zero(g.mask));
         for (std::size_t k = 0; k < 4; ++k) {
-            const std::size_t from =
-                (g.mask & (1u << k)) ? k : static_cast<std::size_t>(std::countr_zero(g.mask));
-            const auto a = affine_.Of(components[from]);
-            source.swizzle[k] = a->lane;
-            scale.literal[k] = a->scale;
-            offset.literal[k] = a->offset;
-            if (g.mask & (1u << k)) {
-                scaled = scaled || a->scale != 1;
-                offsetted = offsetted || a->offset != 0;
+            const bool in = (g.mask & (1u << k)) != 0;
+            const AffineLanes::Affine& a = affine[in ? k : first];
+            const bool literal = a.file == ir::File::kLiteral;
+            source.swizzle[k] = literal ? affine[first].lane : a.lane;
+            scale.literal[k] = literal ? 0 : a.scale;
+            offset.literal[k] = a.offset;
+            if (in) {
+                scaled = scaled || scale.literal[k] != 1;
+                offsetted = offsetted || a.offset != 0;
+                values.insert(std::fabs(scale.literal[k]));
+                values.insert(std::fabs(a.offset));
                 // ps_2_0 reads a register's lanes where they lie.
-                if (fewSwizzles && a->lane != k) {
+                if (fewSwizzles && !literal && a.lane != k) {
                     return std::nullopt;
                 }
             }
         }
-        if (scaled && offsetted) {
+        if (scaled && offsetted && (fewSwizzles || values.size() > 4)) {
             return std::nullopt; // two literal registers: no fewer instructions than the movs
         }
-        if (offsetted) {
-            EmitInto(temporary, g.mask, kAdd, {source, offset});
-        } else if (scaled) {
-            EmitInto(temporary, g.mask, kMul, {source, scale});
-        } else {
-            EmitInto(temporary, g.mask, kMov, {source});
-        }
+        planned.push_back(scaled && offsetted ? Planned{g.mask, kMad, {source, scale, offset}}
+                          : offsetted         ? Planned{g.mask, kAdd, {source, offset}}
+                          : scaled            ? Planned{g.mask, kMul, {source, scale}}
+                                              : Planned{g.mask, kMov, {source}});
+    }
+    const int temporary = NewTemporary();
+    for (Planned& p : planned) {
+        EmitInto(temporary, p.mask, p.opcode, std::move(p.sources));
     }
     return temporary;
 }
