@@ -228,7 +228,7 @@ CompileResult Compile(const std::string& path, const CompileOptions& options, co
         literalRegisters.insert(d.index);
     }
     ir::Program unlegalised = lowered.program;
-    Legalize(lowered.program, *version, literalRegisters);
+    Legalize(lowered.program, *version, literalRegisters, true);
     DropUnreadConstants(lowered);
     int slots = 0;
     if (!CheckSlots(lowered.program, *version, diagnostics, slots)) {

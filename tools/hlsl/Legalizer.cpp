@@ -116,9 +116,9 @@ bool Ported(const Operand& o) {
 // goes in front of it.
 class Legalizer {
 public:
-    Legalizer(ir::Program& program, const Version& version, const std::set<int>& literals)
+    Legalizer(ir::Program& program, const Version& version, const std::set<int>& literals, bool shareCopies)
         : program_(program), version_(version), vertex_(version.IsVertex()),
-          fewSwizzles_(!LimitsOf(version).anySwizzle), literals_(literals) {}
+          fewSwizzles_(!LimitsOf(version).anySwizzle), literals_(literals), shareCopies_(shareCopies) {}
 
     void Run() {
         std::vector<Instruction> out;
@@ -157,9 +157,9 @@ private:
     void ReadPorts(Instruction& i, std::vector<Instruction>& before);
     // ps_2_0's swizzles: a source whose swizzle the model does not have is gathered into a temporary.
     void FewSwizzles(Instruction& i, std::vector<Instruction>& before);
-    // The lanes of a literal register read, from here to the next flow control, by instructions that
-    // read another constant register too: what one copy of it serves.
-    unsigned LanesNeededAhead(int index) const;
+    // The lanes of a register read, from here to the next flow control, by instructions that read more
+    // registers of its file than it has ports: what one copy of it serves.
+    unsigned LanesNeededAhead(File file, int index, unsigned ports) const;
 
     ir::Program& program_;
     const Version version_;
@@ -172,30 +172,30 @@ private:
     // to four, before anything writes the temporary): what one mova loads into a0 together.
     std::vector<int> IndexLanesAhead(int temporary, int lane) const;
     const std::set<int>& literals_;
-    std::size_t at_ = 0; // the instruction being legalised
+    const bool shareCopies_; // a copy of a literal or input register made for the code after it too
+    std::size_t at_ = 0;     // the instruction being legalised
     // Copies of constant and input registers made for the read ports, by block.
     std::vector<std::map<CopyKey, std::pair<int, unsigned>>> copies_{1};
 };
 
-unsigned Legalizer::LanesNeededAhead(int index) const {
+unsigned Legalizer::LanesNeededAhead(File file, int index, unsigned ports) const {
     unsigned lanes = 0;
     for (std::size_t at = at_;
          at < program_.code.size() && (at == at_ || !ir::IsFlow(program_.code[at].opcode)); ++at) {
         const Instruction& i = program_.code[at];
         unsigned read = 0;
-        bool other = false;
+        std::set<std::pair<int, int>> registers;
         for (std::size_t k = 0; k < i.sources.size(); ++k) {
             const Operand& o = i.sources[k];
-            if (!Ported(o) || o.file != File::kConst) {
+            if (!Ported(o) || o.file != file) {
                 continue;
             }
+            registers.insert({o.index, o.relative});
             if (o.index == index && o.relative < 0) {
                 read |= ir::LanesRead(o, std::max(1u, ir::PositionsRead(i, k)));
-            } else {
-                other = true;
             }
         }
-        lanes |= other ? read : 0u;
+        lanes |= registers.size() > ports ? read : 0u;
     }
     return lanes;
 }
@@ -350,8 +350,9 @@ void Legalizer::ReadPorts(Instruction& i, std::vector<Instruction>& before) {
             }
             whole.negate = false;
             whole.absolute = false;
-            if (file == File::kConst && relative < 0 && literals_.contains(index) && !fewSwizzles_) {
-                lanes |= LanesNeededAhead(index);
+            if (shareCopies_ && relative < 0 && !fewSwizzles_ &&
+                (file == File::kConst ? literals_.contains(index) : file == File::kInput)) {
+                lanes |= LanesNeededAhead(file, index, ports);
                 whole.swizzle = {0, 1, 2, 3};
             }
             const CopyKey key{file, index};
@@ -487,8 +488,8 @@ void Legalizer::FewSwizzles(Instruction& i, std::vector<Instruction>& before) {
 
 } // namespace
 
-void Legalize(ir::Program& program, const Version& version, const std::set<int>& literals) {
-    Legalizer(program, version, literals).Run();
+void Legalize(ir::Program& program, const Version& version, const std::set<int>& literals, bool shareCopies) {
+    Legalizer(program, version, literals, shareCopies).Run();
 }
 
 } // namespace vorask::hlsl
