@@ -3,8 +3,9 @@
 // compiles, ours / Microsoft's as each listing counts them; per profile the median, the largest and the
 // worst cases, as a Markdown table (standard output); with --over RATIO, every case above that ratio after
 // the table; with --command TOOL, each corpus case's compile also timed as the command a build runs (TOOL
-// compile, its process included), against the median case's.
-//   vorask_slot_report CORPUS_DIR [--over RATIO] [--command VORASK_ASSET]
+// compile, its process included), against the median case's. Several folders make one table, its last
+// row over all of them.
+//   vorask_slot_report CORPUS_DIR... [--over RATIO] [--command VORASK_ASSET]
 #include "tools/hlsl/Compiler.h"
 
 #include <algorithm>
@@ -20,18 +21,21 @@
 int main(int count, char** values) {
     using namespace vorask;
     if (count < 2) {
-        std::fprintf(stderr, "usage: vorask_slot_report CORPUS_DIR [--over RATIO]\n");
+        std::fprintf(stderr,
+                     "usage: vorask_slot_report CORPUS_DIR... [--over RATIO] [--command VORASK_ASSET]\n");
         return 1;
     }
-    const std::string corpus = values[1];
+    std::vector<std::string> corpora;
     double listedOver = 0;
     std::string command;
-    for (int k = 2; k + 1 < count; k += 2) {
-        const std::string option = values[k];
-        if (option == "--over") {
-            listedOver = std::atof(values[k + 1]);
-        } else if (option == "--command") {
-            command = values[k + 1];
+    for (int k = 1; k < count; ++k) {
+        const std::string argument = values[k];
+        if (argument == "--over" && k + 1 < count) {
+            listedOver = std::atof(values[++k]);
+        } else if (argument == "--command" && k + 1 < count) {
+            command = values[++k];
+        } else {
+            corpora.push_back(argument);
         }
     }
     // A compile as its command, three times: the median in microseconds.
@@ -88,69 +92,72 @@ int main(int count, char** values) {
         }
         return f;
     };
-    std::string line;
-    if (std::ifstream jobs(corpus + "/jobs.tsv"); jobs) {
-        // id, source, entry, profile, defines (NAME=VALUE ...), flags, origin, includes
-        std::getline(jobs, line);
-        while (std::getline(jobs, line)) {
+    for (const std::string& corpus : corpora) {
+        std::string line;
+        if (std::ifstream jobs(corpus + "/jobs.tsv"); jobs) {
+            // id, source, entry, profile, defines (NAME=VALUE ...), flags, origin, includes
+            std::getline(jobs, line);
+            while (std::getline(jobs, line)) {
+                const std::vector<std::string> f = split(line, '\t');
+                std::ifstream listing(corpus + "/reference/" + f[0] + ".bin.dis");
+                const std::string text((std::istreambuf_iterator<char>(listing)), {});
+                const std::string lead = "// approximately ";
+                const std::size_t at = text.find(lead);
+                if (f.size() < 7 || at == std::string::npos) {
+                    continue;
+                }
+                const int theirs = std::atoi(text.c_str() + at + lead.size());
+                hlsl::CompileOptions options;
+                options.profile = f[3];
+                options.entry = f[2];
+                options.preferFlowControl =
+                    (std::strtoul(f[5].c_str(), nullptr, 16) & 0x400) != 0; // Microsoft's /Gfp
+                for (const std::string& define : split(f[4], ' ')) {
+                    const std::size_t equals = define.find('=');
+                    options.defines.emplace_back(define.substr(0, equals), equals == std::string::npos
+                                                                               ? "1"
+                                                                               : define.substr(equals + 1));
+                }
+                for (const std::string& folder : split(f.size() > 7 ? f[7] : "", ' ')) {
+                    options.includeFolders.push_back(corpus + "/" + folder);
+                }
+                double micros = 0;
+                const auto result = timed(corpus + "/" + f[1], options, micros);
+                if (!result.succeeded || theirs == 0) {
+                    failures += result.succeeded ? 0 : 1;
+                    continue;
+                }
+                profiles[f[3]].push_back({static_cast<double>(result.instructionSlots) / theirs, f[0],
+                                          result.instructionSlots, theirs, micros});
+            }
+        }
+        std::ifstream manifest(corpus + "/cases.tsv");
+        std::getline(manifest, line);
+        while (std::getline(manifest, line)) {
             const std::vector<std::string> f = split(line, '\t');
-            std::ifstream listing(corpus + "/reference/" + f[0] + ".bin.dis");
-            const std::string text((std::istreambuf_iterator<char>(listing)), {});
-            const std::string lead = "// approximately ";
-            const std::size_t at = text.find(lead);
-            if (f.size() < 7 || at == std::string::npos) {
+            if (f.size() < 5 || f[3] != "ok" || f[0].starts_with("e_") || std::atoi(f[4].c_str()) == 0) {
                 continue;
             }
-            const int theirs = std::atoi(text.c_str() + at + lead.size());
             hlsl::CompileOptions options;
-            options.profile = f[3];
-            options.entry = f[2];
-            options.preferFlowControl =
-                (std::strtoul(f[5].c_str(), nullptr, 16) & 0x400) != 0; // Microsoft's /Gfp
-            for (const std::string& define : split(f[4], ' ')) {
-                const std::size_t equals = define.find('=');
-                options.defines.emplace_back(define.substr(0, equals),
-                                             equals == std::string::npos ? "1" : define.substr(equals + 1));
-            }
-            for (const std::string& folder : split(f.size() > 7 ? f[7] : "", ' ')) {
-                options.includeFolders.push_back(corpus + "/" + folder);
-            }
+            options.profile = f[1];
+            options.skipOptimization = f[2] == "0x4";
+            options.rowMajor = f[2] == "0x8";
             double micros = 0;
-            const auto result = timed(corpus + "/" + f[1], options, micros);
-            if (!result.succeeded || theirs == 0) {
-                failures += result.succeeded ? 0 : 1;
+            const auto result = timed(corpus + "/cases/" + f[0] + ".hlsl", options, micros);
+            if (!result.succeeded) {
+                ++failures;
                 continue;
             }
-            profiles[f[3]].push_back({static_cast<double>(result.instructionSlots) / theirs, f[0],
+            const int theirs = std::atoi(f[4].c_str());
+            const std::string name = f[0] + (f[2] == "0x4"   ? " (skip optimisation)"
+                                             : f[2] == "0x8" ? " (row-major)"
+                                                             : "");
+            profiles[f[1]].push_back({static_cast<double>(result.instructionSlots) / theirs, name,
                                       result.instructionSlots, theirs, micros});
-        }
-    }
-    std::ifstream manifest(corpus + "/cases.tsv");
-    std::getline(manifest, line);
-    while (std::getline(manifest, line)) {
-        const std::vector<std::string> f = split(line, '\t');
-        if (f.size() < 5 || f[3] != "ok" || f[0].starts_with("e_") || std::atoi(f[4].c_str()) == 0) {
-            continue;
-        }
-        hlsl::CompileOptions options;
-        options.profile = f[1];
-        options.skipOptimization = f[2] == "0x4";
-        options.rowMajor = f[2] == "0x8";
-        double micros = 0;
-        const auto result = timed(corpus + "/cases/" + f[0] + ".hlsl", options, micros);
-        if (!result.succeeded) {
-            ++failures;
-            continue;
-        }
-        const int theirs = std::atoi(f[4].c_str());
-        const std::string name = f[0] + (f[2] == "0x4"   ? " (skip optimisation)"
-                                         : f[2] == "0x8" ? " (row-major)"
-                                                         : "");
-        profiles[f[1]].push_back({static_cast<double>(result.instructionSlots) / theirs, name,
-                                  result.instructionSlots, theirs, micros});
-        if (!command.empty()) {
-            commandTimes.emplace_back(commandTime(corpus + "/cases/" + f[0] + ".hlsl", f[1], f[2]),
-                                      name + " " + f[1]);
+            if (!command.empty()) {
+                commandTimes.emplace_back(commandTime(corpus + "/cases/" + f[0] + ".hlsl", f[1], f[2]),
+                                          name + " " + f[1]);
+            }
         }
     }
     std::printf("| profile | cases | total ours / Microsoft's | median | p90 | largest | above 1.5 | worst "
