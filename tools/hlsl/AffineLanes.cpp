@@ -410,7 +410,9 @@ std::optional<int> AffineLanes::EmitLanes(const std::vector<Affine>& lanes, cons
     // lanes would otherwise take three instructions or more: one for each scale and offset among them,
     // one for the literals.
     const bool fewSwizzles = b_.Pixel() && b_.Version().major < 3;
-    if (fewSwizzles) {
+    // Two lanes in another order (uv.yx) the legaliser splits into one instruction a lane, no more than
+    // computing them apart.
+    if (fewSwizzles && lanes.size() > 2) {
         const auto& w = source.swizzle;
         const bool identity = w[0] == 0 && w[1] == 1 && w[2] == 2 && w[3] == 3;
         const bool replicate = w[0] == w[1] && w[1] == w[2] && w[2] == w[3];
