@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace vorask::hlsl {
 
@@ -46,27 +47,52 @@ bool LiteralPool::Fit(Slot& slot, const std::array<float, 4>& wanted, unsigned p
     }
     std::array<int, 4> lane{-1, -1, -1, -1};
     Slot trial = slot;
-    for (unsigned p = 0; p < 4; ++p) {
+    if (positional) {
+        // Each position's value in the lane one of ps_2_0's swizzles reads there (.xyzw first, then
+        // .yzxw, .zxyw, .wzyx), the lanes filled in order.
+        static constexpr std::array<std::array<int, 4>, 4> kPatterns{
+            {{0, 1, 2, 3}, {1, 2, 0, 3}, {2, 0, 1, 3}, {3, 2, 1, 0}}};
+        bool fitted = false;
+        for (const auto& pattern : kPatterns) {
+            trial = slot;
+            std::vector<std::pair<int, float>> placed; // (register lane, value), by lane
+            for (unsigned p = 0; p < 4; ++p) {
+                if (positions & (1u << p)) {
+                    placed.emplace_back(pattern[p], negated ? -wanted[p] : wanted[p]);
+                }
+            }
+            std::sort(placed.begin(), placed.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            bool fits = true;
+            for (const auto& [at, v] : placed) {
+                if (at < trial.used) {
+                    fits = fits && Same(trial.values[static_cast<std::size_t>(at)], v);
+                    continue;
+                }
+                // Lanes up to it fill with what they will hold anyway: zero, or the value itself.
+                while (trial.used < at) {
+                    trial.values[static_cast<std::size_t>(trial.used++)] = 0.0f;
+                }
+                trial.values[static_cast<std::size_t>(at)] = v;
+                trial.used = at + 1;
+            }
+            if (fits) {
+                for (unsigned p = 0; p < 4; ++p) {
+                    lane[p] = (positions & (1u << p)) ? pattern[p] : -1;
+                }
+                fitted = true;
+                break;
+            }
+        }
+        if (!fitted) {
+            return false;
+        }
+    }
+    for (unsigned p = 0; p < 4 && !positional; ++p) {
         if ((positions & (1u << p)) == 0) {
             continue;
         }
         const float v = negated ? -wanted[p] : wanted[p];
-        if (positional) {
-            if (static_cast<int>(p) < trial.used) {
-                if (!Same(trial.values[p], v)) {
-                    return false;
-                }
-            } else {
-                // Lanes up to p fill with what they will hold anyway: zero, or the value itself.
-                while (trial.used < static_cast<int>(p)) {
-                    trial.values[static_cast<std::size_t>(trial.used++)] = 0.0f;
-                }
-                trial.values[p] = v;
-                trial.used = static_cast<int>(p) + 1;
-            }
-            lane[p] = static_cast<int>(p);
-            continue;
-        }
         int found = -1;
         for (int k = 0; k < trial.used; ++k) {
             if (Same(trial.values[static_cast<std::size_t>(k)], v)) {
@@ -95,7 +121,7 @@ bool LiteralPool::Fit(Slot& slot, const std::array<float, 4>& wanted, unsigned p
         }
     }
     for (unsigned p = 0; p < 4; ++p) {
-        operand.swizzle[p] = static_cast<unsigned char>(lane[p] >= 0 ? lane[p] : any);
+        operand.swizzle[p] = static_cast<unsigned char>(lane[p] >= 0 ? lane[p] : positional ? p : any);
     }
     return true;
 }

@@ -2,9 +2,9 @@
 // read through a swizzle, the values packed four to a register in the order the code first reads them,
 // a value shared wherever it recurs (or its negation, through the negate modifier), an instruction's
 // literals in one register where they fit (it reads one constant register). ps_2_0, whose swizzles
-// are few, has its vectors placed where its lanes read them; sincos's constants take whole registers. The
-// registers follow the uniforms'; where the file ends first, they take those of the uniforms' registers
-// the code never reads (the middle of an array read at its ends).
+// are few, has its vectors placed where its lanes read them, through one of the swizzles it has; sincos's
+// constants take whole registers. The registers follow the uniforms'; where the file ends first, they take
+// those of the uniforms' registers the code never reads (the middle of an array read at its ends).
 #pragma once
 
 #include "formats/shader/Bytecode.h"
