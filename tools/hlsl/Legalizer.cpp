@@ -178,10 +178,15 @@ private:
     std::vector<std::map<CopyKey, std::pair<int, unsigned>>> copies_{1};
 };
 
+// How far ahead the legaliser looks for what one copy or mova could serve: a bound, so that long straight
+// code costs it no more than a constant an instruction.
+constexpr std::size_t kLookAhead = 64;
+
 unsigned Legalizer::LanesNeededAhead(File file, int index, unsigned ports) const {
     unsigned lanes = 0;
-    for (std::size_t at = at_;
-         at < program_.code.size() && (at == at_ || !ir::IsFlow(program_.code[at].opcode)); ++at) {
+    for (std::size_t at = at_; at < program_.code.size() && at < at_ + kLookAhead &&
+                               (at == at_ || !ir::IsFlow(program_.code[at].opcode));
+         ++at) {
         const Instruction& i = program_.code[at];
         unsigned read = 0;
         std::set<std::pair<int, int>> registers;
@@ -259,7 +264,7 @@ void Legalizer::Addressing(Instruction& i, std::vector<Instruction>& before) {
 
 std::vector<int> Legalizer::IndexLanesAhead(int temporary, int lane) const {
     std::vector<int> lanes{lane};
-    for (std::size_t at = at_; at < program_.code.size() && lanes.size() < 4; ++at) {
+    for (std::size_t at = at_; at < program_.code.size() && at < at_ + kLookAhead && lanes.size() < 4; ++at) {
         const Instruction& i = program_.code[at];
         if (at > at_ && ir::IsFlow(i.opcode)) {
             break;
