@@ -294,6 +294,75 @@ TEST_F(AssetCommand, CompileTakesMacrosIncludeFoldersAnEntryAndListsWhatItInclud
     EXPECT_EQ(read(piped), read(output));
 }
 
+// Microsoft's compiler's spellings of compile's options, /X and -X, values attached or apart, and our long
+// options as --option=value: each line makes the same bytes as the same settings in our own spelling.
+TEST_F(AssetCommand, FxcSpellingsCompileToTheSameBytes) {
+    fs::create_directories(folder_ / "inc");
+    Write("inc/tint.hlsli", "float4 Tint(float4 c) { return c * SCALE; }\n");
+    const std::string source =
+        Write("fx.hlsl", "#include \"tint.hlsli\"\nfloat4x4 m;\n"
+                         "float4 shade(float4 c : COLOR0) : COLOR0 {\n"
+                         "    float4 s = 0; for (int i = 0; i < 3; i++) s += Tint(c) * i;\n"
+                         "    return mul(s, m); }\n"
+                         "float4 place(float4 p : POSITION) : POSITION {\n"
+                         "    return mul(Tint(p), m); }\n");
+    const std::string include = (folder_ / "inc").string();
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        std::vector<std::string> ours;
+        std::vector<std::string> theirs; // the output named by /Fo, -Fo or -o within
+    };
+    const std::vector<Case> cases = {
+        {{"--profile", "ps_3_0", "--entry", "shade", "-D", "SCALE=2", "-I", include},
+         {"/T", "ps_3_0", "/E", "shade", "/D", "SCALE=2", "/I", include, "/nologo"}},
+        {{"--profile", "ps_3_0", "--entry", "shade", "-D", "SCALE=2", "-I", include},
+         {"/Tps_3_0", "/Eshade", "/DSCALE=2", "-I" + include}},
+        {{"--profile", "ps_3_0", "--entry", "shade", "-D", "SCALE=2", "-I", include},
+         {"-Tps_3_0", "-E", "shade", "-DSCALE=2", "-I", include}},
+        {{"--profile", "ps_3_0", "--entry", "shade", "-D", "SCALE=2", "-I", include},
+         {"--profile=ps_3_0", "--entry=shade", "-D", "SCALE=2", "-I", include}},
+        {{"--profile", "vs_3_0", "--entry", "place", "-DSCALE=3", "-I", include, "--pack-matrix", "row"},
+         {"/T", "vs_3_0", "/E", "place", "/DSCALE=3", "/I", include, "/Zpr"}},
+        {{"--profile", "vs_2_0", "--entry", "place", "-DSCALE=3", "-I", include, "--pack-matrix", "column"},
+         {"/Tvs_2_0", "/Eplace", "/DSCALE=3", "/I", include, "/Zpc"}},
+        {{"--profile", "ps_3_0", "--entry", "shade", "-DSCALE=1", "-I", include, "--skip-optimization"},
+         {"/Tps_3_0", "/Eshade", "/DSCALE=1", "/I", include, "/Od"}},
+        {{"--profile", "ps_3_0", "--entry", "shade", "-DSCALE=1", "-I", include, "--prefer-flow-control",
+          "--optimization-level", "3"},
+         {"-Tps_3_0", "-Eshade", "-DSCALE=1", "-I", include, "-Gfp", "-O3"}},
+        {{"--profile", "ps_2_0", "--entry", "shade", "-DSCALE=1", "-I", include, "--optimization-level", "0"},
+         {"/Tps_2_0", "/Eshade", "/DSCALE=1", "/I", include, "/O0", "--pack-matrix=column"}},
+    };
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const std::string ours = (folder_ / ("ours" + std::to_string(k) + ".bin")).string();
+        const std::string theirs = (folder_ / ("theirs" + std::to_string(k) + ".bin")).string();
+        std::vector<std::string> ourLine = {"compile", source};
+        ourLine.insert(ourLine.end(), cases[k].ours.begin(), cases[k].ours.end());
+        ourLine.insert(ourLine.end(), {"-o", ours});
+        // fxc's order: the options, the output, then the source last.
+        std::vector<std::string> theirLine = {"compile"};
+        theirLine.insert(theirLine.end(), cases[k].theirs.begin(), cases[k].theirs.end());
+        theirLine.insert(theirLine.end(), {k % 2 ? "-Fo" : "/Fo", theirs, source});
+        const ToolRun ourRun = RunTool(ourLine);
+        const ToolRun theirRun = RunTool(theirLine);
+        ASSERT_EQ(ourRun.status, 0) << k << ": " << ourRun.errors;
+        ASSERT_EQ(theirRun.status, 0) << k << ": " << theirRun.errors;
+        EXPECT_FALSE(read(ours).empty());
+        EXPECT_EQ(read(theirs), read(ours)) << "case " << k;
+    }
+    // An option it does not know names the nearest one it does.
+    for (const auto& [wrong, nearest] :
+         {std::pair{"/Tx", "--profile takes"}, std::pair{"/Zpq", "/Zpr"},
+          std::pair{"--profle=ps_2_0", "--profile"}, std::pair{"-Gpf", "-Gfp"}}) {
+        const ToolRun run = RunTool({"compile", source, wrong, "-o", (folder_ / "x.bin").string()});
+        EXPECT_EQ(run.status, 1) << wrong;
+        EXPECT_THAT(run.errors, testing::HasSubstr(nearest)) << wrong;
+    }
+}
+
 // What the tool writes to standard output with "-o -" is the file it writes otherwise; --version answers.
 TEST_F(AssetCommand, AnOutputOfADashIsStandardOutput) {
     const std::string description = Write("ball.txt", "sphere detail 8");

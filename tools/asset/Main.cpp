@@ -4,6 +4,7 @@
 #include "formats/AssetLimits.h"
 #include "formats/effect/EffectFile.h"
 #include "formats/mesh/MeshFile.h"
+#include "tools/asset/CompileArguments.h"
 #include "tools/asset/ContainedImport.h"
 #include "tools/asset/EffectDescription.h"
 #include "tools/asset/FileReport.h"
@@ -317,6 +318,8 @@ Directives:
                               [--entry NAME] [-D NAME[=VALUE]]... [-I DIR]...
                               [--pack-matrix column|row] [--skip-optimization] [--prefer-flow-control]
                               [--optimization-level 0|1|2|3] [--depfile FILE]
+       vorask-asset compile /T PROFILE [/E NAME] [/D NAME[=VALUE]]... [/I DIR]... [/Zpr|/Zpc] [/Od]
+                              [/O0|/O1|/O2|/O3] [/Gfp] [/nologo] /Fo OUTPUT SOURCE
 
 Compiles an HLSL source for a Direct3D 9 profile, as Microsoft's compiler does: the entry point (main
 unless --entry) and the functions it calls inlined, constants placed in registers (register(cN) and
@@ -325,7 +328,12 @@ where the model needs it. -D defines a macro (value 1 unless given), -I adds a f
 after the source's own; --pack-matrix row makes matrices row-major unless declared otherwise;
 --skip-optimization is Microsoft's /Od, --prefer-flow-control its /Gfp (loops kept and branches taken where
 the model has the instructions, as [loop] and [branch] ask), --optimization-level its /O0 to /O3 (taken
-for the build lines that name one; the code is the same at every level). The result
+for the build lines that name one; the code is the same at every level).
+Microsoft's compiler's spellings mean the same, in /X and -X forms, a value attached or apart (/Tps_3_0,
+-T ps_3_0): /T is --profile, /E --entry, /Fo -o, /D and /I as -D and -I, /Zpr and /Zpc --pack-matrix row
+and column, /Od --skip-optimization, /O0 to /O3 --optimization-level, /Gfp --prefer-flow-control, and
+/nologo is taken (nothing is printed but messages); our long options take --option=value too. The
+result
 passes the same validator Direct3D's runtime applies before it is written. Errors and warnings go to
 standard error as SOURCE:LINE:COLUMN: error X####: message, with Microsoft's numbers; after an error the
 exit status is 1 and nothing is written.
@@ -460,19 +468,31 @@ int main(int count, char** values) {
         PrintOverview(stderr);
         return 1;
     }
-    Arguments arguments;
-    std::string error;
-    for (int i = 2; i < count && error.empty(); ++i) {
-        const std::string_view value = values[i];
-        if (value == "--help" || value == "-h") {
+    std::vector<std::string> words(values + 2, values + count);
+    for (const std::string& word : words) {
+        if (word == "--help" || word == "-h") {
             PrintHelp(command->help);
             return 0;
         }
+    }
+    std::string error;
+    if (name == "compile") {
+        // fxc's spellings and --option=value, in ours.
+        auto canonical = asset::CanonicalCompileArguments(words);
+        if (canonical) {
+            words = std::move(*canonical);
+        } else {
+            error = canonical.Error().message;
+        }
+    }
+    Arguments arguments;
+    for (std::size_t i = 0; i < words.size() && error.empty(); ++i) {
+        const std::string_view value = words[i];
         if (value == "-o" || value == "--depfile") {
-            if (i + 1 >= count) {
+            if (i + 1 >= words.size()) {
                 error = std::string(value) + " needs a file name";
             } else {
-                (value == "-o" ? arguments.output : arguments.depfile) = values[++i];
+                (value == "-o" ? arguments.output : arguments.depfile) = words[++i];
             }
         } else if (command->input != Input::kNone && arguments.input.empty() && !value.starts_with("-")) {
             arguments.input = value;
