@@ -363,6 +363,87 @@ TEST_F(AssetCommand, FxcSpellingsCompileToTheSameBytes) {
     }
 }
 
+// An effect file's technique makes the game's effect: its pass's shaders compiled beside the output, the
+// same bytes the compile command makes of them, and its states the flags; what the game cannot express is
+// refused at the state's line and column, and nothing is left behind.
+TEST_F(AssetCommand, AnEffectFilesTechniqueMakesTheGamesEffect) {
+    const std::string source = Write(
+        "look.fx", "float4x4 m;\n"                                                        // 1
+                   "float4 Place(float4 p : POSITION) : POSITION { return mul(p, m); }\n" // 2
+                   "float4 Plain(float4 c : COLOR0) : COLOR0 { return c; }\n"             // 3
+                   "float4 Clamped(float4 c : COLOR0) : COLOR0 { return saturate(c); }\n" // 4
+                   "VertexShader placing = compile vs_2_0 Place();\n"                     // 5
+                   "PixelShader looks[2] = { compile ps_2_0 Plain(), compile ps_2_0 Clamped() };\n"
+                   "technique Solid { pass { VertexShader = (placing); PixelShader = (looks[0]); } }\n"
+                   "technique Glass { pass First { VertexShader = compile vs_2_0 Place();\n"
+                   "    PixelShader = (looks[1]); ALPHABLENDENABLE = TRUE; SrcBlend = SrcColor;\n"
+                   "    DestBlend = 4; ZWriteEnable = false; CullMode = None; } }\n" // 10
+                   "technique Bad { pass { VertexShader = (placing); PixelShader = (looks[0]);\n"
+                   "    ZFunc = Less; } pass { VertexShader = (placing); PixelShader = (looks[0]);\n"
+                   "    AlphaBlendEnable = true; SrcBlend = SrcColor; DestBlend = InvSrcAlpha; } pass {\n"
+                   "    VertexShader = (placing); PixelShader = (looks[0]); CullMode = CW; } pass {\n"
+                   "    VertexShader = (placing); PixelShader = (looks[0]); AddressU[0] = Wrap; } pass {\n"
+                   "    VertexShader = (looks[0]); PixelShader = (looks[0]); } }\n"); // 16
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto compiled = [&](const std::string& profile, const std::string& entry) {
+        const std::string out = (folder_ / ("c-" + entry + ".bin")).string();
+        EXPECT_EQ(RunTool({"compile", source, "--profile", profile, "--entry", entry, "-o", out}).status, 0);
+        return read(out);
+    };
+    struct Look {
+        const char* technique;
+        const char* pixel;
+        const char* flags;
+    };
+    for (const Look& look : {Look{"Solid", "Plain", "DepthTesting DepthWriting FaceCulling"},
+                             Look{"Glass", "Clamped", "Transparency DepthTesting"}}) {
+        const std::string output = (folder_ / (std::string(look.technique) + ".effect.binary")).string();
+        const ToolRun run = RunTool({"effect", source, "--technique", look.technique, "-o", output});
+        ASSERT_EQ(run.status, 0) << look.technique << ": " << run.errors;
+        EXPECT_EQ(read(folder_ / (std::string(look.technique) + ".vs.binary")), compiled("vs_2_0", "Place"));
+        EXPECT_EQ(read(folder_ / (std::string(look.technique) + ".ps.binary")),
+                  compiled("ps_2_0", look.pixel));
+        const fs::path listing = folder_ / "inspected.txt";
+        player::ChildProcess inspect(
+            {"sh", "-c",
+             std::string(VORASK_ASSET_TOOL) + " inspect '" + output + "' > '" + listing.string() + "'"},
+            ".", {});
+        ASSERT_EQ(inspect.WaitForExit(std::chrono::seconds(10)), 0);
+        EXPECT_THAT(read(listing), testing::HasSubstr(std::string("flags ") + look.flags + "\n"))
+            << look.technique;
+        EXPECT_THAT(read(listing), testing::HasSubstr(std::string("\"") + look.technique + ".vs.binary\""));
+    }
+    struct Refusal {
+        std::vector<std::string> settings;
+        std::string error;
+    };
+    const std::vector<Refusal> refusals = {
+        {{"--technique", "Bad"}, "look.fx:12:5: ZFunc = Less is a depth test"},
+        {{"--technique", "Bad", "--pass", "1"}, "look.fx:13:51: DestBlend = InvSrcAlpha is a blend"},
+        {{"--technique", "Bad", "--pass", "2"}, "look.fx:14:57: CullMode = CW is a culling"},
+        {{"--technique", "Bad", "--pass", "3"},
+         "look.fx:15:57: state 'AddressU' is none the game's effects set"},
+        {{"--technique", "Bad", "--pass", "4"}, "look.fx:16:5: VertexShader is compiled for ps_2_0"},
+        {{"--technique", "Bad", "--pass", "5"}, "look.fx:11:11: technique 'Bad' has no pass 5 (it has 5)"},
+        {{"--technique", "Glass", "-D"}, "-D needs a value"},
+        {{"--technique", "Matte"}, "look.fx: no technique 'Matte' (the file has Solid, Glass, Bad)"},
+        {{}, "an effect file needs --technique NAME"},
+    };
+    for (const Refusal& r : refusals) {
+        const std::string output = (folder_ / "refused.effect.binary").string();
+        std::vector<std::string> line = {"effect", source};
+        line.insert(line.end(), r.settings.begin(), r.settings.end());
+        line.insert(line.end(), {"-o", output});
+        const ToolRun run = RunTool(line);
+        EXPECT_EQ(run.status, 1) << r.error;
+        EXPECT_THAT(run.errors, testing::HasSubstr(r.error));
+        EXPECT_FALSE(fs::exists(output)) << r.error;
+    }
+}
+
 // What the tool writes to standard output with "-o -" is the file it writes otherwise; --version answers.
 TEST_F(AssetCommand, AnOutputOfADashIsStandardOutput) {
     const std::string description = Write("ball.txt", "sphere detail 8");

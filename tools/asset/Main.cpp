@@ -7,6 +7,7 @@
 #include "tools/asset/CompileArguments.h"
 #include "tools/asset/ContainedImport.h"
 #include "tools/asset/EffectDescription.h"
+#include "tools/asset/EffectSource.h"
 #include "tools/asset/FileReport.h"
 #include "tools/asset/IconWriter.h"
 #include "tools/asset/MeshBuilder.h"
@@ -252,7 +253,112 @@ int RunImport(Arguments& arguments, const Bytes& /*input*/) {
     return WriteMesh(arguments, imported);
 }
 
+// An effect from an effect file's technique: its two shaders beside OUTPUT (OUTPUT's name with .vs.binary and
+// .ps.binary for .effect.binary), then the effect file naming them.
+int RunEffectSource(Arguments& arguments) {
+    std::string technique;
+    int pass = 0;
+    hlsl::CompileOptions options;
+    options.creator = std::string("vorask-asset ") + VORASK_VERSION;
+    for (std::size_t i = 0; i < arguments.settings.size(); ++i) {
+        const std::string& setting = arguments.settings[i];
+        const bool last = i + 1 >= arguments.settings.size();
+        std::string error;
+        if ((setting == "--technique" || setting == "--pass" || setting == "-D" || setting == "-I") && last) {
+            error = setting + " needs a value";
+        } else if (setting == "--technique") {
+            technique = arguments.settings[++i];
+        } else if (setting == "--pass") {
+            const std::string& number = arguments.settings[++i];
+            pass = number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+                           number.size() > 4
+                       ? -1
+                       : std::atoi(number.c_str());
+            if (pass < 0) {
+                error = "--pass takes a pass's number from 0, not '" + number + "'";
+            }
+        } else if (setting == "-D" || setting == "-I") {
+            const std::string& word = arguments.settings[++i];
+            if (setting == "-I") {
+                options.includeFolders.push_back(word);
+            } else {
+                const std::size_t equals = word.find('=');
+                options.defines.emplace_back(word.substr(0, equals),
+                                             equals == std::string::npos ? "1" : word.substr(equals + 1));
+            }
+        } else {
+            error = "unexpected argument '" + setting + "'";
+        }
+        if (!error.empty()) {
+            std::fprintf(stderr,
+                         "vorask-asset effect: %s (\"vorask-asset effect --help\" shows how it is used)\n",
+                         error.c_str());
+            return 1;
+        }
+    }
+    if (technique.empty()) {
+        std::fprintf(stderr,
+                     "vorask-asset effect: an effect file needs --technique NAME (\"vorask-asset effect "
+                     "--help\" shows how it is used)\n");
+        return 1;
+    }
+    if (arguments.output == "-") {
+        std::fprintf(stderr,
+                     "vorask-asset effect: the shaders of an effect file go beside OUTPUT, which must be "
+                     "a file, not -\n");
+        return 1;
+    }
+    std::vector<std::string> messages;
+    const auto built = asset::BuildEffectSource(arguments.input, technique, pass, options, messages);
+    for (const std::string& message : messages) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+    }
+    if (!built) {
+        if (!built.Error().message.empty()) {
+            std::fprintf(stderr, "%s\n", built.Error().message.c_str());
+        }
+        asset::RemoveStaleOutput(arguments.output);
+        return 1;
+    }
+    for (std::size_t k = 1; k < built->filesRead.size(); ++k) {
+        arguments.read.push_back(built->filesRead[k]);
+    }
+    const std::filesystem::path output(arguments.output);
+    std::string stem = output.filename().string();
+    constexpr std::string_view kSuffix = ".effect.binary";
+    stem = stem.ends_with(kSuffix) ? stem.substr(0, stem.size() - kSuffix.size()) : output.stem().string();
+    asset::Effect effect;
+    effect.vertexShader = stem + ".vs.binary";
+    effect.fragmentShader = stem + ".ps.binary";
+    effect.flags = built->flags;
+    const std::string folder = FolderOf(arguments.output);
+    for (const auto& [name, bytes] : {std::pair{effect.vertexShader, &built->vertexShader},
+                                      std::pair{effect.fragmentShader, &built->pixelShader}}) {
+        const std::string path = (std::filesystem::path(folder) / name).string();
+        if (const Status written = asset::WriteOutput(path, *bytes); !written) {
+            return Failed(arguments, path, written.Error());
+        }
+    }
+    const std::vector<std::string> folders = {folder};
+    if (Status paired = asset::CheckEffectShaders(effect, folders); !paired) {
+        return Failed(arguments, arguments.input, paired.Error());
+    }
+    const auto bytes = effect::WriteEffectFile(effect.vertexShader, effect.fragmentShader, effect.flags);
+    return bytes ? Finish(arguments, *bytes) : Failed(arguments, arguments.input, bytes.Error());
+}
+
 int RunEffect(Arguments& arguments, const Bytes& input) {
+    if (arguments.input.ends_with(".fx")) {
+        return RunEffectSource(arguments);
+    }
+    if (!arguments.settings.empty()) {
+        std::fprintf(
+            stderr,
+            "vorask-asset effect: unexpected argument '%s' (--technique and --pass are for an effect "
+            "file, .fx)\n",
+            arguments.settings[0].c_str());
+        return 1;
+    }
     const auto parsed = asset::ParseEffectDescription(asset::AsText(input));
     if (!parsed) {
         return Failed(arguments, arguments.input, parsed.Error());
@@ -387,8 +493,11 @@ The same settings are words of a mesh description: model FILE fit 2 up z.
 )",
      Input::kPath, true, true, RunImport},
     {"effect",
-     "effect DESCRIPTION -o OUTPUT   an effect description (shader names and flags) to an effect binary file",
+     "effect DESCRIPTION -o OUTPUT   an effect description (shader names and flags), or an effect file's "
+     "(.fx) "
+     "technique, to an effect binary file",
      R"(usage: vorask-asset effect DESCRIPTION -o OUTPUT
+       vorask-asset effect SOURCE.fx --technique NAME [--pass N] [-D NAME[=VALUE]]... [-I DIR]... -o OUTPUT
 
 A description names the two compiled shaders (relative to the effect file's folder) and the flags:
   vertex default.vs.binary
@@ -397,8 +506,17 @@ A description names the two compiled shaders (relative to the effect file's fold
 Each key is given once. The shaders are looked for beside OUTPUT, then beside DESCRIPTION: each must exist,
 be a vertex shader in the vertex slot and a pixel shader in the fragment slot, and the two must pair (a
 vs_3_0 only with a ps_3_0). A mistake is reported as DESCRIPTION:LINE:COLUMN: what was expected.
+
+From an effect file, the technique's pass (the first unless --pass) makes the effect: its VertexShader and
+PixelShader (compile expressions, shader objects or elements of shader arrays) are compiled and written
+beside OUTPUT (scene.effect.binary: scene.vs.binary and scene.ps.binary), and its states give the flags:
+AlphaBlendEnable = true with SrcBlend = SrcColor and DestBlend = InvSrcColor is Transparency, ZEnable with
+ZFunc = LessEqual DepthTesting, ZWriteEnable DepthWriting, CullMode = CCW FaceCulling; a state left out has
+Direct3D's default (blending off; depth test, depth writes and CCW culling on). A state the game's effects
+cannot express (another blend factor or depth function, CullMode = CW, any other state) is refused with its
+name and place, as SOURCE:LINE:COLUMN; the compiler's errors are its own.
 )",
-     Input::kBytes, true, false, RunEffect},
+     Input::kBytes, true, true, RunEffect},
     {"icon", "icon -o OUTPUT                 the program's icon, nine images, as an .ico file",
      R"(usage: vorask-asset icon -o OUTPUT
        vorask-asset icon --png SIZE -o OUTPUT

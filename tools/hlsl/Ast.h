@@ -155,10 +155,41 @@ struct EffectCompile {
     SourceLocation where;           // the function's name
 };
 
+// A pass's state assignment: NAME[index] = value;
+struct EffectState {
+    std::string name;
+    SourceLocation where;
+    int index = -1;                 // NAME[index], or -1
+    int compile = -1;               // the value is compiles[compile]
+    std::vector<std::string> words; // else its tokens as written (true, SrcColor, ( PS [ 1 ] ))
+};
+
+struct EffectPass {
+    std::string name; // empty for an unnamed pass
+    SourceLocation where;
+    std::vector<EffectState> states;
+};
+
+struct EffectTechnique {
+    std::string name;
+    SourceLocation where;
+    std::vector<EffectPass> passes;
+};
+
+// A global VertexShader or PixelShader object: its compiles (an array's, in order; -1 for an element
+// that is no compile).
+struct EffectShaderObject {
+    std::string name;
+    SourceLocation where;
+    std::vector<int> compiles;
+};
+
 struct TranslationUnit {
     std::vector<std::unique_ptr<VarDecl>> globals;
     std::vector<std::unique_ptr<FunctionDecl>> functions;
-    std::vector<EffectCompile> compiles; // an effect file's; its techniques and passes are not kept
+    std::vector<EffectCompile> compiles; // an effect file's, wherever they appear
+    std::vector<EffectTechnique> techniques;
+    std::vector<EffectShaderObject> shaderObjects;
 };
 
 } // namespace vorask::hlsl

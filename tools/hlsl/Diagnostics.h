@@ -65,6 +65,7 @@ public:
     // The name of a file, as messages show it; returns its index.
     int AddFile(std::string name);
     const std::string& FileName(int file) const { return files_[static_cast<std::size_t>(file)]; }
+    const std::vector<std::string>& FileNames() const { return files_; }
 
     // The row's message at where, its %N replaced by the arguments.
     void Report(SourceLocation where, Diag id, std::initializer_list<DiagnosticArgument> arguments = {});

@@ -48,10 +48,14 @@ void EffectParser::EffectPart(TranslationUnit& unit) {
 }
 
 void EffectParser::Technique(TranslationUnit& unit) {
-    p_.Take(); // technique
+    EffectTechnique technique;
+    technique.where = p_.Take().where; // technique
     if (p_.Peek().kind == TokenKind::kIdentifier) {
-        p_.Take(); // its name
+        const Token name = p_.Take();
+        technique.name = name.text;
+        technique.where = name.where;
     }
+    unit.techniques.push_back(std::move(technique));
     p_.SkipAnnotations();
     if (!p_.Expect("{")) {
         return;
@@ -66,10 +70,14 @@ void EffectParser::Technique(TranslationUnit& unit) {
 }
 
 void EffectParser::Pass(TranslationUnit& unit) {
-    p_.Take(); // pass
+    EffectPass pass;
+    pass.where = p_.Take().where; // pass
     if (p_.Peek().kind == TokenKind::kIdentifier) {
-        p_.Take(); // its name
+        const Token name = p_.Take();
+        pass.name = name.text;
+        pass.where = name.where;
     }
+    unit.techniques.back().passes.push_back(std::move(pass));
     p_.SkipAnnotations();
     if (!p_.Expect("{")) {
         return;
@@ -85,19 +93,26 @@ void EffectParser::StateAssignment(TranslationUnit& unit) {
         p_.Unexpected(state);
         return;
     }
+    EffectState assigned;
+    assigned.name = state.text;
+    assigned.where = state.where;
     if (p_.Accept("[")) {
-        p_.ConstantInteger("a state's index");
+        assigned.index = static_cast<int>(p_.ConstantInteger("a state's index"));
         p_.Expect("]");
     }
     if (!p_.Expect("=")) {
         return;
     }
     if (IsWordInAnyCase(p_.Peek(), "compile")) {
+        assigned.compile = static_cast<int>(unit.compiles.size());
         Compile(unit);
     } else {
-        SkipValue();
+        SkipValue(&assigned.words);
     }
     p_.Expect(";");
+    if (!unit.techniques.empty() && !unit.techniques.back().passes.empty()) {
+        unit.techniques.back().passes.back().states.push_back(std::move(assigned));
+    }
 }
 
 void EffectParser::ShaderObject(TranslationUnit& unit) {
@@ -107,6 +122,10 @@ void EffectParser::ShaderObject(TranslationUnit& unit) {
         p_.Unexpected(name);
         return;
     }
+    EffectShaderObject object{name.text, name.where, {}};
+    const auto keep = [&](bool compiled) {
+        object.compiles.push_back(compiled ? static_cast<int>(unit.compiles.size()) - 1 : -1);
+    };
     while (!p_.Failed() && p_.Accept("[")) {
         if (!p_.Peek().Is("]")) {
             p_.ConstantInteger("an array size");
@@ -120,8 +139,10 @@ void EffectParser::ShaderObject(TranslationUnit& unit) {
             while (!p_.Failed() && !p_.Accept("}")) {
                 if (IsWordInAnyCase(p_.Peek(), "compile")) {
                     Compile(unit);
+                    keep(true);
                 } else {
                     p_.Assignment();
+                    keep(false);
                 }
                 if (!p_.Peek().Is("}")) {
                     p_.Expect(",");
@@ -129,11 +150,13 @@ void EffectParser::ShaderObject(TranslationUnit& unit) {
             }
         } else if (IsWordInAnyCase(p_.Peek(), "compile")) {
             Compile(unit);
+            keep(true);
         } else {
             SkipValue();
         }
     }
     p_.Expect(";");
+    unit.shaderObjects.push_back(std::move(object));
 }
 
 void EffectParser::Compile(TranslationUnit& unit) {
@@ -157,14 +180,17 @@ void EffectParser::Compile(TranslationUnit& unit) {
     unit.compiles.push_back(std::move(compile));
 }
 
-void EffectParser::SkipValue() {
+void EffectParser::SkipValue(std::vector<std::string>* words) {
     for (int depth = 0; !p_.Failed();) {
         const Token& t = p_.Peek();
         if (t.kind == TokenKind::kEnd || (depth == 0 && (t.Is(";") || t.Is("}")))) {
             return;
         }
         depth += t.Is("(") || t.Is("{") || t.Is("[") ? 1 : t.Is(")") || t.Is("}") || t.Is("]") ? -1 : 0;
-        p_.Take();
+        const Token taken = p_.Take();
+        if (words != nullptr) {
+            words->push_back(taken.text);
+        }
     }
 }
 

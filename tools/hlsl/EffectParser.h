@@ -3,11 +3,15 @@
 // PixelShader = (PSArray[i]);), and the shader objects of the global scope (VertexShader X[2] = { compile
 // vs_2_0 A(), compile vs_2_0 B() };), each with the annotations < string UIName = "..."; > it may carry.
 // Keywords, state names and the shader types are read in any letter case, as Microsoft's compiler reads
-// them. The effect's parts are parsed and checked (the functions its compiles name exist: the semantic pass),
-// not emitted: one compiles a function of the file as from a plain HLSL file.
+// them. The effect's parts are parsed, kept in the unit (its techniques, passes, states and shader objects)
+// and checked (the functions its compiles name exist: the semantic pass); the effect command builds a
+// pass's shaders from them, one compile of the file each.
 #pragma once
 
 #include "tools/hlsl/Ast.h"
+
+#include <string>
+#include <vector>
 
 namespace vorask::hlsl {
 
@@ -30,8 +34,9 @@ private:
     void ShaderObject(TranslationUnit& unit);
     // "compile PROFILE F(arguments)", the word compile next.
     void Compile(TranslationUnit& unit);
-    // A state's value other than a compile: its tokens to the ';' that ends it, nested brackets kept whole.
-    void SkipValue();
+    // A state's value other than a compile: its tokens to the ';' that ends it, nested brackets kept whole,
+    // kept in words where given.
+    void SkipValue(std::vector<std::string>* words = nullptr);
 
     Parser& p_;
 };
