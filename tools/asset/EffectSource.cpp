@@ -64,8 +64,9 @@ const std::map<std::string, std::string> kCullNumbers = {{"1", "none"}, {"2", "c
 
 Result<EffectSourceBuild> BuildEffectSource(const std::string& path, const std::string& techniqueName,
                                             int pass, const hlsl::CompileOptions& options,
-                                            std::vector<std::string>& messages) {
-    const hlsl::EffectParts parts = hlsl::ReadEffect(path, options, hlsl::ReadSourceFile);
+                                            std::vector<std::string>& messages,
+                                            const hlsl::FileReader& reader) {
+    const hlsl::EffectParts parts = hlsl::ReadEffect(path, options, reader);
     messages.insert(messages.end(), parts.messages.begin(), parts.messages.end());
     if (!parts.succeeded) {
         return Failure("");
@@ -231,7 +232,7 @@ Result<EffectSourceBuild> BuildEffectSource(const std::string& path, const std::
         hlsl::CompileOptions shaderOptions = options;
         shaderOptions.profile = compile.profile;
         shaderOptions.entry = compile.function;
-        const hlsl::CompileResult result = hlsl::Compile(path, shaderOptions, hlsl::ReadSourceFile);
+        const hlsl::CompileResult result = hlsl::Compile(path, shaderOptions, reader);
         messages.insert(messages.end(), result.messages.begin(), result.messages.end());
         if (!result.succeeded) {
             return Failure("");

@@ -35,6 +35,7 @@ struct EffectSourceBuild {
 // (warnings too); a failure's Diagnostic holds the whole line.
 Result<EffectSourceBuild> BuildEffectSource(const std::string& path, const std::string& technique, int pass,
                                             const hlsl::CompileOptions& options,
-                                            std::vector<std::string>& messages);
+                                            std::vector<std::string>& messages,
+                                            const hlsl::FileReader& reader = hlsl::ReadSourceFile);
 
 } // namespace vorask::asset
