@@ -416,6 +416,31 @@ TEST_F(AssetCommand, AnEffectFilesTechniqueMakesTheGamesEffect) {
             << look.technique;
         EXPECT_THAT(read(listing), testing::HasSubstr(std::string("\"") + look.technique + ".vs.binary\""));
     }
+    // A shader another effect's build wrote is shared where it holds what the pass compiles to, and the
+    // depfile lists it and what the source included.
+    Write("looks.fxh", "float4 Plain2(float4 c : COLOR0) : COLOR0 { return c; }\n");
+    const std::string sharing =
+        Write("share.fx",
+              "#include \"looks.fxh\"\nfloat4x4 m;\n"
+              "float4 Place(float4 p : POSITION) : POSITION { return mul(p, m); }\n"
+              "technique T { pass { VertexShader = compile vs_2_0 Place(); PixelShader = compile ps_2_0 "
+              "Plain2(); } }\n");
+    const std::string shared = (folder_ / "Shared.effect.binary").string();
+    const std::string depfile = (folder_ / "shared.d").string();
+    ASSERT_EQ(RunTool({"effect", sharing, "--technique", "T", "--vertex-shader", "Solid.vs.binary", "-o",
+                       shared, "--depfile", depfile})
+                  .status,
+              0);
+    EXPECT_FALSE(fs::exists(folder_ / "Shared.vs.binary"));
+    EXPECT_TRUE(fs::exists(folder_ / "Shared.ps.binary"));
+    const std::string listed = read(depfile);
+    EXPECT_THAT(listed, testing::StartsWith((folder_ / "Shared.ps.binary").string() + " " + shared + ": "));
+    EXPECT_THAT(listed, testing::HasSubstr("looks.fxh"));
+    EXPECT_THAT(listed, testing::HasSubstr("Solid.vs.binary"));
+    const ToolRun mismatched =
+        RunTool({"effect", sharing, "--technique", "T", "--vertex-shader", "Glass.ps.binary", "-o", shared});
+    EXPECT_EQ(mismatched.status, 1);
+    EXPECT_THAT(mismatched.errors, testing::HasSubstr("Glass.ps.binary is not what the pass's VertexShader"));
     struct Refusal {
         std::vector<std::string> settings;
         std::string error;

@@ -41,6 +41,7 @@ struct Arguments {
     std::vector<std::string> settings; // what follows the input of a command that takes settings
     std::string depfile;               // --depfile: where to list what the output was made from
     std::vector<std::string> read;     // the files the command read besides its input, for the depfile
+    std::vector<std::string> written;  // the files it wrote besides its output (an effect's shaders)
 };
 
 // What a command takes as its input: nothing, the file's bytes, or only its path (a model, which the
@@ -71,7 +72,8 @@ int Finish(Arguments& arguments, std::span<const std::uint8_t> bytes) {
         return Failed(arguments, arguments.output, written.Error());
     }
     if (!arguments.depfile.empty()) {
-        const std::string text = asset::DepfileText(arguments.output, arguments.input, arguments.read);
+        const std::string text =
+            asset::DepfileText(arguments.output, arguments.input, arguments.read, arguments.written);
         const Status listed = asset::WriteOutput(
             arguments.depfile, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
         if (!listed) {
@@ -258,14 +260,23 @@ int RunImport(Arguments& arguments, const Bytes& /*input*/) {
 int RunEffectSource(Arguments& arguments) {
     std::string technique;
     int pass = 0;
+    std::string named[2]; // --vertex-shader, --pixel-shader: a shader file an earlier build wrote
     hlsl::CompileOptions options;
     options.creator = std::string("vorask-asset ") + VORASK_VERSION;
     for (std::size_t i = 0; i < arguments.settings.size(); ++i) {
         const std::string& setting = arguments.settings[i];
         const bool last = i + 1 >= arguments.settings.size();
         std::string error;
-        if ((setting == "--technique" || setting == "--pass" || setting == "-D" || setting == "-I") && last) {
+        if ((setting == "--technique" || setting == "--pass" || setting == "-D" || setting == "-I" ||
+             setting == "--vertex-shader" || setting == "--pixel-shader") &&
+            last) {
             error = setting + " needs a value";
+        } else if (setting == "--vertex-shader" || setting == "--pixel-shader") {
+            std::string& name = named[setting == "--vertex-shader" ? 0 : 1];
+            name = arguments.settings[++i];
+            if (name.empty() || name.find('/') != std::string::npos) {
+                error = setting + " names a file beside OUTPUT, not '" + name + "'";
+            }
         } else if (setting == "--technique") {
             technique = arguments.settings[++i];
         } else if (setting == "--pass") {
@@ -328,16 +339,30 @@ int RunEffectSource(Arguments& arguments) {
     constexpr std::string_view kSuffix = ".effect.binary";
     stem = stem.ends_with(kSuffix) ? stem.substr(0, stem.size() - kSuffix.size()) : output.stem().string();
     asset::Effect effect;
-    effect.vertexShader = stem + ".vs.binary";
-    effect.fragmentShader = stem + ".ps.binary";
+    effect.vertexShader = named[0].empty() ? stem + ".vs.binary" : named[0];
+    effect.fragmentShader = named[1].empty() ? stem + ".ps.binary" : named[1];
     effect.flags = built->flags;
     const std::string folder = FolderOf(arguments.output);
-    for (const auto& [name, bytes] : {std::pair{effect.vertexShader, &built->vertexShader},
-                                      std::pair{effect.fragmentShader, &built->pixelShader}}) {
+    for (int kind = 0; kind < 2; ++kind) {
+        const std::string& name = kind == 0 ? effect.vertexShader : effect.fragmentShader;
+        const Bytes& bytes = kind == 0 ? built->vertexShader : built->pixelShader;
         const std::string path = (std::filesystem::path(folder) / name).string();
-        if (const Status written = asset::WriteOutput(path, *bytes); !written) {
-            return Failed(arguments, path, written.Error());
+        if (named[kind].empty()) {
+            if (const Status written = asset::WriteOutput(path, bytes); !written) {
+                return Failed(arguments, path, written.Error());
+            }
+            arguments.written.push_back(path);
+            continue;
         }
+        // A shader another effect's build wrote, shared: it must be what this pass compiles.
+        const auto existing = asset::ReadInput(path);
+        if (!existing || *existing != bytes) {
+            return Failed(arguments, arguments.input,
+                          Failure(path + (existing ? " is not" : " does not exist, so it is not") +
+                                  " what the pass's " + (kind == 0 ? "VertexShader" : "PixelShader") +
+                                  " compiles to"));
+        }
+        arguments.read.push_back(path);
     }
     const std::vector<std::string> folders = {folder};
     if (Status paired = asset::CheckEffectShaders(effect, folders); !paired) {
@@ -497,7 +522,8 @@ The same settings are words of a mesh description: model FILE fit 2 up z.
      "(.fx) "
      "technique, to an effect binary file",
      R"(usage: vorask-asset effect DESCRIPTION -o OUTPUT
-       vorask-asset effect SOURCE.fx --technique NAME [--pass N] [-D NAME[=VALUE]]... [-I DIR]... -o OUTPUT
+       vorask-asset effect SOURCE.fx --technique NAME [--pass N] [-D NAME[=VALUE]]... [-I DIR]...
+                             [--vertex-shader FILE] [--pixel-shader FILE] -o OUTPUT
 
 A description names the two compiled shaders (relative to the effect file's folder) and the flags:
   vertex default.vs.binary
@@ -509,7 +535,9 @@ vs_3_0 only with a ps_3_0). A mistake is reported as DESCRIPTION:LINE:COLUMN: wh
 
 From an effect file, the technique's pass (the first unless --pass) makes the effect: its VertexShader and
 PixelShader (compile expressions, shader objects or elements of shader arrays) are compiled and written
-beside OUTPUT (scene.effect.binary: scene.vs.binary and scene.ps.binary), and its states give the flags:
+beside OUTPUT (scene.effect.binary: scene.vs.binary and scene.ps.binary; --vertex-shader or --pixel-shader
+FILE names instead a file beside OUTPUT that another effect's build wrote, which must hold what this pass
+compiles to, so that effects share a shader), and its states give the flags:
 AlphaBlendEnable = true with SrcBlend = SrcColor and DestBlend = InvSrcColor is Transparency, ZEnable with
 ZFunc = LessEqual DepthTesting, ZWriteEnable DepthWriting, CullMode = CCW FaceCulling; a state left out has
 Direct3D's default (blending off; depth test, depth writes and CCW culling on). A state the game's effects

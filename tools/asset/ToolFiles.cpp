@@ -119,7 +119,7 @@ void RemoveStaleOutput(const std::string& path) {
 }
 
 std::string DepfileText(const std::string& output, const std::string& input,
-                        const std::vector<std::string>& read) {
+                        const std::vector<std::string>& read, const std::vector<std::string>& alsoWritten) {
     const auto escaped = [](const std::string& path) {
         std::string text;
         for (char c : path) {
@@ -129,7 +129,11 @@ std::string DepfileText(const std::string& output, const std::string& input,
         }
         return text;
     };
-    std::string text = escaped(output) + ":";
+    std::string text;
+    for (const std::string& also : alsoWritten) {
+        text += escaped(also) + " ";
+    }
+    text += escaped(output) + ":";
     if (!input.empty()) {
         text += " " + escaped(input);
     }

@@ -33,9 +33,12 @@ Status WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes)
 void RemoveStaleOutput(const std::string& path);
 
 // "OUTPUT: INPUT FILE..." as make and Ninja read a depfile, so a build remakes the output when any of the
-// files it was made from changes: the input and each file read besides it, once each.
+// files it was made from changes: the input and each file read besides it, once each. alsoWritten: other
+// files the same run wrote, named before OUTPUT as targets too (Ninja keys a rule's depfile by its first
+// output).
 std::string DepfileText(const std::string& output, const std::string& input,
-                        const std::vector<std::string>& read);
+                        const std::vector<std::string>& read,
+                        const std::vector<std::string>& alsoWritten = {});
 
 inline std::string_view AsText(const Bytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -180,14 +182,18 @@ TEST(SharedComputations, KeepLiteralsThatDifferBelowAMillionthApart) {
     EXPECT_NEAR(run->lanes[0].colorOuts[0][1], 3.0f, 1e-5f);
 }
 
-// The scene's shaders are HLSL now; each computes what its hand-written assembly computed.
+// The scene's shaders are HLSL now, the functions of its effect file; each computes what its hand-written
+// assembly computed.
 TEST(SceneShaders, ComputeWhatTheirAssemblyComputes) {
-    for (const auto& [name, profile] : {std::pair{"default.vs", "vs_2_0"}, std::pair{"default.ps", "ps_2_0"},
-                                        std::pair{"transparent.ps", "ps_2_0"}}) {
+    for (const auto& [name, profile, entry] :
+         {std::tuple{"default.vs", "vs_2_0", "SceneVS"}, std::tuple{"default.ps", "ps_2_0", "OpaquePS"},
+          std::tuple{"transparent.ps", "ps_2_0", "TransparentPS"}}) {
         const std::string stem = std::string(VORASK_ASSETS_DIRECTORY) + "/shaders/" + name;
         hlsl::CompileOptions options;
         options.profile = profile;
-        const hlsl::CompileResult compiled = hlsl::Compile(stem + ".hlsl", options, hlsl::ReadSourceFile);
+        options.entry = entry;
+        const hlsl::CompileResult compiled = hlsl::Compile(
+            std::string(VORASK_ASSETS_DIRECTORY) + "/effects/scene.fx", options, hlsl::ReadSourceFile);
         ASSERT_TRUE(compiled.succeeded) << Messages(compiled);
         const auto assembly = hlsl::ReadSourceFile(stem + ".asm");
         ASSERT_TRUE(assembly) << stem;
