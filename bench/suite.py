@@ -116,18 +116,47 @@ class Suite:
         return figures
 
     # Milliseconds from the start of a command to the fixed scene on the screen (the median of three starts).
+    # Wine's twice: with no wineserver running (each start its own, as a player's first start is), and with
+    # one already running (kept by wineserver -p), which saves it starting Wine's own services.
     def startup(self):
         picture = os.path.join(self.native, "bench/vorask_first_picture")
-        figures = {}
-        for name, folder, command in self.rotated([
-                ("ours", os.path.join(self.native, "application"), [os.path.join(self.native, "application/vorask")]),
-                ("floor", os.path.join(self.native, "application"), [self.floor, "scene", "data"]),
-                ("wine", self.package, ["wine", os.path.join(self.package, "vorask.exe")])]):
-            result = subprocess.run([picture, "1" if self.quick else "3", folder] + command, capture_output=True, text=True,
-                                    env=self.environment(), timeout=120)
+        starts = 1 if self.quick else 3
+        wine = ["wine", os.path.join(self.package, "vorask.exe")]
+        env = self.environment()
+
+        def first_picture(name, folder, command, count):
+            result = subprocess.run([picture, str(count), folder] + command, capture_output=True, text=True,
+                                    env=env, timeout=120)
             if result.returncode != 0:
                 raise Failure(f"start-up of {name}: {result.stderr[-300:]}")
-            figures[name] = float(result.stdout.split()[1])
+            return float(result.stdout.split()[1])
+
+        def wine_cold():
+            times = []
+            for _ in range(starts):
+                subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+                subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
+                times.append(first_picture("wine", self.package, wine, 1))
+            return statistics.median(times)
+
+        def wine_warm():
+            subprocess.run(["wineserver", "-p"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            try:
+                first_picture("wine", self.package, wine, 1)  # Wine's services started, as a running Wine has them
+                return first_picture("wine (warm)", self.package, wine, starts)
+            finally:
+                subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+
+        figures = {}
+        for name, measure in self.rotated([
+                ("ours", lambda: first_picture("ours", os.path.join(self.native, "application"),
+                                               [os.path.join(self.native, "application/vorask")], starts)),
+                ("floor", lambda: first_picture("floor", os.path.join(self.native, "application"),
+                                                [self.floor, "scene", "data"], starts)),
+                ("wine", wine_cold),
+                ("wine_warm", wine_warm)]):
+            figures[name] = measure()
         return figures
 
     # Microseconds of frame time per draw, N draws a frame.
@@ -323,6 +352,7 @@ def main():
                 add(f"startup.{name}", value)
             add("startup.ours/floor", figures["ours"] / figures["floor"])
             add("startup.ours/wine", figures["ours"] / figures["wine"])
+            add("startup.ours/wine_warm", figures["ours"] / figures["wine_warm"])
             for n in sizes:
                 figures = suite.draws(n)
                 for name, value in figures.items():
@@ -337,9 +367,11 @@ def main():
         print("the web build's frame (headless Chromium)", file=sys.stderr)
         for figures in suite.web(rounds):
             for name in ("ours", "floor"):
+                add(f"web.{name}_cpu_ms", figures[name]["cpuMs"])
                 add(f"web.{name}_main_ms", figures[name]["mainMs"])
                 add(f"web.{name}_ms", figures[name]["frameMs"])
                 add(f"web.{name}_fps", figures[name]["fps"])
+            add("web.ours_cpu_ms/floor", figures["ours"]["cpuMs"] / figures["floor"]["cpuMs"])
             add("web.ours_main_ms/floor", figures["ours"]["mainMs"] / figures["floor"]["mainMs"])
             add("web.ours_ms/floor", figures["ours"]["frameMs"] / figures["floor"]["frameMs"])
             add("web.ours_fps/floor", figures["ours"]["fps"] / figures["floor"]["fps"])
@@ -395,9 +427,13 @@ def Table(results, sizes, quick):
         lines.append(f"| {title} | {cell(results, label + '.ours')} | {cell(results, label + '.wine')} | "
                      f"{cell(results, label + '.floor')} | {cell(results, label + '.ours/wine', 2)} | "
                      f"{cell(results, label + '.ours/floor', 2)} |")
-    lines.append(f"| start-up to the first picture, ms | {cell(results, 'startup.ours')} | "
+    lines.append(f"| start-up to the first picture, ms (Wine: no wineserver running) | {cell(results, 'startup.ours')} | "
                  f"{cell(results, 'startup.wine')} | {cell(results, 'startup.floor')} | "
                  f"{cell(results, 'startup.ours/wine', 2)} | {cell(results, 'startup.ours/floor', 2)} |")
+    lines.append(f"| start-up to the first picture, ms (Wine: its wineserver already running) | "
+                 f"{cell(results, 'startup.ours')} | {cell(results, 'startup.wine_warm')} | "
+                 f"{cell(results, 'startup.floor')} | {cell(results, 'startup.ours/wine_warm', 2)} | "
+                 f"{cell(results, 'startup.ours/floor', 2)} |")
     for n in sizes:
         for path, name in (("table", "constant table"), ("registers", "SetVertexShaderConstantF")):
             lines.append(f"| per draw at N = {n:,}, {name}, us | {cell(results, f'draws.{n}.ours_{path}', 2)} | "
@@ -422,9 +458,9 @@ def Table(results, sizes, quick):
                      f"{count(f'instructions.scene_ours{thread}', 1e6, 2)} | - | "
                      f"{count(f'instructions.scene_floor{thread}', 1e6, 2)} | - | "
                      f"{count(f'instructions.scene_ours{thread}/floor', 1, 3)} |")
-    lines.append(f"| web build, the page's main-thread time per frame of the fixed scene, ms (WebGL 2 page as floor) | "
-                 f"{cell(results, 'web.ours_main_ms', 3)} | - | {cell(results, 'web.floor_main_ms', 3)} | - | "
-                 f"{cell(results, 'web.ours_main_ms/floor', 2)} |")
+    lines.append(f"| web build, CPU of every process of the browser per presented frame of the fixed scene, ms "
+                 f"(WebGL 2 page as floor) | {cell(results, 'web.ours_cpu_ms', 3)} | - | "
+                 f"{cell(results, 'web.floor_cpu_ms', 3)} | - | {cell(results, 'web.ours_cpu_ms/floor', 2)} |")
     lines.append(f"| web build, the frame's own work where it runs (ours: its worker; the floor: the page's thread), "
                  f"ms | {cell(results, 'web.ours_ms', 3)} | - | {cell(results, 'web.floor_ms', 3)} | - | "
                  f"{cell(results, 'web.ours_ms/floor', 2)} |")

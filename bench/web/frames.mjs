@@ -6,12 +6,15 @@
 //     seconds, divided by the frames the contender drew in them;
 //   - the frame's own work, wherever it runs (the floor on the page's thread, the web build in its worker):
 //     from the start of an animation-frame callback to the next request of one, the median over the frames;
+//   - the CPU of every process of the browser per presented frame, paced: the user and system time
+//     (/proc/PID/stat) of every process this one started (the browser, its renderers, GPU and utility
+//     processes) over the measured seconds, divided by the frames the contender drew in them;
 //   - frames a second unpaced: animation frames handed out at once (through a message channel) instead of
 //     at the display's rate, in the thread that draws.
 // Usage: node bench/web/frames.mjs SITE DATA ROUNDS SECONDS OUTPUT
 //   SITE is the web build's site folder, DATA the folder with the meshes the floor page fetches, SECONDS
 //   the length of each measured run. OUTPUT gets {"rounds": [{"ours": {...}, "floor": {...}}, ...]}, with
-//   mainMs, frameMs, frames (the count the median is of) and fps for each.
+//   mainMs, frameMs, frames (the count the median is of), cpuMs and fps for each.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -61,6 +64,35 @@ function instrument(unpaced) {
     };
 }
 
+// The processor time, in milliseconds, of every process below this one (the browser and all it started),
+// read from /proc: utime and stime, in clock ticks of 1/100 s. A process that ends between two readings
+// takes its time with it; the contender's own processes live through its measured seconds.
+function browserCpuMs() {
+    const parents = new Map(), ticks = new Map();
+    for (const name of fs.readdirSync('/proc')) {
+        if (!/^\d+$/.test(name)) continue;
+        let stat;
+        try {
+            stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+        } catch {
+            continue; // gone meanwhile
+        }
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        parents.set(Number(name), Number(fields[1]));
+        ticks.set(Number(name), Number(fields[11]) + Number(fields[12]));
+    }
+    let total = 0;
+    for (const [pid, parent] of parents) {
+        for (let up = parent, depth = 0; up > 1 && depth < 64; up = parents.get(up) ?? 0, depth++) {
+            if (up === process.pid) {
+                total += ticks.get(pid);
+                break;
+            }
+        }
+    }
+    return total * 10;
+}
+
 // The page's main thread's busy time so far, in milliseconds.
 async function mainThreadBusy(session) {
     const { metrics } = await session.send('Performance.getMetrics');
@@ -87,10 +119,12 @@ async function measure(browser, url, inWorker, unpaced) {
         globalThis.__vorask_frames.frames = 0;
     });
     const busyBefore = await mainThreadBusy(session);
+    const cpuBefore = browserCpuMs();
     const start = Date.now();
     await page.waitForTimeout(1000 * seconds);
     const result = await scope.evaluate(() => ({ times: globalThis.__vorask_frames.times,
                                                  frames: globalThis.__vorask_frames.frames }));
+    const cpu = browserCpuMs() - cpuBefore;
     const busy = (await mainThreadBusy(session)) - busyBefore;
     const elapsed = (Date.now() - start) / 1000;
     await context.close();
@@ -98,7 +132,7 @@ async function measure(browser, url, inWorker, unpaced) {
     if (!unpaced && result.frames < 10) throw new Error(`${url}: only ${result.frames} frames in ${elapsed} s`);
     const sorted = result.times.sort((a, b) => a - b);
     return { frameMs: sorted.length ? sorted[Math.floor(sorted.length / 2)] : null, frames: sorted.length,
-             mainMs: busy / result.frames, fps: result.frames / elapsed };
+             mainMs: busy / result.frames, cpuMs: cpu / result.frames, fps: result.frames / elapsed };
 }
 
 // The web build's page, program and module again under other names, the program with the instrument ahead
@@ -129,9 +163,11 @@ try {
         for (const [name, url, inWorker] of contenders) {
             const paced = await measure(browser, url, inWorker, false);
             const unpaced = await measure(browser, url, inWorker, true);
-            figures[name] = { mainMs: paced.mainMs, frameMs: paced.frameMs, frames: paced.frames, fps: unpaced.fps };
+            figures[name] = { mainMs: paced.mainMs, frameMs: paced.frameMs, frames: paced.frames, cpuMs: paced.cpuMs,
+                              fps: unpaced.fps };
         }
-        console.error(`web round ${round + 1}: main thread ours ${figures.ours.mainMs.toFixed(3)} ms, floor ` +
+        console.error(`web round ${round + 1}: the browser's CPU ours ${figures.ours.cpuMs.toFixed(3)} ms, floor ` +
+                      `${figures.floor.cpuMs.toFixed(3)} ms a frame; main thread ours ${figures.ours.mainMs.toFixed(3)} ms, floor ` +
                       `${figures.floor.mainMs.toFixed(3)} ms a frame; the frame's work ours ` +
                       `${figures.ours.frameMs.toFixed(3)} ms, floor ${figures.floor.frameMs.toFixed(3)} ms; unpaced ours ` +
                       `${figures.ours.fps.toFixed(0)}, floor ${figures.floor.fps.toFixed(0)} frames/s`);
