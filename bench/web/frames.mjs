@@ -11,7 +11,9 @@
 //     processes) over the measured seconds, divided by the frames the contender drew in them;
 //   - frames a second unpaced: animation frames handed out at once (through a message channel) instead of
 //     at the display's rate, in the thread that draws.
-// Usage: node bench/web/frames.mjs SITE DATA ROUNDS SECONDS OUTPUT
+// Usage: node bench/web/frames.mjs SITE DATA ROUNDS SECONDS OUTPUT [PRESENTS]
+//   PRESENTS, a comma-separated list of floor.html's ?present= ways (blit, blit-upright, ...), measures the
+//   floor drawn each of those ways too, as "floor:WAY": what each way of presenting costs.
 //   SITE is the web build's site folder, DATA the folder with the meshes the floor page fetches, SECONDS
 //   the length of each measured run. OUTPUT gets {"rounds": [{"ours": {...}, "floor": {...}}, ...]}, with
 //   mainMs, frameMs, frames (the count the median is of), cpuMs and fps for each.
@@ -21,7 +23,7 @@ import { fileURLToPath } from 'node:url';
 
 import { launch, serve } from '../../tests/web/support.mjs';
 
-const [site, data, roundsText, secondsText, output] = process.argv.slice(2);
+const [site, data, roundsText, secondsText, output, presents] = process.argv.slice(2);
 if (!output) {
     console.error('usage: node bench/web/frames.mjs SITE DATA ROUNDS SECONDS OUTPUT');
     process.exit(2);
@@ -158,13 +160,20 @@ const results = [];
 try {
     for (let round = 0; round < rounds; round++) {
         const contenders = [['ours', served.url, true], ['floor', served.url + 'floor.html', false]];
-        if (round % 2) contenders.reverse(); // neither always first
+        for (const way of presents ? presents.split(',') : []) {
+            contenders.push([`floor:${way}`, `${served.url}floor.html?present=${way}`, false]);
+        }
+        if (round % 2) contenders.reverse(); // none always first
         const figures = {};
         for (const [name, url, inWorker] of contenders) {
             const paced = await measure(browser, url, inWorker, false);
             const unpaced = await measure(browser, url, inWorker, true);
             figures[name] = { mainMs: paced.mainMs, frameMs: paced.frameMs, frames: paced.frames, cpuMs: paced.cpuMs,
                               fps: unpaced.fps };
+        }
+        for (const [name] of contenders.filter(([name]) => name.startsWith('floor:'))) {
+            console.error(`web round ${round + 1}: ${name}: the browser's CPU ${figures[name].cpuMs.toFixed(3)} ms a ` +
+                          `frame, unpaced ${figures[name].fps.toFixed(0)} frames/s`);
         }
         console.error(`web round ${round + 1}: the browser's CPU ours ${figures.ours.cpuMs.toFixed(3)} ms, floor ` +
                       `${figures.floor.cpuMs.toFixed(3)} ms a frame; main thread ours ${figures.ours.mainMs.toFixed(3)} ms, floor ` +
