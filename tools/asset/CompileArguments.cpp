@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -99,92 +100,62 @@ Result<std::vector<std::string>> CanonicalCompileArguments(const std::vector<std
     std::string source;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
-        const auto valueAfter = [&](std::string_view option) -> Result<std::string> {
-            if (i + 1 >= words.size()) {
-                return Failure(std::string(option) + " needs a value");
-            }
-            return words[++i];
-        };
-        const auto add = [&](std::string_view canonical, std::string_view value, bool withValue) {
-            if (!canonical.empty()) {
-                out.emplace_back(canonical);
-                if (withValue) {
-                    out.emplace_back(value);
+        // The option as ours: its value the one attached (after = or the fxc name), else the next word.
+        const auto add = [&](const Option& option, const std::string& written,
+                             std::optional<std::string> attached) -> Status {
+            if (!option.takesValue) {
+                if (attached) {
+                    return Failure(written + " takes no value");
                 }
+                if (!option.canonical.empty()) {
+                    out.emplace_back(option.canonical);
+                }
+                if (!option.fixedValue.empty()) {
+                    out.emplace_back(option.fixedValue);
+                }
+                return {};
             }
+            if (!attached && i + 1 >= words.size()) {
+                return Failure(written + " needs a value");
+            }
+            out.emplace_back(option.canonical);
+            out.push_back(attached ? *attached : words[++i]);
+            return {};
         };
-        if (word.starts_with("--")) {
-            const std::size_t equals = word.find('=');
+        const auto unknown = [&](const std::string& written) {
+            return Failure("unknown option '" + written + "' (did you mean " + Nearest(written) + "?)");
+        };
+        Status added;
+        if (word.starts_with("--") || word == "-o") {
+            const std::size_t equals = word.starts_with("--") ? word.find('=') : std::string::npos;
             const std::string name = word.substr(0, equals);
             const auto own =
                 std::find_if(kOwn.begin(), kOwn.end(), [&](const Option& o) { return o.name == name; });
             if (own == kOwn.end()) {
-                return Failure("unknown option '" + name + "' (did you mean " + Nearest(name) + "?)");
+                return unknown(name);
             }
-            if (!own->takesValue) {
-                if (equals != std::string::npos) {
-                    return Failure(name + " takes no value");
-                }
-                add(own->canonical, {}, false);
-                continue;
+            added = add(*own, name,
+                        equals == std::string::npos ? std::nullopt : std::optional(word.substr(equals + 1)));
+        } else if (word.size() > 1 &&
+                   (word[0] == '-' || (word[0] == '/' && word.find('/', 1) == std::string::npos))) {
+            const std::string rest = word.substr(1);
+            const auto fxc = std::find_if(kFxc.begin(), kFxc.end(), [&](const Option& o) {
+                return rest == o.name || (o.attaches && rest.starts_with(o.name));
+            });
+            if (fxc == kFxc.end()) {
+                return unknown(word);
             }
-            std::string value;
-            if (equals != std::string::npos) {
-                value = word.substr(equals + 1);
-            } else {
-                auto next = valueAfter(name);
-                if (!next) {
-                    return next.Error();
-                }
-                value = *next;
-            }
-            add(own->canonical, value, true);
-            continue;
-        }
-        const bool slash = word.size() > 1 && word[0] == '/' && word.find('/', 1) == std::string::npos;
-        const bool dash = word.size() > 1 && word[0] == '-';
-        if (!slash && !dash) {
-            if (!source.empty()) {
-                return Failure("unexpected argument '" + word + "' (the source is " + source + ")");
-            }
+            added = add(*fxc, word,
+                        rest.size() > fxc->name.size() ? std::optional(rest.substr(fxc->name.size()))
+                                                       : std::nullopt);
+        } else if (source.empty()) {
             source = word;
-            continue;
-        }
-        if (word == "-o") {
-            auto next = valueAfter(word);
-            if (!next) {
-                return next.Error();
-            }
-            add("-o", *next, true);
-            continue;
-        }
-        const std::string rest = word.substr(1);
-        const Option* found = nullptr;
-        for (const Option& o : kFxc) {
-            if (!o.takesValue ? rest == o.name
-                              : (rest == o.name || (o.attaches && rest.starts_with(o.name)))) {
-                found = &o;
-                break;
-            }
-        }
-        if (found == nullptr) {
-            return Failure("unknown option '" + word + "' (did you mean " + Nearest(word) + "?)");
-        }
-        if (!found->takesValue) {
-            add(found->canonical, found->fixedValue, !found->fixedValue.empty());
-            continue;
-        }
-        std::string value;
-        if (rest.size() > found->name.size()) {
-            value = rest.substr(found->name.size());
         } else {
-            auto next = valueAfter(word);
-            if (!next) {
-                return next.Error();
-            }
-            value = *next;
+            return Failure("unexpected argument '" + word + "' (the source is " + source + ")");
         }
-        add(found->canonical, value, true);
+        if (!added) {
+            return added.Error();
+        }
     }
     if (!source.empty()) {
         out.insert(out.begin(), source);
