@@ -181,17 +181,14 @@ CompileResult Compile(const std::string& path, const CompileOptions& options, co
         diagnostics.Report({}, Diag::kUnknownProfile, {options.profile, ProfileNames(", ", " or ")});
         return finish();
     }
-    Preprocessor preprocessor(diagnostics, reader, {options.defines, options.includeFolders});
-    if (!preprocessor.Open(path)) {
-        return finish();
-    }
     TypeContext types;
-    Parser parser(preprocessor, diagnostics, types, options.rowMajor);
-    TranslationUnit unit = parser.Parse();
-    result.filesRead = preprocessor.FilesRead();
-    if (diagnostics.HasErrors()) {
+    std::optional<TranslationUnit> parsed =
+        ParseSourceFile(path, {options.defines, options.includeFolders}, options.rowMajor, reader,
+                        diagnostics, types, result.filesRead);
+    if (!parsed) {
         return finish();
     }
+    TranslationUnit& unit = *parsed;
     Semantics semantics(diagnostics, types, *version);
     FunctionDecl* entry = semantics.Check(unit, options.entry);
     if (entry == nullptr || diagnostics.HasErrors()) {

@@ -24,17 +24,14 @@ EffectParts ReadEffect(const std::string& path, const CompileOptions& options, c
         parts.succeeded = !diagnostics.HasErrors();
         return parts;
     };
-    Preprocessor preprocessor(diagnostics, reader, {options.defines, options.includeFolders});
-    if (!preprocessor.Open(path)) {
-        return finish();
-    }
     TypeContext types;
-    Parser parser(preprocessor, diagnostics, types, options.rowMajor);
-    TranslationUnit unit = parser.Parse();
-    parts.filesRead = preprocessor.FilesRead();
-    if (diagnostics.HasErrors()) {
+    std::optional<TranslationUnit> parsed =
+        ParseSourceFile(path, {options.defines, options.includeFolders}, options.rowMajor, reader,
+                        diagnostics, types, parts.filesRead);
+    if (!parsed) {
         return finish();
     }
+    TranslationUnit& unit = *parsed;
     // The semantic pass checks the file's functions and that every compile names one of them.
     if (!unit.compiles.empty()) {
         Semantics semantics(diagnostics, types, *shader::Version::FromName("vs_3_0"));

@@ -608,6 +608,23 @@ void Parser::TopLevel(TranslationUnit& unit) {
     Expect(";");
 }
 
+std::optional<TranslationUnit> ParseSourceFile(const std::string& path, const PreprocessorOptions& options,
+                                               bool rowMajorByDefault, const FileReader& reader,
+                                               Diagnostics& diagnostics, TypeContext& types,
+                                               std::vector<std::string>& filesRead) {
+    Preprocessor preprocessor(diagnostics, reader, options);
+    if (!preprocessor.Open(path)) {
+        return std::nullopt;
+    }
+    Parser parser(preprocessor, diagnostics, types, rowMajorByDefault);
+    TranslationUnit unit = parser.Parse();
+    filesRead = preprocessor.FilesRead();
+    if (diagnostics.HasErrors()) {
+        return std::nullopt;
+    }
+    return unit;
+}
+
 TranslationUnit Parser::Parse() {
     TranslationUnit unit;
     while (!failed_ && Peek().kind != TokenKind::kEnd) {

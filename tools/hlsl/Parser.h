@@ -14,10 +14,19 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 
 namespace vorask::hlsl {
 
 class EffectParser;
+
+// A source file preprocessed (with the options' macros and include folders) and parsed: the tree, or
+// nothing where the file cannot be opened or holds an error (reported). filesRead gets the source and what
+// it included.
+std::optional<TranslationUnit> ParseSourceFile(const std::string& path, const PreprocessorOptions& options,
+                                               bool rowMajorByDefault, const FileReader& reader,
+                                               Diagnostics& diagnostics, TypeContext& types,
+                                               std::vector<std::string>& filesRead);
 
 class Parser {
 public:
