@@ -162,6 +162,7 @@ std::optional<int> Builder::GatherByBase(const std::vector<Component>& component
         ir::File file = ir::File::kNone;
         int index = 0;
         unsigned mask = 0;
+        bool negate = false; // a register's lanes read negated are a mov of their own
     };
     std::vector<Group> byRegister, byBase;
     std::vector<AffineLanes::Affine> affine(components.size());
@@ -174,16 +175,17 @@ std::optional<int> Builder::GatherByBase(const std::vector<Component>& component
         }
         affine[k] = *a;
         const auto add = [&](std::vector<Group>& groups, Group g) {
-            auto same = std::find_if(groups.begin(), groups.end(),
-                                     [&](const Group& h) { return h.file == g.file && h.index == g.index; });
+            auto same = std::find_if(groups.begin(), groups.end(), [&](const Group& h) {
+                return h.file == g.file && h.index == g.index && h.negate == g.negate;
+            });
             if (same == groups.end()) {
                 groups.push_back(g);
                 same = groups.end() - 1;
             }
             same->mask |= 1u << k;
         };
-        add(byRegister, c.IsLiteral() ? Group{ir::File::kLiteral, 0, 0}
-                                      : Group{c.file, c.index + (c.negate ? 1 << 20 : 0), 0});
+        add(byRegister,
+            c.IsLiteral() ? Group{ir::File::kLiteral, 0, 0} : Group{c.file, c.index, 0, c.negate});
         add(byBase, Group{a->file, a->file == ir::File::kLiteral ? 0 : a->index, 0});
     }
     const bool fewSwizzles = Pixel() && !Model3();
