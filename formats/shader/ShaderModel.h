@@ -5,6 +5,8 @@
 
 #include "formats/shader/Bytecode.h"
 
+#include <array>
+
 namespace vorask::shader {
 
 // How a register of a file may be used by an ordinary instruction. The special files (the address, loop,
@@ -100,6 +102,11 @@ struct ModelLimits {
 };
 
 ModelLimits LimitsOf(const Version& version);
+
+// The swizzles ps_2_0 takes besides the replicates, the lane each position reads: .xyzw, .yzxw, .zxyw,
+// .wzyx.
+inline constexpr std::array<std::array<unsigned char, 4>, 4> kFewSwizzles{
+    {{0, 1, 2, 3}, {1, 2, 0, 3}, {2, 0, 1, 3}, {3, 2, 1, 0}}};
 
 // A shader's instruction slots as its model counts them, instruction by instruction (the table's slots):
 // ps_2_0 counts its texture instructions apart from its arithmetic ones, every other model all together.

@@ -51,8 +51,6 @@ bool Replicate(const Operand& o, unsigned positions) {
 
 // Sets the swizzle to a pattern ps_2_0 has that reads the same lanes at the read positions, if one does.
 bool FitFewSwizzles(Operand& o, unsigned positions) {
-    static constexpr std::array<std::array<unsigned char, 4>, 4> kPatterns{
-        {{0, 1, 2, 3}, {1, 2, 0, 3}, {2, 0, 1, 3}, {3, 2, 1, 0}}};
     if (positions == 0) {
         o.swizzle = {0, 1, 2, 3};
         return true;
@@ -65,7 +63,7 @@ bool FitFewSwizzles(Operand& o, unsigned positions) {
             }
         }
     }
-    for (const auto& pattern : kPatterns) {
+    for (const auto& pattern : kFewSwizzles) {
         bool fits = true;
         for (unsigned p = 0; p < 4; ++p) {
             fits = fits && ((positions & (1u << p)) == 0 || o.swizzle[p] == pattern[p]);

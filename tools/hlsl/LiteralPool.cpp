@@ -48,12 +48,10 @@ bool LiteralPool::Fit(Slot& slot, const std::array<float, 4>& wanted, unsigned p
     std::array<int, 4> lane{-1, -1, -1, -1};
     Slot trial = slot;
     if (positional) {
-        // Each position's value in the lane one of ps_2_0's swizzles reads there (.xyzw first, then
-        // .yzxw, .zxyw, .wzyx), the lanes filled in order.
-        static constexpr std::array<std::array<int, 4>, 4> kPatterns{
-            {{0, 1, 2, 3}, {1, 2, 0, 3}, {2, 0, 1, 3}, {3, 2, 1, 0}}};
+        // Each position's value in the lane one of ps_2_0's swizzles reads there (.xyzw first), the lanes
+        // filled in order.
         bool fitted = false;
-        for (const auto& pattern : kPatterns) {
+        for (const auto& pattern : kFewSwizzles) {
             trial = slot;
             std::vector<std::pair<int, float>> placed; // (register lane, value), by lane
             for (unsigned p = 0; p < 4; ++p) {
